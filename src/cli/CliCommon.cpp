@@ -1,0 +1,129 @@
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "Cli.h"
+#include "formats/Json.h"
+#include "formats/ProjectFile.h"
+
+namespace brovik::cli {
+
+std::vector<Command>& registry() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+std::optional<std::string> ParsedArgs::option(const std::string& key) const {
+    auto it = options.find(key);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string ParsedArgs::required(const std::string& key) const {
+    auto v = option(key);
+    if (!v) throw CliUsageError("missing option --" + key);
+    return *v;
+}
+
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions) {
+    ParsedArgs out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) == 0 && a.size() > 2) {
+            std::string key = a.substr(2);
+            std::string value;
+            auto eq = key.find('=');
+            if (eq != std::string::npos) {
+                value = key.substr(eq + 1);
+                key = key.substr(0, eq);
+            } else {
+                if (std::find(valueOptions.begin(), valueOptions.end(), key) == valueOptions.end())
+                    throw CliUsageError("unknown option --" + key);
+                if (i + 1 >= args.size()) throw CliUsageError("option --" + key + " needs a value");
+                value = args[++i];
+            }
+            if (std::find(valueOptions.begin(), valueOptions.end(), key) == valueOptions.end())
+                throw CliUsageError("unknown option --" + key);
+            out.options[key] = value;
+        } else {
+            out.positional.push_back(a);
+        }
+    }
+    return out;
+}
+
+TagPath parseNodePath(const std::string& text) {
+    std::vector<std::string> keys;
+    if (!text.empty() && text.front() == '[') {
+        Value v;
+        try {
+            v = parseJson(text);
+        } catch (const JsonError& e) {
+            throw CliUsageError(std::string("node path: ") + e.what());
+        }
+        for (const auto& k : v.asList()) {
+            if (!k.isText()) throw CliUsageError("node path: every key must be a text");
+            keys.push_back(k.asText());
+        }
+    } else {
+        std::size_t start = 0;
+        for (;;) {
+            auto slash = text.find('/', start);
+            keys.push_back(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+    }
+    if (keys.empty() || keys.front().empty()) throw CliUsageError("node path is empty");
+    return tagPathFromRootKeys(keys);
+}
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw CliFailure("Cannot read file \"" + path + "\".");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Value readJsonFile(const std::string& path) {
+    std::string text = readTextFile(path);
+    try {
+        return parseJson(text);
+    } catch (const JsonError& e) {
+        throw CliFailure("\"" + path + "\" is not valid JSON: " + e.what());
+    }
+}
+
+std::string readStdin() {
+    std::ostringstream ss;
+    ss << std::cin.rdbuf();
+    return ss.str();
+}
+
+Value loadProjectOrFail(const std::string& path) {
+    try {
+        return loadProject(path);
+    } catch (const ProjectFileError&) {
+        throw CliFailure(kOpenErrorMessage);
+    }
+}
+
+void saveProjectOrFail(const Value& root, const std::string& path) {
+    try {
+        saveProject(root, path);
+    } catch (const ProjectFileError& e) {
+        throw CliFailure(std::string("Cannot write file \"") + path + "\": " + e.what());
+    }
+}
+
+void printJson(const Value& value) {
+    std::string text = toJson(value);
+    text += '\n';
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+}
+
+}  // namespace brovik::cli

@@ -1,0 +1,29 @@
+// brovik-cli dump: the project tree (or one node of it) as JSON.
+#include "Cli.h"
+
+namespace brovik::cli {
+namespace {
+
+int runDump(const std::vector<std::string>& args) {
+    ParsedArgs a = parseArgs(args, {"project", "node"});
+    if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
+    Value root = loadProjectOrFail(a.required("project"));
+    auto node = a.option("node");
+    if (!node) {
+        printJson(root);
+        return 0;
+    }
+    TagPath path = parseNodePath(*node);
+    Lookup found = searchNestedDict(root, path);
+    if (!found.found()) throw CliFailure("No node \"" + *node + "\" in the project.");
+    if (found.isRow) {
+        printJson(NumArray::vector(found.row));
+    } else {
+        printJson(*found.node);
+    }
+    return 0;
+}
+
+}  // namespace
+BROVIK_CLI_COMMAND(dump, "dump", "dump --project FILE.Brovik [--node PATH]", runDump);
+}  // namespace brovik::cli

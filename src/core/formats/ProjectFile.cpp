@@ -1,0 +1,152 @@
+#include "formats/ProjectFile.h"
+
+#include <sys/stat.h>
+
+#include "formats/AtomicFile.h"
+#include "model/Properties.h"
+
+namespace brovik {
+
+namespace {
+
+// Checks a project tree's shape, throwing the first reason it is no project.
+class ShapeCheck {
+public:
+    void root(const Value& r) {
+        need(r.isMap(), "the root is not a map");
+        const Map& m = r.asMap();
+        need(m.size() == 2 && m.entry(0).key == "Input Data" && m.entry(1).key == "Processed Data",
+             "the root must hold exactly \"Input Data\" and \"Processed Data\"");
+        branch(m.entry(0).value, "Input Data", [&](const Value& family) {
+            node(family, "fan family", [&](const Value& fan) {
+                node(fan, "fan", [&](const Value& line) { measuredLine(line); });
+            });
+        });
+        branch(m.entry(1).value, "Processed Data", [&](const Value& run) {
+            node(run, "interpolation run", [&](const Value& family) {
+                node(family, "processed family", [&](const Value& fan) { processedFan(fan); });
+            });
+        });
+    }
+
+private:
+    [[noreturn]] static void fail(const std::string& why) { throw ProjectFileError(why); }
+    static void need(bool ok, const std::string& why) {
+        if (!ok) fail(why);
+    }
+
+    template <typename Child>
+    void branch(const Value& b, const char* name, Child child) {
+        need(b.isMap(), std::string("\"") + name + "\" is not a map");
+        node(b, name, child);
+    }
+
+    // Fields are checked by kind; every other entry is a child record.
+    template <typename Child>
+    void node(const Value& n, const std::string& what, Child child) {
+        need(n.isMap(), what + " is not a map");
+        for (const auto& e : n.asMap()) {
+            if (isFieldKey(e.key)) {
+                field(e.key, e.value, what);
+            } else {
+                need(e.value.isMap(), "child \"" + e.key + "\" of a " + what + " is not a map");
+                child(e.value);
+            }
+        }
+    }
+
+    void measuredLine(const Value& line) {
+        need(line.isMap(), "line is not a map");
+        const Value* data = line.get("data");
+        need(data && data->isArray() && data->asArray().rank() == 2 && data->asArray().dim(1) == kPropertyCount,
+             "a line's \"data\" must be a points x 9 array");
+        node(line, "line", [&](const Value&) { fail("a line has no children"); });
+    }
+
+    void processedFan(const Value& fan) {
+        need(fan.isMap(), "processed fan is not a map");
+        const Value* data = fan.get("data");
+        need(data && data->isArray() && data->asArray().rank() == 3 && data->asArray().dim(1) == kPropertyCount,
+             "a processed fan's \"data\" must be a points x 9 x lines array");
+        const Value* angles = fan.get("Interpolation Angles");
+        need(angles && angles->isArray() && angles->asArray().rank() == 1 &&
+                 angles->asArray().size() == data->asArray().dim(2),
+             "\"Interpolation Angles\" must hold one value per processed line");
+        need(fan.get("Entries") != nullptr, "a processed fan has no \"Entries\"");
+        const Value* raw = fan.get("rawData");
+        need(raw != nullptr, "a processed fan has no \"rawData\"");
+        node(fan, "processed fan", [&](const Value&) { fail("a processed fan has no children"); });
+    }
+
+    void entries(const Value& v) {
+        need(v.isList() && v.asList().size() == 4, "\"Entries\" must be a list of four plot-page entries");
+        for (const auto& entry : v.asList()) {
+            need(entry.isMap(), "a plot-page entry is not a map");
+            const Value* axis = entry.get("axis");
+            const Value* props = entry.get("properties");
+            need(axis && axis->isMap() && props && props->isMap(), "a plot-page entry needs \"axis\" and \"properties\"");
+            for (const auto& a : axis->asMap()) need(a.value.isText(), "axis setting \"" + a.key + "\" is not a text");
+            for (const auto& p : props->asMap()) {
+                need(p.value.isMap(), "line setting \"" + p.key + "\" is not a map");
+                for (const auto& s : p.value.asMap())
+                    need(s.value.isText() || s.value.isBool(), "line setting entry \"" + s.key + "\" has a wrong kind");
+            }
+            if (const Value* ip = entry.get("Interpolation Property"))
+                need(ip->isText(), "\"Interpolation Property\" of an entry is not a text");
+        }
+    }
+
+    void field(const std::string& key, const Value& v, const std::string& what) {
+        auto kindIs = [&](bool ok) { need(ok, "field \"" + key + "\" of a " + what + " has a wrong kind"); };
+        if (key == "e" || key == "FEI Base") kindIs(v.isInt() || v.isBool());
+        else if (key == "Diameter") kindIs(v.isNumber());
+        else if (key == "data" || key == "Interpolation Angles") kindIs(v.isArray());
+        else if (key == "Input Angles") {
+            kindIs(v.isList());
+            for (const auto& x : v.asList()) kindIs(x.isNumber());
+        } else if (key == "rawData") {
+            kindIs(v.isList() && v.asList().size() == 2 && v.asList()[0].isText() && v.asList()[1].isText());
+        } else if (key == "Entries") {
+            entries(v);
+        } else {
+            kindIs(v.isText());  // Interpolation Property, Units, Motor Drive, Frequency, Measured RPM
+        }
+        if (key == "data" && what != "line" && what != "processed fan") fail("a " + what + " holds no \"data\"");
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> checkProjectShape(const Value& root) {
+    try {
+        ShapeCheck().root(root);
+    } catch (const ProjectFileError& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+Value loadProject(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw ProjectFileError("no such file");
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const FileWriteError& e) {
+        throw ProjectFileError(e.what());
+    }
+    Value root = decodeCbor(bytes);
+    if (auto why = checkProjectShape(root)) throw ProjectFileError(*why);
+    return root;
+}
+
+void saveProject(const Value& root, const std::string& path) {
+    std::string bytes = encodeCbor(root);
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const FileWriteError& e) {
+        throw ProjectFileError(e.what());
+    }
+}
+
+}  // namespace brovik

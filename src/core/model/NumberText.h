@@ -1,0 +1,33 @@
+#pragma once
+// Number text used everywhere a number becomes text: the shortest decimal
+// that reads back to the same double, and rounding half to even on the exact
+// binary value of a double.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brovik {
+
+// Shortest round-trip text with at least one decimal: 30 -> "30.0", 12.5,
+// 0.30000000000000004; exponent form below 1e-4 and from 1e16 up, with a
+// signed exponent of at least two digits (1e-05, 1e+16). "nan", "inf", "-inf".
+std::string formatShortest(double value);
+
+// value rounded half to even to `decimals` places, as the exact decimal
+// expansion of the double rounds (2.5 -> 2, 2.675 -> 2.67), as text with
+// exactly `decimals` digits after the point (none and no point for 0).
+// A result that is zero carries no minus sign.
+std::string formatRounded(double value, int decimals);
+
+// The same rounding as a double (the nearest double to the rounded text).
+double roundHalfEven(double value, int decimals);
+
+// Reads a whole text as a double (leading/trailing blanks allowed, as Python's
+// float() does; "nan", "inf", "infinity" in any case). nullopt when it does not read.
+std::optional<double> parseDouble(std::string_view text);
+
+// Reads a whole text as an integer (blanks allowed around it). nullopt when it does not read.
+std::optional<long long> parseInteger(std::string_view text);
+
+}  // namespace brovik
