@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <string_view>
 
+#include "Look.h"
 #include "updates/UpdateCheck.h"
 #include "updates/UpdateQuery.h"
 #include "updates/UpdateWindow.h"
@@ -137,7 +138,7 @@ SplashScreen::SplashScreen(Splash& owner)
         move(g.x() + static_cast<int>(g.width() / 2.0 - windowWidth / 2.0),
              g.y() + static_cast<int>(g.height() / 2.0 - windowHeight / 2.0));
     }
-    image_.load(QStringLiteral("splash.png"));
+    image_.load(resourcePath(QStringLiteral("splash.png")));
     connect(&owner_, &Splash::checkEnded, this, [this] {
         if (!waitingForCheck_) return;
         waitingForCheck_ = false;

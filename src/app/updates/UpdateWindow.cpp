@@ -1,51 +1,38 @@
 #include "updates/UpdateWindow.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressBar>
+#include <algorithm>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 #include <limits>
 
+#include "Look.h"
 #include "splash/Splash.h"
 #include "updates/InstallerCheck.h"
 
 namespace brovik {
 
-namespace {
-
-const char* const bglight = "#F3F3F3";
-
-QFont lookFont(double scale, int nominal, bool bold) {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSize(std::max(1, static_cast<int>(nominal * scale)));
-    f.setBold(bold);
-    return f;
-}
-
-}  // namespace
-
 updateWindow::updateWindow(Splash& splash, QString url, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), splash_(splash), url_(std::move(url)) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        screenScale_ = screen->geometry().width() / 1920.0;
-    frameDistance_ = static_cast<int>(30 * screenScale_);
-    font_ = lookFont(screenScale_, 11, false);
-    headFont_ = lookFont(screenScale_, 14, true);
+    // The window has no main window to take its look from: it makes its own.
+    const Look look = Look::forScale(Look::screenScaleOf());
+    screenScale_ = look.screenScale;
+    frameDistance_ = static_cast<int>(look.frameDistance);
+    font_ = look.font;
+    headFont_ = look.headFont;
 
     setWindowTitle(QStringLiteral("Brovik update"));
     setObjectName(QStringLiteral("updateWindow"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(bglight));
+    pal.setColor(QPalette::Window, look.color("bglight"));
     setPalette(pal);
 
     auto* grid = new QGridLayout(this);

@@ -3,7 +3,9 @@
 // installer signed by osslsigncode.
 
 #include <QApplication>
+#include <gtest/gtest.h>
 #include <QDir>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -15,7 +17,6 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 #include <functional>
@@ -45,7 +46,7 @@ bool run(const QString& program, const QStringList& args) {
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << program << args << p.readAll();
+        ADD_FAILURE() << program.toStdString() << ": " << p.readAll().toStdString();
         return false;
     }
     return true;
@@ -154,120 +155,127 @@ QPushButton* button(QWidget* window, const QString& text) {
     return nullptr;
 }
 
-}  // namespace
+// What every test shares: the certificates, the signed programs, the server
+// and a temporary folder that stands for the system's one.
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite() {
+        server.reset();
+        work.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server) << "the test server did not start";
+        QFile::remove(tempDir + "/Brovik/setup.exe");
+    }
 
-class SplashTest : public QObject {
-    Q_OBJECT
+    static UpdateSettings settings(const QString& servicePath);
+    static QByteArray offerOf(const QString& path) {
+        return ("{\"url\":\"" + server->url(path) + "\"}").toUtf8();
+    }
 
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void queryStringAndFailedQueries();
-    void noOfferRunsElevenStepsWithPauses();
-    void noOfferCases_data();
-    void noOfferCases();
-    void offerWindowAndFirstUrl();
-    void verifiedDownloadStartsTheInstaller();
-    void rejectedInstallers_data();
-    void rejectedInstallers();
-    void cancelAbandonsRunningDownload();
-    void downloadBrokenOff();
-
-private:
-    UpdateSettings settings(const QString& servicePath) const;
-
-    QTemporaryDir work_;
-    QString tempDir_;
-    QString signedProgram_;
-    QString otherSignedProgram_;
-    QString unsignedProgram_;
-    std::unique_ptr<HttpsTestServer> server_;
+    static inline std::unique_ptr<QTemporaryDir> work;
+    static inline std::unique_ptr<HttpsTestServer> server;
+    static inline QString tempDir, signedProgram, otherSignedProgram, unsignedProgram;
 };
 
-void SplashTest::initTestCase() {
-    QVERIFY(work_.isValid());
-    const QString dir = work_.path();
-    QVERIFY(makeCertificate(dir, "tls", "/CN=127.0.0.1", "IP:127.0.0.1"));
-    QVERIFY(makeCertificate(dir, "maker", "/CN=Brovik Test Maker", {}));
-    QVERIFY(makeCertificate(dir, "other", "/CN=Brovik Test Maker", {}));
+void UpdateCheckTest::SetUpTestSuite() {
+    work = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(work->isValid());
+    const QString dir = work->path();
+    ASSERT_TRUE(makeCertificate(dir, "tls", "/CN=127.0.0.1", "IP:127.0.0.1"));
+    ASSERT_TRUE(makeCertificate(dir, "maker", "/CN=Brovik Test Maker", {}));
+    ASSERT_TRUE(makeCertificate(dir, "other", "/CN=Brovik Test Maker", {}));
 
     // The test's server certificate is trusted like a public one.
     const auto tls = QSslCertificate::fromPath(dir + "/tls.pem");
-    QCOMPARE(tls.size(), 1);
+    ASSERT_EQ(tls.size(), 1);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.addCaCertificate(tls.first());
     QSslConfiguration::setDefaultConfiguration(conf);
     const QSslKey key(readFile(dir + "/tls.key"), QSsl::Rsa);
-    QVERIFY(!key.isNull());
-    server_ = std::make_unique<HttpsTestServer>(tls.first(), key);
+    ASSERT_FALSE(key.isNull());
 
-    unsignedProgram_ = dir + "/plain.exe";
-    QVERIFY(writeFile(unsignedProgram_, minimalProgram(96 * 1024)));
-    signedProgram_ = dir + "/signed.exe";
-    otherSignedProgram_ = dir + "/other.exe";
-    for (const auto& [signer, out] : {std::pair{QString("maker"), signedProgram_}, {QString("other"), otherSignedProgram_}})
-        QVERIFY(run("osslsigncode", {"sign", "-certs", dir + "/" + signer + ".pem", "-key", dir + "/" + signer + ".key",
-                                     "-n", "Brovik", "-in", unsignedProgram_, "-out", out}));
+    unsignedProgram = dir + "/plain.exe";
+    ASSERT_TRUE(writeFile(unsignedProgram, minimalProgram(96 * 1024)));
+    signedProgram = dir + "/signed.exe";
+    otherSignedProgram = dir + "/other.exe";
+    for (const auto& [signer, out] : {std::pair{QString("maker"), signedProgram}, {QString("other"), otherSignedProgram}})
+        ASSERT_TRUE(run("osslsigncode", {"sign", "-certs", dir + "/" + signer + ".pem", "-key",
+                                         dir + "/" + signer + ".key", "-n", "Brovik", "-in", unsignedProgram, "-out",
+                                         out}));
 
     // Downloads go below a temporary folder of the test's own; the splash
-    // image is the test's own drawing.
-    tempDir_ = dir + "/tmp";
-    QVERIFY(QDir().mkpath(tempDir_));
-    qputenv("TMPDIR", tempDir_.toLocal8Bit());
+    // picture is the test's own drawing in the working directory.
+    tempDir = dir + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(tempDir));
+    qputenv("TMPDIR", tempDir.toLocal8Bit());
     QImage image(600, 375, QImage::Format_RGB32);
     image.fill(QColor("#203040"));
-    QVERIFY(image.save(dir + "/splash.png"));
+    ASSERT_TRUE(image.save(dir + "/splash.png"));
     QDir::setCurrent(dir);
+
+    server = std::make_unique<HttpsTestServer>(tls.first(), key);
 }
 
-void SplashTest::cleanupTestCase() { server_.reset(); }
-
-void SplashTest::init() { QFile::remove(tempDir_ + "/Brovik/setup.exe"); }
-
-UpdateSettings SplashTest::settings(const QString& servicePath) const {
+UpdateSettings UpdateCheckTest::settings(const QString& servicePath) {
     UpdateSettings s;
-    s.serviceAddress = server_->url(servicePath);
+    s.serviceAddress = server->url(servicePath);
     s.productId = "BRV 7";
     s.key = "k&y=1";
-    s.signerCertificate = work_.path() + "/maker.pem";
+    s.signerCertificate = work->path() + "/maker.pem";
     s.queryTimeoutMs = 1500;
     return s;
 }
 
-void SplashTest::queryStringAndFailedQueries() {
+// Runs the splash with short pauses and counts the steps shown after the
+// first (which is shown before anything can connect to the screen).
+int runQuickly(Splash& splash) {
+    splash.setPauseSource([] { return 1; });
+    int steps = 0;
+    QTimer hook;
+    QObject::connect(&hook, &QTimer::timeout, [&] {
+        if (!splash.screen()) return;
+        hook.stop();
+        QObject::connect(splash.screen(), &SplashScreen::stepShown, [&] { ++steps; });
+    });
+    hook.start(0);
+    splash.runSplashScreen();
+    return steps;
+}
+
+TEST_F(UpdateCheckTest, QueryStringAndFailedQueries) {
     const QByteArray offer = R"({"url":"https://x.example/setup.exe"})";
-    server_->setRoute("/q/ok", {200, offer});
-    server_->setRoute("/q/error", {500, offer});
-    server_->setRoute("/q/silent", {200, {}, HttpsTestServer::Mode::Silent});
+    server->setRoute("/q/ok", {200, offer});
+    server->setRoute("/q/error", {500, offer});
+    server->setRoute("/q/silent", {200, {}, HttpsTestServer::Mode::Silent});
 
-    QCOMPARE(checkUpdate("19.0631", settings("/q/ok")), offer);
-    QCOMPARE(server_->requests().last(),
-             QString("/q/ok?productId=BRV+7&platform=windows&channel=beta&version=19.0631&key=k%26y%3D1"));
+    EXPECT_EQ(checkUpdate("19.0631", settings("/q/ok")), offer);
+    EXPECT_EQ(server->requests().last(),
+              "/q/ok?productId=BRV+7&platform=windows&channel=beta&version=19.0631&key=k%26y%3D1");
 
-    QVERIFY(checkUpdate("19.0631", settings("/q/error")).isEmpty());
+    EXPECT_TRUE(checkUpdate("19.0631", settings("/q/error")).isEmpty());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(checkUpdate("19.0631", settings("/q/silent")).isEmpty());
-    QVERIFY2(clock.elapsed() < 5000, "the query must give up after its time limit");
+    EXPECT_TRUE(checkUpdate("19.0631", settings("/q/silent")).isEmpty());
+    EXPECT_LT(clock.elapsed(), 5000) << "the query must give up after its time limit";
 
     UpdateSettings refused = settings("/q/ok");
     refused.serviceAddress = "https://127.0.0.1:1/q";
-    QVERIFY(checkUpdate("19.0631", refused).isEmpty());
+    EXPECT_TRUE(checkUpdate("19.0631", refused).isEmpty());
     UpdateSettings plain = settings("/q/ok");
     plain.serviceAddress.replace("https:", "http:");
-    const int before = server_->requests().size();
-    QVERIFY(checkUpdate("19.0631", plain).isEmpty());
-    QCOMPARE(server_->requests().size(), before);  // plain http is never sent
+    const auto before = server->requests().size();
+    EXPECT_TRUE(checkUpdate("19.0631", plain).isEmpty());
+    EXPECT_EQ(server->requests().size(), before) << "plain http is never sent";
 }
 
-void SplashTest::noOfferRunsElevenStepsWithPauses() {
-    server_->setRoute("/steps", {200, R"({"version":"20.0"})"});
+TEST_F(UpdateCheckTest, NoOfferRunsElevenStepsWithPausesAndFullBar) {
+    server->setRoute("/steps", {200, R"({"version":"20.0"})"});
     Splash splash("19.0631", settings("/steps"));
-    QVERIFY(splash.updateFolderUsable());
-    QList<int> percents;
+    ASSERT_TRUE(splash.updateFolderUsable());
+    QList<int> percents, widths;
     QList<qint64> times;
-    QList<int> widths;
     QImage last;
     bool offered = false;
     QObject::connect(&splash, &Splash::offerShown, [&] { offered = true; });
@@ -278,9 +286,9 @@ void SplashTest::noOfferRunsElevenStepsWithPauses() {
         SplashScreen* screen = splash.screen();
         if (!screen) return;
         hook.stop();
-        QCOMPARE(screen->size(), QSize(600, 375));
-        QVERIFY(screen->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(screen->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(screen->size(), QSize(600, 375));
+        EXPECT_TRUE(screen->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
         QObject::connect(screen, &SplashScreen::stepShown, [&, screen](int percent) {
             percents << percent;
             times << clock.elapsed();
@@ -291,108 +299,101 @@ void SplashTest::noOfferRunsElevenStepsWithPauses() {
     hook.start(0);
     splash.runSplashScreen();
 
-    QVERIFY(!offered);
-    QVERIFY(!splash.update);
-    QCOMPARE(server_->count("/steps"), 1);
-    // The first step is shown before the hook could connect; the other ten follow.
-    QCOMPARE(percents, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
-    QCOMPARE(widths.last(), 410);
+    EXPECT_FALSE(offered);
+    EXPECT_FALSE(splash.update);
+    EXPECT_EQ(server->count("/steps"), 1);
+    EXPECT_EQ(percents, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(widths, (QList<int>{41, 82, 123, 164, 205, 246, 287, 328, 369, 410}));
     for (int i = 1; i < times.size(); ++i) {
         const qint64 pause = times[i] - times[i - 1];
-        QVERIFY2(pause >= 31 && pause <= 530 + 150, qPrintable(QString::number(pause)));
+        EXPECT_GE(pause, 31);
+        EXPECT_LE(pause, 530 + 150);
     }
-    // The bar lies on the image at x = 96, y = 243, 7 pixels high and 410 long.
+    // The bar lies on the picture at x = 96, y = 243, 7 pixels high, 410 long.
+    ASSERT_FALSE(last.isNull());
     const QColor bar("#97a1f0");
-    QCOMPARE(last.pixelColor(96, 243), bar);
-    QCOMPARE(last.pixelColor(96 + 409, 243 + 6), bar);
-    QVERIFY(last.pixelColor(96 + 410, 246) != bar);
-    QVERIFY(last.pixelColor(95, 246) != bar);
-    QVERIFY(last.pixelColor(200, 243 + 7) != bar);
-    QVERIFY(last.pixelColor(200, 242) != bar);
+    EXPECT_EQ(last.pixelColor(96, 243), bar);
+    EXPECT_EQ(last.pixelColor(96 + 409, 243 + 6), bar);
+    EXPECT_NE(last.pixelColor(96 + 410, 246), bar);
+    EXPECT_NE(last.pixelColor(95, 246), bar);
+    EXPECT_NE(last.pixelColor(200, 243 + 7), bar);
+    EXPECT_NE(last.pixelColor(200, 242), bar);
+    EXPECT_EQ(last.pixelColor(10, 10), QColor("#203040"));
 }
 
-void SplashTest::noOfferCases_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("mode");
-    QTest::newRow("no url member") << "/n/a" << 200 << QByteArray(R"({"version":"20.0"})") << 0;
-    QTest::newRow("error status") << "/n/b" << 404 << QByteArray(R"({"url":"https://x.example/s.exe"})") << 0;
-    QTest::newRow("no answer") << "/n/c" << 200 << QByteArray() << int(HttpsTestServer::Mode::Silent);
-    QTest::newRow("not json") << "/n/d" << 200 << QByteArray("url\":\"https://x.example/s.exe\"") << 0;
-    QTest::newRow("plain http url") << "/n/e" << 200 << QByteArray(R"({"url":"http://x.example/s.exe"})") << 0;
-    QTest::newRow("not configured") << "" << 0 << QByteArray() << 0;
+TEST_F(UpdateCheckTest, NoOfferCases) {
+    struct Case {
+        const char* name;
+        const char* path;  // "": no service configured
+        int status;
+        QByteArray body;
+        HttpsTestServer::Mode mode;
+    };
+    const Case cases[] = {
+        {"no url member", "/n/a", 200, R"({"version":"20.0"})", HttpsTestServer::Mode::Normal},
+        {"error status", "/n/b", 404, R"({"url":"https://x.example/s.exe"})", HttpsTestServer::Mode::Normal},
+        {"no answer", "/n/c", 200, {}, HttpsTestServer::Mode::Silent},
+        {"not json", "/n/d", 200, "url\":\"https://x.example/s.exe\"", HttpsTestServer::Mode::Normal},
+        {"plain http url", "/n/e", 200, R"({"url":"http://x.example/s.exe"})", HttpsTestServer::Mode::Normal},
+        {"not configured", "", 0, {}, HttpsTestServer::Mode::Normal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSettings s = settings(c.path);
+        if (*c.path)
+            server->setRoute(c.path, {c.status, c.body, c.mode});
+        else
+            s.serviceAddress.clear();
+        Splash splash("19.0631", s);
+        bool offered = false;
+        QObject::connect(&splash, &Splash::offerShown, [&] { offered = true; });
+        EXPECT_EQ(runQuickly(splash), 10);
+        EXPECT_FALSE(offered);
+        EXPECT_FALSE(splash.update);
+        EXPECT_TRUE(splash.checkHasEnded());
+        if (*c.path) {
+            EXPECT_EQ(server->count(c.path), 1);
+        }
+    }
 }
 
-void SplashTest::noOfferCases() {
-    QFETCH(QString, path);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(int, mode);
-    UpdateSettings s = settings(path);
-    if (path.isEmpty())
-        s.serviceAddress.clear();
-    else
-        server_->setRoute(path, {status, body, HttpsTestServer::Mode(mode)});
-    Splash splash("19.0631", s);
-    splash.setPauseSource([] { return 1; });
-    int steps = 0;
-    bool offered = false;
-    QObject::connect(&splash, &Splash::offerShown, [&] { offered = true; });
-    QTimer hook;
-    QObject::connect(&hook, &QTimer::timeout, [&] {
-        if (!splash.screen()) return;
-        hook.stop();
-        QObject::connect(splash.screen(), &SplashScreen::stepShown, [&] { ++steps; });
-    });
-    hook.start(0);
-    splash.runSplashScreen();
-    QVERIFY(!offered);
-    QVERIFY(!splash.update);
-    QVERIFY(splash.checkHasEnded());
-    QCOMPARE(steps, 10);  // plus the first, shown before the hook connected
-    if (!path.isEmpty()) QCOMPARE(server_->count(path), 1);
-}
-
-void SplashTest::offerWindowAndFirstUrl() {
-    server_->setRoute("/offer", {200, ("{\"url\":\"" + server_->url("/first.exe") + "\",\"url\":\"" +
-                                       server_->url("/second.exe") + "\"}").toUtf8()});
-    server_->setRoute("/first.exe", {200, readFile(signedProgram_)});
+TEST_F(UpdateCheckTest, OfferWindowTakesTheFirstUrlAndCancelDownloadsNothing) {
+    server->setRoute("/offer", {200, ("{\"url\":\"" + server->url("/first.exe") + "\",\"url\":\"" +
+                                      server->url("/second.exe") + "\"}").toUtf8()});
+    server->setRoute("/first.exe", {200, readFile(signedProgram)});
     Splash splash("19.0631", settings("/offer"));
-    splash.setPauseSource([] { return 1; });
     OfferDriver driver([](updateWindow* w) {
-        [w] {
-            QCOMPARE(w->windowTitle(), QString("Brovik update"));
-            QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
-            QStringList texts;
-            for (auto* l : w->findChildren<QLabel*>()) texts << l->text();
-            texts.sort();
-            QCOMPARE(texts, (QStringList{"A new update is available.", "Do you want to download the update?"}));
-            auto* bar = w->findChild<QProgressBar*>();
-            QVERIFY(bar);
-            QCOMPARE(bar->value(), 0);
-            QCOMPARE(bar->orientation(), Qt::Horizontal);
-            QVERIFY(button(w, "Update"));
-            QVERIFY(button(w, "Cancel"));
-        }();
-        if (QPushButton* cancel = button(w, "Cancel")) cancel->click();
+        EXPECT_EQ(w->windowTitle(), "Brovik update");
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        QStringList texts;
+        for (auto* l : w->findChildren<QLabel*>()) texts << l->text();
+        texts.sort();
+        EXPECT_EQ(texts, (QStringList{"A new update is available.", "Do you want to download the update?"}));
+        auto* bar = w->findChild<QProgressBar*>();
+        EXPECT_TRUE(bar && bar->value() == 0 && bar->orientation() == Qt::Horizontal);
+        EXPECT_TRUE(button(w, "Update"));
+        QPushButton* cancel = button(w, "Cancel");
+        EXPECT_TRUE(cancel);
+        if (cancel) cancel->click();
+        else w->close();
         return true;
     });
-    splash.runSplashScreen();
-    QCOMPARE(driver.seen, server_->url("/first.exe"));
-    QVERIFY(!splash.update);
-    QCOMPARE(server_->count("/first.exe"), 0);
-    QCOMPARE(server_->count("/second.exe"), 0);
-    QVERIFY(!QFile::exists(splash.installerPath()));
+    EXPECT_EQ(runQuickly(splash), 10);
+    EXPECT_EQ(driver.seen, server->url("/first.exe"));
+    EXPECT_FALSE(splash.update);
+    EXPECT_EQ(server->count("/first.exe"), 0);
+    EXPECT_EQ(server->count("/second.exe"), 0);
+    EXPECT_FALSE(QFile::exists(splash.installerPath()));
 }
 
-void SplashTest::verifiedDownloadStartsTheInstaller() {
-    const QByteArray program = readFile(signedProgram_);
-    server_->setRoute("/v", {200, ("{\"url\":\"" + server_->url("/v/setup.exe") + "\"}").toUtf8()});
-    server_->setRoute("/v/setup.exe", {200, program});
+TEST_F(UpdateCheckTest, VerifiedDownloadStartsTheInstallerInsteadOfTheMainWindow) {
+    const QByteArray program = readFile(signedProgram);
+    server->setRoute("/v", {200, offerOf("/v/setup.exe")});
+    server->setRoute("/v/setup.exe", {200, program});
     MessageBoxCatcher boxes;
     int barMaximum = -1, barValue = -1;
     OfferDriver driver([&](updateWindow* w) {
+        // "Update" pressed twice and the download asked for again: one download.
         QPushButton* update = button(w, "Update");
         update->click();
         update->click();
@@ -409,104 +410,95 @@ void SplashTest::verifiedDownloadStartsTheInstaller() {
         started << path;
         return true;
     });
-    QVERIFY(boxes.texts.isEmpty());
-    QVERIFY(ends);
-    QCOMPARE(server_->count("/v/setup.exe"), 1);
-    const QString installer = tempDir_ + "/Brovik/setup.exe";
-    QCOMPARE(started, QStringList{installer});
-    QCOMPARE(readFile(installer), program);
-    QCOMPARE(barMaximum, program.size());
-    QCOMPARE(barValue, program.size());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("; ").toStdString();
+    EXPECT_TRUE(ends);
+    EXPECT_EQ(server->count("/v/setup.exe"), 1);
+    const QString installer = tempDir + "/Brovik/setup.exe";
+    EXPECT_EQ(started, QStringList{installer});
+    EXPECT_EQ(readFile(installer), program);
+    EXPECT_EQ(barMaximum, program.size());
+    EXPECT_EQ(barValue, program.size());
 
-    // A failed start of the installer is told, and start-up goes on.
-    const bool endsAfterFailedStart =
-        runUpdateAtStartUp("19.0631", settings("/v"), [](const QString&) { return false; });
-    QVERIFY(!endsAfterFailedStart);
-    QCOMPARE(boxes.texts, QStringList{"Error: The update could not be started."});
+    // An installer that cannot be started is told, and start-up goes on.
+    EXPECT_FALSE(runUpdateAtStartUp("19.0631", settings("/v"), [](const QString&) { return false; }));
+    EXPECT_EQ(boxes.texts, QStringList{"Error: The update could not be started."});
 }
 
-void SplashTest::rejectedInstallers_data() {
-    QTest::addColumn<QString>("variant");
-    for (const char* v : {"tampered", "unsigned", "other signer", "no maker configured", "leaf hash mismatch"})
-        QTest::newRow(v) << QString(v);
-}
+TEST_F(UpdateCheckTest, RejectedInstallersAreDeleted) {
+    const char* const variants[] = {"tampered", "unsigned", "other signer", "no maker configured",
+                                    "leaf hash mismatch"};
+    server->setRoute("/r", {200, offerOf("/r/setup.exe")});
+    for (const QString variant : variants) {
+        SCOPED_TRACE(variant.toStdString());
+        QByteArray program = readFile(variant == "unsigned"       ? unsignedProgram
+                                      : variant == "other signer" ? otherSignedProgram
+                                                                  : signedProgram);
+        if (variant == "tampered") program[0x300] = static_cast<char>(program[0x300] ^ 1);
+        UpdateSettings s = settings("/r");
+        if (variant == "no maker configured") s.signerCertificate.clear();
+        if (variant == "leaf hash mismatch") s.signerCertificateSha256 = QString(64, QChar('a'));
+        server->setRoute("/r/setup.exe", {200, program});
 
-void SplashTest::rejectedInstallers() {
-    QFETCH(QString, variant);
-    QByteArray program = readFile(variant == "unsigned" ? unsignedProgram_
-                                  : variant == "other signer" ? otherSignedProgram_
-                                                              : signedProgram_);
-    if (variant == "tampered") program[0x300] = static_cast<char>(program[0x300] ^ 1);
-    UpdateSettings s = settings("/r");
-    if (variant == "no maker configured") s.signerCertificate.clear();
-    if (variant == "leaf hash mismatch") s.signerCertificateSha256 = QString(64, QChar('a'));
-    server_->setRoute("/r", {200, ("{\"url\":\"" + server_->url("/r/setup.exe") + "\"}").toUtf8()});
-    server_->setRoute("/r/setup.exe", {200, program});
-
-    MessageBoxCatcher boxes;
-    OfferDriver driver([](updateWindow* w) {
-        button(w, "Update")->click();
-        return true;
-    });
-    Splash splash("19.0631", s);
-    splash.setPauseSource([] { return 1; });
-    splash.runSplashScreen();
-    QVERIFY(!splash.update);
-    QVERIFY(!QFile::exists(splash.installerPath()));
-    QCOMPARE(boxes.texts,
-             QStringList{"Error: The downloaded update failed its signature check and was deleted."});
-
-    // The same file with the right settings passes, so the rejection above
-    // is the check's own.
-    if (variant == "no maker configured" || variant == "leaf hash mismatch") {
-        QVERIFY(writeFile(tempDir_ + "/check.exe", program));
-        QString reason;
-        QVERIFY2(verifyInstaller(tempDir_ + "/check.exe", settings("/r"), &reason), qPrintable(reason));
+        MessageBoxCatcher boxes;
+        OfferDriver driver([](updateWindow* w) {
+            button(w, "Update")->click();
+            return true;
+        });
+        Splash splash("19.0631", s);
+        EXPECT_EQ(runQuickly(splash), 10);
+        EXPECT_FALSE(splash.update);
+        EXPECT_FALSE(QFile::exists(splash.installerPath()));
+        EXPECT_EQ(boxes.texts,
+                  QStringList{"Error: The downloaded update failed its signature check and was deleted."});
     }
+    // The right maker and the right signer hash pass, so the rejections above
+    // are the check's own.
+    UpdateSettings pinned = settings("/r");
+    pinned.signerCertificateSha256 = QString::fromLatin1(
+        QCryptographicHash::hash(QSslCertificate::fromPath(work->path() + "/maker.pem").first().toDer(),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+    QString reason;
+    EXPECT_TRUE(verifyInstaller(signedProgram, pinned, &reason)) << reason.toStdString();
 }
 
-void SplashTest::cancelAbandonsRunningDownload() {
-    server_->setRoute("/c", {200, ("{\"url\":\"" + server_->url("/c/setup.exe") + "\"}").toUtf8()});
-    server_->setRoute("/c/setup.exe", {200, readFile(signedProgram_), HttpsTestServer::Mode::StallHalfway});
+TEST_F(UpdateCheckTest, CancelAbandonsARunningDownload) {
+    server->setRoute("/c", {200, offerOf("/c/setup.exe")});
+    server->setRoute("/c/setup.exe", {200, readFile(signedProgram), HttpsTestServer::Mode::StallHalfway});
     MessageBoxCatcher boxes;
-    bool clickedUpdate = false;
-    bool sawPartialFile = false;
+    bool clickedUpdate = false, sawPartialFile = false;
     OfferDriver driver([&](updateWindow* w) {
         if (!clickedUpdate) {
             button(w, "Update")->click();
             clickedUpdate = true;
             return false;
         }
-        auto* bar = w->findChild<QProgressBar*>();
-        if (bar->value() == 0) return false;  // wait for the first half
-        sawPartialFile = QFileInfo(tempDir_ + "/Brovik/setup.exe").size() > 0;
+        if (w->findChild<QProgressBar*>()->value() == 0) return false;  // wait for the first half
+        sawPartialFile = QFileInfo(tempDir + "/Brovik/setup.exe").size() > 0;
         button(w, "Cancel")->click();
         return true;
     });
     Splash splash("19.0631", settings("/c"));
-    splash.setPauseSource([] { return 1; });
-    splash.runSplashScreen();
-    QVERIFY(sawPartialFile);
-    QVERIFY(!splash.update);
-    QVERIFY(!QFile::exists(splash.installerPath()));
-    QVERIFY(boxes.texts.isEmpty());
+    EXPECT_EQ(runQuickly(splash), 10);
+    EXPECT_TRUE(sawPartialFile);
+    EXPECT_FALSE(splash.update);
+    EXPECT_FALSE(QFile::exists(splash.installerPath()));
+    EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
-void SplashTest::downloadBrokenOff() {
-    server_->setRoute("/b", {200, ("{\"url\":\"" + server_->url("/b/setup.exe") + "\"}").toUtf8()});
-    server_->setRoute("/b/setup.exe", {200, readFile(signedProgram_), HttpsTestServer::Mode::DropHalfway});
+TEST_F(UpdateCheckTest, DownloadBrokenOffIsToldAndDeleted) {
+    server->setRoute("/b", {200, offerOf("/b/setup.exe")});
+    server->setRoute("/b/setup.exe", {200, readFile(signedProgram), HttpsTestServer::Mode::DropHalfway});
     MessageBoxCatcher boxes;
     OfferDriver driver([](updateWindow* w) {
         button(w, "Update")->click();
         return true;
     });
     Splash splash("19.0631", settings("/b"));
-    splash.setPauseSource([] { return 1; });
-    splash.runSplashScreen();
-    QVERIFY(!splash.update);
-    QVERIFY(!QFile::exists(splash.installerPath()));
-    QCOMPARE(boxes.texts, QStringList{"Error: The download of the update failed."});
+    EXPECT_EQ(runQuickly(splash), 10);
+    EXPECT_FALSE(splash.update);
+    EXPECT_FALSE(QFile::exists(splash.installerPath()));
+    EXPECT_EQ(boxes.texts, QStringList{"Error: The download of the update failed."});
 }
 
-QTEST_MAIN(SplashTest)
-#include "SplashTest.moc"
+}  // namespace
