@@ -9,6 +9,7 @@
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "model/TagPath.h"
 
 namespace brovik {
 
