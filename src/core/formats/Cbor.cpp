@@ -263,15 +263,28 @@ private:
     std::vector<double> typedArray(std::uint64_t tag) {
         Head h = head();
         if (h.major != 2) fail("typed array is not a byte string");
-        std::string bytes = bytesOrText(h, 2);
+        // The common case reads straight from the input, without a copy of the bytes.
+        std::string chunked;
+        std::string_view bytes;
+        if (h.indefinite) {
+            chunked = bytesOrText(h, 2);
+            bytes = chunked;
+        } else {
+            std::size_t n = checkedCount(h.arg, 1);
+            bytes = s_.substr(pos_, n);
+            pos_ += n;
+        }
         if (bytes.size() % 8 != 0) fail("float64 typed array of odd length");
         std::vector<double> out(bytes.size() / 8);
-        bool little = tag == kTagFloat64LE;
+        bool swap = (std::endian::native == std::endian::little) != (tag == kTagFloat64LE);
+        if (!swap) {
+            if (!out.empty()) std::memcpy(out.data(), bytes.data(), bytes.size());
+            return out;
+        }
         for (std::size_t i = 0; i < out.size(); ++i) {
             std::uint64_t u;
             std::memcpy(&u, bytes.data() + 8 * i, 8);
-            if ((std::endian::native == std::endian::little) != little) u = __builtin_bswap64(u);
-            out[i] = std::bit_cast<double>(u);
+            out[i] = std::bit_cast<double>(__builtin_bswap64(u));
         }
         return out;
     }
@@ -312,8 +325,29 @@ private:
 
 }  // namespace
 
+namespace {
+// Bytes the numeric arrays will take, so the output grows only once.
+std::size_t arrayBytes(const Value& v) {
+    switch (v.kind()) {
+        case Kind::Array: return v.asArray().size() * sizeof(double) + 32;
+        case Kind::List: {
+            std::size_t n = 0;
+            for (const auto& e : v.asList()) n += arrayBytes(e);
+            return n;
+        }
+        case Kind::Map: {
+            std::size_t n = 0;
+            for (const auto& e : v.asMap()) n += arrayBytes(e.value) + e.key.size() + 9;
+            return n;
+        }
+        default: return 9;
+    }
+}
+}  // namespace
+
 std::string encodeCbor(const Value& value) {
     Encoder e;
+    e.out.reserve(arrayBytes(value) + 4096);
     e.value(value);
     return std::move(e.out);
 }

@@ -64,12 +64,18 @@ struct MapEntry;
 // small (tens of entries), so a vector with linear lookup is the right shape.
 class Map {
 public:
-    Map() = default;
+    // Special members are defined below, once MapEntry is complete.
+    Map();
+    ~Map();
+    Map(const Map& other);
+    Map(Map&& other) noexcept;
+    Map& operator=(const Map& other);
+    Map& operator=(Map&& other) noexcept;
     Map(std::initializer_list<MapEntry> entries);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    std::size_t size() const;
+    bool empty() const;
+    bool contains(std::string_view key) const;
 
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
@@ -92,7 +98,7 @@ public:
     MapEntry& entry(std::size_t i);
 
     std::vector<std::string> keys() const;
-    void reserve(std::size_t n) { entries_.reserve(n); }
+    void reserve(std::size_t n);
 
 private:
     std::vector<MapEntry> entries_;
@@ -167,6 +173,17 @@ struct MapEntry {
     std::string key;
     Value value;
 };
+
+inline Map::Map() = default;
+inline Map::~Map() = default;
+inline Map::Map(const Map& other) = default;
+inline Map::Map(Map&& other) noexcept = default;
+inline Map& Map::operator=(const Map& other) = default;
+inline Map& Map::operator=(Map&& other) noexcept = default;
+inline std::size_t Map::size() const { return entries_.size(); }
+inline bool Map::empty() const { return entries_.empty(); }
+inline bool Map::contains(std::string_view key) const { return find(key) != nullptr; }
+inline void Map::reserve(std::size_t n) { entries_.reserve(n); }
 
 const char* kindName(Kind k);
 

@@ -2,9 +2,15 @@
 // The abstract plot canvas the plotting logic draws onto. The app implements
 // it with QCustomPlot, the tests with a recording canvas, the command-line
 // tool with the Qt implementation on the offscreen platform.
+//
+// The rules every canvas shares (where a curve label sits, what a measured
+// point annotation reads and which colour it takes, how `limits` fixes the
+// axes) are the free functions below, so that every implementation agrees.
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brovik {
@@ -14,6 +20,19 @@ struct Rgba {
     int r = 0, g = 0, b = 0, a = 255;
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
+
+// "#rrggbb" (or "#rrggbbaa") to a colour; nullopt when the text is no such colour.
+std::optional<Rgba> rgbaFromHex(std::string_view text);
+// "#rrggbb" (alpha left out).
+std::string hexOf(const Rgba& c);
+
+// The window's named colours that the plots use.
+namespace colors {
+inline constexpr Rgba black{0, 0, 0, 255};
+inline constexpr Rgba white{255, 255, 255, 255};
+inline constexpr Rgba orange{0xff, 0xaa, 0x20, 255};   // "orange": the selected line or point
+inline constexpr Rgba bglight{0xF3, 0xF3, 0xF3, 255};  // "bglight": the figure background
+}  // namespace colors
 
 enum class LineStyle { Solid, Dashed };
 enum class Marker { None, Circle, Cross };
@@ -26,11 +45,26 @@ struct PlotStyle {
     std::optional<LineStyle> lineStyle;
     std::optional<Marker> marker;
     std::optional<double> markerSize;
+
+    // Chained setters: PlotStyle().withColor(colors::black).withLineWidth(2).
+    PlotStyle& withColor(Rgba c) { color = c; return *this; }
+    PlotStyle& withLineWidth(double w) { lineWidth = w; return *this; }
+    PlotStyle& withLineStyle(LineStyle s) { lineStyle = s; return *this; }
+    PlotStyle& withMarker(Marker m) { marker = m; return *this; }
+    PlotStyle& withMarkerSize(double s) { markerSize = s; return *this; }
+
+    friend bool operator==(const PlotStyle&, const PlotStyle&) = default;
 };
+
+// Defaults of unset style parts, shared by all canvases.
+inline constexpr double kDefaultLineWidth = 1.5;
+inline constexpr double kDefaultMarkerSize = 6.0;
+inline constexpr Rgba kDefaultColor{0x1f, 0x77, 0xb4, 255};
 
 // One legend sample: the colour (and style) of a line.
 struct LegendSample {
     PlotStyle style;
+    friend bool operator==(const LegendSample&, const LegendSample&) = default;
 };
 
 class Canvas {
@@ -38,20 +72,71 @@ public:
     virtual ~Canvas() = default;
 
     // A polyline; a label containing "end" is a curve-end label, any other a
-    // 45-degree middle label.
+    // 45-degree middle label (see curveLabel).
     virtual void plot(const std::vector<double>& x, const std::vector<double>& y,
                       const std::optional<std::string>& value, const PlotStyle& style) = 0;
-    // Measured points coloured by plasma over y; with text, the "x " value labels.
+    // Measured points coloured by plasma over y; with text, the "x " value
+    // labels (see pointMarks).
     virtual void textPoints(const std::vector<double>& x, const std::vector<double>& y,
                             const std::vector<double>& z, bool text, int prec, const PlotStyle& style) = 0;
     virtual void legend(const std::vector<LegendSample>& lines, const std::vector<std::string>& labels) = 0;
+    // Lines across the whole plot area.
     virtual void hline(double y, const PlotStyle& style) = 0;
     virtual void vline(double x, const PlotStyle& style) = 0;
+    // Both set their texts and then redraw (showPlot).
     virtual void title(const std::string& text) = 0;
     virtual void label(const std::string& xlab, const std::string& ylab) = 0;
+    // Fixes an axis to its range when the range's high value exceeds the
+    // largest high value fixed since clearPlot (see AxisLimits).
     virtual void limits(std::pair<double, double> xlim, std::pair<double, double> ylim) = 0;
     virtual void clearPlot() = 0;
     virtual void showPlot() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Shared rules
+
+// Where a curve's label goes.
+struct CurveLabel {
+    std::string text;
+    double x = 0, y = 0;    // the anchor; the text is centred on it
+    double rotation = 0;    // degrees, counter-clockwise
+    bool atEnd = false;     // a curve-end label
+    friend bool operator==(const CurveLabel&, const CurveLabel&) = default;
+};
+
+// The label of a curve for `plot`'s value: a value containing "end" shows the
+// text before the first "end" at the point of largest x (the first of equal
+// ones; not-a-number x values are passed over), unrotated; any other value
+// shows whole at the middle point (index n / 2), turned by 45 degrees.
+// nullopt without a value or without a point to anchor at.
+std::optional<CurveLabel> curveLabel(const std::vector<double>& x, const std::vector<double>& y,
+                                     const std::optional<std::string>& value);
+
+// One measured point of `textPoints` as drawn.
+struct PointMark {
+    double x = 0, y = 0;
+    Rgba color;
+    std::string text;  // "x 12.0" in text mode, empty otherwise
+    friend bool operator==(const PointMark&, const PointMark&) = default;
+};
+
+// The colour of each point is plasma at (y - min y) / (max y - min y) over
+// the call's y values (the map's middle colour when they are all equal); in
+// text mode the text is "x " and z rounded half to even to prec decimals, in
+// the shortest form that reads back (x 12.0). Points beyond the shortest of
+// the three sequences are left out.
+std::vector<PointMark> pointMarks(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::vector<double>& z, bool text, int prec);
+
+// The `limits` rule: an axis takes a range when its high value exceeds the
+// largest high value set since the last reset (`maxlim`, [0, 0] after a reset).
+struct AxisLimits {
+    double maxX = 0, maxY = 0;  // maxlim
+    std::optional<std::pair<double, double>> x, y;  // fixed ranges, nullopt = automatic
+
+    void reset() { *this = AxisLimits{}; }
+    void apply(std::pair<double, double> xlim, std::pair<double, double> ylim);
 };
 
 }  // namespace brovik

@@ -1,0 +1,415 @@
+#include "fan/fanFamily.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "formats/Xlsx.h"
+#include "model/NumberText.h"
+#include "model/Properties.h"
+
+namespace brovik {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Constants of the motor and reference-fan models per unit system.
+struct MotorConstants {
+    double transCorrection;  // belt transmission constant
+    double effCorrection;    // power unit to kW
+    double hreff60;          // 60 Hz motor size limit
+    double hreff50Low;       // 50 Hz small/middle motor limit
+    double hreff50High;      // 50 Hz middle/large motor limit
+    double q0;               // reference flow offset
+    double p0;               // reference pressure offset
+    double powerConstant;    // reference power divisor
+};
+
+constexpr MotorConstants kImperial{2.2, 0.7457, 250.0, 1.0, 270.0, 250.0, 0.4, 6343.0};
+constexpr MotorConstants kMetric{1.64, 1.0, 185.0, 0.75, 200.0, 0.118, 100.0, 1000.0};
+
+const MotorConstants& constantsFor(const std::string& units) {
+    return units == "Imperial" ? kImperial : kMetric;
+}
+
+using Coefficients = std::array<double, 5>;  // c4, c3, c2, c1, c0
+constexpr Coefficients kSmall60{-0.003812, 0.025834, -0.072577, 0.125559, 0.850274};
+constexpr Coefficients kLarge60{0, 0, 0, 0, 0.962};
+constexpr Coefficients kSmall50{0, 0.076356, 0.048236, 0.210903, 0.860998};
+constexpr Coefficients kMiddle50{0, 0.000773, -0.018951, 0.092984, 0.837025};
+constexpr Coefficients kLarge50{0, 0, 0, 0, 0.96};
+constexpr Coefficients kNone{0, 0, 0, 0, 0};
+
+// c4 x^4 + c3 x^3 + c2 x^2 + c1 x + c0, each term the coefficient times the
+// power of x (x^0 = 1 even for NaN and infinite x, so a zero coefficient
+// times an infinite power stays NaN as the model intends).
+double motorPolynomial(const Coefficients& c, double x) {
+    double sum = c[0] * std::pow(x, 4.0);
+    sum += c[1] * std::pow(x, 3.0);
+    sum += c[2] * std::pow(x, 2.0);
+    sum += c[3] * std::pow(x, 1.0);
+    sum += c[4] * std::pow(x, 0.0);
+    return sum;
+}
+
+const Coefficients& coefficients60(double h, const MotorConstants& k) {
+    if (h < k.hreff60) return kSmall60;
+    if (h >= k.hreff60) return kLarge60;
+    return kNone;  // NaN meets neither condition
+}
+
+double beltEfficiency(double power, const MotorConstants& k) {
+    return 0.96 * std::pow(power / (power + k.transCorrection), 0.05);
+}
+
+// AMCA 208 reference fan: 60 % static, 66 % total efficiency.
+double referenceFanEfficiency(long long feiBase) { return feiBase == 5 ? 0.66 : 0.60; }
+
+std::string textArgument(const Map& args, std::string_view key) {
+    const Value* v = args.find(key);
+    if (!v) return {};
+    if (v->isText()) return v->asText();
+    if (v->isInt()) return std::to_string(v->asInt());
+    if (v->isDouble()) return formatShortest(v->asDouble());
+    return {};
+}
+
+std::optional<long long> integerOf(const Value& v) {
+    if (v.isInt()) return v.asInt();
+    if (v.isBool()) return v.asBool() ? 1 : 0;
+    if (v.isDouble()) {
+        double d = v.asDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return static_cast<long long>(d);
+        return std::nullopt;
+    }
+    if (v.isText()) return parseInteger(v.asText());
+    return std::nullopt;
+}
+
+std::vector<long long> integerList(const Map& args, std::string_view key) {
+    std::vector<long long> out;
+    const Value* v = args.find(key);
+    if (!v || !v->isList()) return out;
+    for (const Value& item : v->asList()) out.push_back(integerOf(item).value_or(-1));
+    return out;
+}
+
+double meanOf(const NumArray& line, std::size_t col) {
+    const std::size_t n = line.dim(0);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) sum += line(i, col);
+    return sum / static_cast<double>(n);
+}
+
+void scaleColumn(NumArray& line, std::size_t col, double factor) {
+    for (std::size_t i = 0; i < line.dim(0); ++i) line(i, col) *= factor;
+}
+
+}  // namespace
+
+fanFamily::fanFamily(const Value& arguments) : fanFamily(arguments.isMap() ? arguments.asMap() : Map{}) {}
+
+fanFamily::fanFamily(const Map& args) {
+    fileName = textArgument(args, "File Name");
+    units = textArgument(args, "Units");
+    drive = textArgument(args, "Drive");
+    supply = textArgument(args, "Frequency");
+    interpolProp = textArgument(args, "Interpolation Property");
+    RPM = textArgument(args, "Measured RPM");
+    configuration = integerList(args, "Configurations");
+    interpolValues = integerList(args, "Data");
+    interpolValues.resize(kPropertyCount, -1);
+    if (const Value* v = args.find("Interpolation Values")) PropID = integerOf(*v).value_or(-1);
+    if (const Value* v = args.find("FEI Base")) {
+        feiBaseValue_ = *v;
+        FEIBase = integerOf(*v).value_or(1);
+    }
+    if (const Value* v = args.find("Diameter")) {
+        if (v->isNumber()) {
+            Diameter = v->toDouble();
+        } else if (v->isText()) {
+            std::string t = v->asText();
+            std::replace(t.begin(), t.end(), ',', '.');
+            Diameter = parseDouble(t).value_or(kNaN);
+        }
+    }
+    if (units == "Imperial") {
+        const double r = Diameter / 39.3701 * 0.5;
+        fanSize = r * r * 3.14;
+    } else {
+        const double r = Diameter / 2.0;
+        fanSize = r * r * 3.14;
+    }
+
+    data_.set("e", Value(0));
+    data_.set("Interpolation Property", Value(interpolProp));
+    data_.set("Units", Value(units));
+    data_.set("FEI Base", Value(static_cast<long long>(FEIBase)));
+    data_.set("Measured RPM", Value(RPM));
+    data_.set("Diameter", Value(Diameter));
+}
+
+fanFamily::~fanFamily() = default;
+
+std::vector<double> fanFamily::motorEfficency(const NumArray& line) const {
+    const MotorConstants& k = constantsFor(units);
+    const std::size_t n = line.rank() == 2 && line.dim(1) > Power ? line.dim(0) : 0;
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double power = line(i, Power);
+        const double nyTrans = drive == "V-Belt" ? beltEfficiency(power, k) : 1.0;
+        const double hdef = power / nyTrans;
+        const Coefficients* c = &kNone;
+        if (supply == "60 Hz") {
+            c = &coefficients60(hdef, k);
+        } else if (supply == "50 Hz") {
+            if (hdef < k.hreff50Low) c = &kSmall50;
+            if (hdef >= k.hreff50Low) c = &kMiddle50;
+            if (hdef > k.hreff50High) c = &kLarge50;
+        }
+        const double x = std::log10(hdef * k.effCorrection);
+        out[i] = nyTrans * motorPolynomial(*c, x);
+    }
+    return out;
+}
+
+std::vector<double> fanFamily::FEI(const NumArray& line) const {
+    const MotorConstants& k = constantsFor(units);
+    const std::size_t pressureColumn = FEIBase == 5 ? TotalPressure : StaticPressure;
+    const double eta0 = referenceFanEfficiency(FEIBase);
+    const std::size_t n = line.rank() == 2 && line.dim(1) > MotorEfficiency ? line.dim(0) : 0;
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double flow = line(i, VolumeFlow);
+        const double pressure = line(i, pressureColumn);
+        const double fep = line(i, Power) / line(i, MotorEfficiency) * k.effCorrection;
+        const double href = (flow + k.q0) * (pressure + k.p0) / (k.powerConstant * eta0);
+        const double nyTransref = beltEfficiency(href, k);
+        const double htref = href / nyTransref;
+        const double nydefref = motorPolynomial(coefficients60(htref, k), std::log10(htref * k.effCorrection));
+        const double fepref = href / (nyTransref * nydefref) * k.effCorrection;
+        out[i] = fepref / fep;
+    }
+    return out;
+}
+
+void fanFamily::deriveLine(NumArray& line, const std::vector<bool>& given) const {
+    const std::size_t n = line.dim(0);
+    if (line.rank() != 2 || line.dim(1) != kPropertyCount || n == 0) return;
+    auto has = [&](int p) { return static_cast<std::size_t>(p) < given.size() && given[static_cast<std::size_t>(p)]; };
+
+    // Efficiencies given as fractions are scaled to percent before anything
+    // derives power or static efficiency from them.
+    bool scaledTotal = false, scaledStatic = false;
+    if (has(TotalEfficiency) && meanOf(line, TotalEfficiency) < 1.0) {
+        scaleColumn(line, TotalEfficiency, 100.0);
+        scaledTotal = true;
+    }
+    if (has(StaticEfficiency) && meanOf(line, StaticEfficiency) < 1.0) {
+        scaleColumn(line, StaticEfficiency, 100.0);
+        scaledStatic = true;
+    }
+
+    const bool imperial = units == "Imperial";
+    const double area = fanSize;
+    const double ch = efficiencyConstant(units);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double q = line(i, VolumeFlow);
+        double pv;
+        if (imperial) {
+            const double v = q * 0.00047194745 / area;
+            pv = 0.5 * (v * v) * 1.201 / 248.84;
+        } else {
+            const double v = q / area;
+            pv = 0.5 * (v * v) * 1.201;
+        }
+        if (!has(TotalPressure)) line(i, TotalPressure) = line(i, StaticPressure) + pv;
+        if (!has(StaticPressure)) line(i, StaticPressure) = line(i, TotalPressure) - pv;
+        if (has(Power) && !has(TotalEfficiency))
+            line(i, TotalEfficiency) = q * line(i, TotalPressure) / (line(i, Power) * ch);
+        if (!has(Power) && has(TotalEfficiency))
+            line(i, Power) = q * line(i, TotalPressure) / (line(i, TotalEfficiency) * ch);
+        if (!has(StaticEfficiency))
+            line(i, StaticEfficiency) = q * line(i, StaticPressure) / (line(i, Power) * ch);
+    }
+    if (!has(MotorEfficiency)) {
+        std::vector<double> eta = motorEfficency(line);
+        for (std::size_t i = 0; i < n; ++i) line(i, MotorEfficiency) = eta[i];
+    }
+    std::vector<double> fei = FEI(line);
+    for (std::size_t i = 0; i < n; ++i) line(i, FanEnergyIndex) = fei[i];
+    if (!scaledTotal && meanOf(line, TotalEfficiency) < 1.0) scaleColumn(line, TotalEfficiency, 100.0);
+    if (!scaledStatic && meanOf(line, StaticEfficiency) < 1.0) scaleColumn(line, StaticEfficiency, 100.0);
+}
+
+}  // namespace brovik
+
+namespace brovik {
+
+void fanFamily::openFanFile() {
+    if (fileName.empty()) throw WorkbookOpenError("no workbook chosen");
+    try {
+        book_ = xlsx::Workbook::open(fileName);
+    } catch (const xlsx::XlsxError& e) {
+        throw WorkbookOpenError(e.what());
+    }
+}
+
+std::vector<std::string> fanFamily::readFanNames() const {
+    std::vector<std::string> names;
+    if (!book_) return names;
+    for (const std::string& name : book_->sheetNames())
+        if (name != kKeywordSheet) names.push_back(name);
+    return names;
+}
+
+std::optional<Value> fanFamily::findKeyWord(std::string_view key) const {
+    if (!book_) return std::nullopt;
+    const auto& names = book_->sheetNames();
+    auto it = std::find(names.begin(), names.end(), kKeywordSheet);
+    if (it == names.end()) return std::nullopt;
+    const xlsx::Sheet* sheet = nullptr;
+    try {
+        sheet = &book_->sheet(static_cast<std::size_t>(it - names.begin()));
+    } catch (const xlsx::XlsxError&) {
+        return std::nullopt;
+    }
+    // Columns left to right, rows top to bottom: the first match is the one
+    // with the smallest (column, row).
+    bool found = false;
+    std::uint32_t bestRow = 0, bestCol = 0;
+    const auto& rows = sheet->rows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t k = 0; k < sheet->rowCellCount(r); ++k) {
+            xlsx::Cell c = sheet->rowCell(r, k);
+            if (c.type != xlsx::CellType::Text || c.text != key) continue;
+            std::uint32_t col = sheet->rowCellColumn(r, k);
+            if (!found || col < bestCol || (col == bestCol && rows[r] < bestRow)) {
+                found = true;
+                bestCol = col;
+                bestRow = rows[r];
+            }
+            break;  // later cells of this row have larger columns
+        }
+    }
+    if (!found || bestCol + 1 >= sheet->columnCount()) return std::nullopt;
+    xlsx::Cell v = sheet->cell(bestRow, bestCol + 1);
+    switch (v.type) {
+        case xlsx::CellType::Empty: return Value(std::string());
+        case xlsx::CellType::Number: return Value(v.number);
+        case xlsx::CellType::Bool: return Value(std::string(v.number != 0.0 ? "TRUE" : "FALSE"));
+        case xlsx::CellType::Text:
+        case xlsx::CellType::Error:
+            if (v.text == "none") return std::nullopt;
+            return Value(std::string(v.text));
+    }
+    return std::nullopt;
+}
+
+void fanFamily::readExcelData(const ImportProgress& progress) {
+    if (!book_) throw WorkbookOpenError("workbook not open");
+    std::vector<std::size_t> fanSheets;  // workbook index of each fan worksheet
+    const auto& names = book_->sheetNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] != kKeywordSheet) fanSheets.push_back(i);
+
+    std::vector<long long> chosen = configuration;
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    for (long long pos : chosen)
+        if (pos < 0 || static_cast<std::size_t>(pos) >= fanSheets.size())
+            throw ImportDataError("The workbook has no fan worksheet number " + std::to_string(pos + 1) + ".");
+
+    std::size_t done = 0;
+    for (long long pos : chosen) {
+        const std::size_t index = fanSheets[static_cast<std::size_t>(pos)];
+        readFan(names[index], index);
+        if (progress) progress(++done, chosen.size());
+    }
+}
+
+void fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) {
+    if (isFieldKey(sheetName))
+        throw ImportDataError("The worksheet name \"" + sheetName + "\" is reserved; please rename the worksheet.");
+    const xlsx::Sheet* sheet = nullptr;
+    try {
+        sheet = &book_->sheet(sheetIndex);
+    } catch (const xlsx::XlsxError&) {
+        throw ImportDataError("Please open a correct file.");
+    }
+
+    // Lines in the order their value first occurs, rows in worksheet order.
+    struct LineRows {
+        std::string key;
+        std::vector<double> values;
+    };
+    std::vector<LineRows> lines;
+    std::unordered_map<std::string, std::size_t> lineIndex;
+
+    const bool haveProperty = PropID >= 0 && PropID <= std::numeric_limits<std::uint32_t>::max();
+    const auto propCol = static_cast<std::uint32_t>(haveProperty ? PropID : 0);
+    const std::size_t rowCount = sheet->rows().size();
+    double row[kPropertyCount];
+    for (std::size_t r = 0; haveProperty && r < rowCount; ++r) {
+        xlsx::Cell p = sheet->cellInRow(r, propCol);
+        if (p.type != xlsx::CellType::Number) continue;
+        for (int j = 0; j < kPropertyCount; ++j) {
+            const long long col = interpolValues[static_cast<std::size_t>(j)];
+            if (col < 0) {
+                row[j] = kNaN;
+                continue;
+            }
+            xlsx::Cell c = col <= std::numeric_limits<std::uint32_t>::max()
+                               ? sheet->cellInRow(r, static_cast<std::uint32_t>(col))
+                               : xlsx::Cell{};
+            if (c.type != xlsx::CellType::Number) {
+                int first = j;
+                for (int m = 0; m < j; ++m)
+                    if (interpolValues[static_cast<std::size_t>(m)] == col) {
+                        first = m;
+                        break;
+                    }
+                throw ImportDataError("Cannot read data for " + std::string(dataIndices[static_cast<std::size_t>(first)]));
+            }
+            row[j] = c.number;
+        }
+        std::string key = formatShortest(p.number);
+        auto [it, inserted] = lineIndex.try_emplace(key, lines.size());
+        if (inserted) lines.push_back(LineRows{key, {}});
+        auto& values = lines[it->second].values;
+        values.insert(values.end(), row, row + kPropertyCount);
+    }
+    if (lines.empty()) throw ImportDataError("Cannot read data for Blade Angles in fan: " + sheetName);
+
+    std::vector<bool> given(kPropertyCount);
+    for (int j = 0; j < kPropertyCount; ++j) given[static_cast<std::size_t>(j)] = interpolValues[static_cast<std::size_t>(j)] >= 0;
+
+    auto fields = [&](Map& m) {
+        m.set("Interpolation Property", Value(interpolProp));
+        m.set("Units", Value(units));
+        m.set("Motor Drive", Value(drive));
+        m.set("Frequency", Value(supply));
+        m.set("FEI Base", Value(static_cast<long long>(FEIBase)));
+        m.set("Measured RPM", Value(RPM));
+        m.set("Diameter", Value(Diameter));
+    };
+    Map fan;
+    fan.reserve(8 + lines.size());
+    fan.set("e", Value(0));
+    fields(fan);
+    for (LineRows& l : lines) {
+        const std::size_t points = l.values.size() / kPropertyCount;
+        NumArray array({points, static_cast<std::size_t>(kPropertyCount)}, std::move(l.values));
+        deriveLine(array, given);
+        Map line;
+        line.reserve(9);
+        line.set("data", Value(std::move(array)));
+        line.set("e", Value(0));
+        fields(line);
+        fan.set(l.key, Value(std::move(line)));
+    }
+    data_.set(sheetName, Value(std::move(fan)));
+}
+
+}  // namespace brovik

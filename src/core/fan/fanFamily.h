@@ -1,0 +1,100 @@
+#pragma once
+// fanFamily: one import of a fan family from a lab workbook, and the motor
+// efficiency and fan energy index of a line, which the interpolation and the
+// fan laws reuse through a fanFamily made without a workbook ("File Name" "").
+//
+// A fanFamily lives for one operation: made from an import arguments record,
+// opened, read, and dropped once its family record has been taken.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Value.h"
+
+namespace brovik {
+
+namespace xlsx {
+class Workbook;
+}
+
+// The workbook cannot be opened or read as a workbook.
+struct WorkbookOpenError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// A data failure of readExcelData; what() is the message the user sees.
+struct ImportDataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Called after each fan worksheet with (done, total).
+using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+class fanFamily {
+public:
+    // Takes an import arguments record (a map). Missing keys take their
+    // defaults; the workbook is not opened here.
+    explicit fanFamily(const Map& arguments);
+    explicit fanFamily(const Value& arguments);
+    ~fanFamily();
+    fanFamily(const fanFamily&) = delete;
+    fanFamily& operator=(const fanFamily&) = delete;
+
+    // Opens the workbook named by "File Name"; worksheets load only when read.
+    // Throws WorkbookOpenError.
+    void openFanFile();
+    // All worksheet names in workbook order, without the keyword sheet.
+    std::vector<std::string> readFanNames() const;
+    // Reads every chosen worksheet into the family record and derives the
+    // missing quantities. Throws ImportDataError with the user's message.
+    void readExcelData(const ImportProgress& progress = {});
+    // The value stored for key on the keyword sheet, or nullopt.
+    std::optional<Value> findKeyWord(std::string_view key) const;
+
+    // Motor efficiency (a fraction) of every point of a line (points x 9).
+    std::vector<double> motorEfficency(const NumArray& line) const;
+    // Fan energy index of every point of a line (points x 9).
+    std::vector<double> FEI(const NumArray& line) const;
+
+    // Derives the missing columns of one line in place (velocity pressure,
+    // pressures, efficiencies, power, motor efficiency, FEI, percent scaling).
+    // given[i] tells whether property i came from the workbook.
+    void deriveLine(NumArray& line, const std::vector<bool>& given) const;
+
+    // The family record under construction.
+    const Map& data() const { return data_; }
+    Map takeData() { return std::move(data_); }
+
+    // Arguments as read.
+    std::string fileName;
+    std::string units;
+    std::vector<long long> configuration;
+    std::vector<long long> interpolValues;
+    long long PropID = -1;
+    std::string drive;
+    std::string supply;
+    std::string interpolProp;
+    long long FEIBase = 1;
+    std::string RPM;
+    double Diameter = 0.0;
+    // Outlet area in square metres.
+    double fanSize = 0.0;
+
+private:
+    void readFan(const std::string& sheetName, std::size_t sheetIndex);
+
+    Map data_;
+    Value feiBaseValue_;
+    Value diameterValue_;
+    std::unique_ptr<xlsx::Workbook> book_;
+};
+
+// The name of the keyword sheet.
+inline constexpr const char* kKeywordSheet = "Brovik";
+
+}  // namespace brovik

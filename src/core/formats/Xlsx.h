@@ -1,0 +1,95 @@
+#pragma once
+// Reading Office Open XML workbooks (.xlsx): the sheet list in workbook order,
+// shared and inline strings, numbers, booleans, errors and ISO dates (as their
+// serial number in the workbook's date system). Worksheets are parsed only
+// when first asked for. Everything read is bounded (entry sizes, cell and
+// sheet counts); anything malformed raises XlsxError, never undefined
+// behaviour. Legacy .xls workbooks are read through FreeXL when available.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brovik::xlsx {
+
+struct XlsxError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class CellType : std::uint8_t { Empty, Number, Text, Bool, Error };
+
+struct Cell {
+    CellType type = CellType::Empty;
+    double number = 0.0;      // Number; Bool as 0/1
+    std::string_view text;    // Text; the error text ("#DIV/0!") for Error
+};
+
+struct Limits {
+    std::size_t maxEntryBytes = std::size_t{512} << 20;   // one uncompressed part
+    std::size_t maxTotalBytes = std::size_t{2} << 30;     // all parts read together
+    std::size_t maxCellsPerSheet = 20'000'000;
+    std::size_t maxSharedStrings = 5'000'000;
+    std::size_t maxSheets = 4096;
+    std::size_t maxZipEntries = 100'000;
+};
+
+// One parsed worksheet: its cells sorted by row, then column.
+class Sheet {
+public:
+    // Zero-based row numbers that hold at least one cell, ascending.
+    const std::vector<std::uint32_t>& rows() const { return rowNumbers_; }
+    // The cell at (row, col), an Empty cell when none is stored.
+    Cell cell(std::uint32_t row, std::uint32_t col) const;
+    // Cells of the i-th stored row (index into rows()).
+    std::size_t rowCellCount(std::size_t i) const { return rowStart_[i + 1] - rowStart_[i]; }
+    std::uint32_t rowCellColumn(std::size_t i, std::size_t k) const { return cols_[rowStart_[i] + k]; }
+    Cell rowCell(std::size_t i, std::size_t k) const { return cellAt(rowStart_[i] + k); }
+    // The cell at col in the i-th stored row.
+    Cell cellInRow(std::size_t i, std::uint32_t col) const;
+    // The number of columns (last column + 1) and rows (last row + 1) in use; 0 when empty.
+    std::uint32_t columnCount() const { return columnCount_; }
+    std::uint32_t rowCount() const { return rowCount_; }
+    std::size_t cellCount() const { return cols_.size(); }
+
+private:
+    friend class SheetBuilder;
+    Cell cellAt(std::size_t index) const;
+
+    std::vector<std::uint32_t> rowNumbers_;
+    std::vector<std::size_t> rowStart_{0};
+    std::vector<std::uint32_t> cols_;
+    std::vector<CellType> types_;
+    std::vector<double> values_;          // Number/Bool value, or string index for Text/Error
+    std::vector<std::string> ownStrings_; // inline strings, formula strings, errors
+    const std::vector<std::string>* shared_ = nullptr;
+    std::uint32_t columnCount_ = 0;
+    std::uint32_t rowCount_ = 0;
+};
+
+class Workbook {
+public:
+    // Opens an .xlsx (or, with FreeXL, an .xls) file and reads its sheet list.
+    // Throws XlsxError.
+    static std::unique_ptr<Workbook> open(const std::string& path, const Limits& limits = {});
+    // The same from bytes in memory (.xlsx only).
+    static std::unique_ptr<Workbook> openMemory(std::string bytes, const Limits& limits = {});
+
+    virtual ~Workbook();
+    // Worksheet names in workbook order.
+    virtual const std::vector<std::string>& sheetNames() const = 0;
+    // The i-th worksheet, parsed on first use and kept. Throws XlsxError.
+    virtual const Sheet& sheet(std::size_t index) = 0;
+    // Whether dates count from 1904 (else from 1900).
+    virtual bool date1904() const = 0;
+};
+
+// The serial number of an ISO 8601 date/time text ("2024-03-01",
+// "2024-03-01T12:30:00", "12:30:00") in the 1900 or 1904 date system; false
+// when the text does not read.
+bool isoDateToSerial(std::string_view text, bool date1904, double& serial);
+
+}  // namespace brovik::xlsx
