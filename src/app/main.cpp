@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
     const QString project = brovik::startupProject(QApplication::arguments(), QDir::currentPath());
     QDir::setCurrent(QApplication::applicationDirPath());
 
-    // Splash screen and update check. When a verified installer was fetched
-    // it runs in place of the main window, and the program ends here.
+    // The splash screen and the update check run here, before the window.
+    // When a verified installer was fetched it runs in place of the main
+    // window, and the program ends here.
     if (brovik::runUpdateAtStartUp(QStringLiteral(BROVIK_VERSION_TEXT), brovik::readUpdateSettings(),
                                    brovik::startDetachedProgram))
         return 0;
