@@ -1,0 +1,53 @@
+#pragma once
+// The shared look of the window and of everything built from the widget kit:
+// the colour table, the fonts and the sizes, all scaled by the screen scale
+// (screen width / 1920). The main window is the usual host; other windows
+// (the update offer) make their own copy with Look::forScale.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <map>
+#include <string>
+
+class QScreen;
+
+namespace brovik {
+
+struct Look {
+    double screenScale = 1.0;
+
+    // "bgMenue", "bglight", "orange", "red", "green", "blue", "text".
+    std::map<std::string, QColor, std::less<>> colors;
+
+    QFont font;       // 11: menu bar, menus, fields, lists
+    QFont boldFont;   // 11 bold: tree view, notebook tabs, table headings
+    QFont headFont;   // 14 bold: screen headings
+    QFont smallFont;  // 9: narrow drop-down lists
+    QFont checkFont;  // 18: validation marks
+    QFont logoFont;   // 33: the logo label
+
+    int settingwidth = 450;     // width of a setting screen's fields
+    int treewidth = 180;        // width of the tree view
+    double frameDistance = 30;  // spacing between blocks of a screen
+    double objectDistance = 5;  // spacing between the rows of a screen
+    double menueSize = 50;      // height of the menu bar's icon row
+
+    // The colour of a key of the table; black for an unknown key.
+    QColor color(std::string_view key) const;
+
+    // The look for a screen scale s.
+    static Look forScale(double s);
+    // Width of the screen / 1920; the primary screen when none is given.
+    static double screenScaleOf(const QScreen* screen = nullptr);
+};
+
+// A font size: the nominal size times the scale, truncated (at least 1).
+int scaledSize(double nominal, double scale);
+
+// A resource file of the program ("logo.png", "icon.ico", ...): found next to
+// the executable, else in the working directory, else in the installed data
+// folder. Returns the path whether or not the file exists.
+QString resourcePath(const QString& name);
+
+}  // namespace brovik

@@ -1,0 +1,484 @@
+#include "MainWindow.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+#include <QUrl>
+
+#include "formats/ProjectFile.h"
+#include "frame/PlotPane.h"
+#include "frame/setting/settingFrame.h"
+#include "frame/tree/InterpolationTree.h"
+#include "model/Properties.h"
+#include "model/Records.h"
+#include "plotting/Canvas.h"
+
+namespace brovik {
+
+namespace {
+
+const QString kProjectFilter = QStringLiteral("Brovik file (*.Brovik)");
+const QString kTitle = QStringLiteral("Brovik");
+const QString kTitleGap = QStringLiteral("      ");  // six blanks before the file's path
+
+std::vector<std::string> labelsOf(std::string_view unitSystem) {
+    const auto& labels = unitLabels(unitSystem);
+    return {labels.begin(), labels.end()};
+}
+
+QPixmap scaledPixmap(const QString& name, int width, int height) {
+    QPixmap pixmap(resourcePath(name));
+    if (pixmap.isNull() || width <= 0 || height <= 0) return pixmap;
+    return pixmap.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString css(const QColor& c) { return c.name(QColor::HexRgb); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- PageButton
+
+PageButton::PageButton(const QString& text, const Look& look, QWidget* parent)
+    : QPushButton(text, parent), look_(look) {
+    setFlat(true);
+    setFont(look.font);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    paintText(look.color("bglight"));
+}
+
+void PageButton::paintText(const QColor& color) {
+    current_ = color;
+    const int pad = static_cast<int>(10 * look_.screenScale);
+    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: %3px; }"
+                                 "QPushButton:pressed { color: %4; }")
+                      .arg(css(color), css(look_.color("bgMenue")))
+                      .arg(pad)
+                      .arg(css(look_.color("orange"))));
+}
+
+void PageButton::setActive(bool active) {
+    active_ = active;
+    paintText(look_.color(active ? "orange" : "bglight"));
+}
+
+void PageButton::enterEvent(QEnterEvent* event) {
+    if (!active_) paintText(look_.color("orange"));
+    QPushButton::enterEvent(event);
+}
+
+void PageButton::leaveEvent(QEvent* event) {
+    if (!active_) paintText(look_.color("bglight"));
+    QPushButton::leaveEvent(event);
+}
+
+void PageButton::mousePressEvent(QMouseEvent* event) {
+    QPushButton::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------- MainWindow
+
+MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWidget* parent)
+    : QWidget(parent), Look(Look::forScale(screenScale > 0 ? screenScale : Look::screenScaleOf(nullptr))) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(kTitle);
+    dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this);
+
+    // 1. Fields, Ctrl+S, background.
+    fanData = newProjectRoot();
+    units = labelsOf("Imperial");
+    interpolationPlotChoices = {"Static Pressure", "Total Pressure", "Volume Flow"};
+    colorMaps = {{"Brovik", "plasma"}, {"Cool", "cool"}, {"Hot", "hot"},  {"Jet", "jet"},
+                 {"Ocean", "ocean"},   {"Grey", "grey"}, {"Vintage", "tab20"}};
+    auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(save, &QShortcut::activated, this, [this] { saveFile(); });
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, color("bglight"));
+    setPalette(pal);
+
+    // 2. Menu bar over the main pane; the main pane takes the extra space.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(buildMenuBar(), 0, 0);
+    grid->addWidget(buildMainPane(), 1, 0);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+
+    // 6. Fill the tree and show page 1 with the (empty) selection.
+    treeFrame->fillTree();
+    updatePlotValue(1);
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::buildMenuBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, color("bgMenue"));
+    pal.setColor(QPalette::WindowText, color("bglight"));
+    bar->setPalette(pal);
+
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->setRowMinimumHeight(0, static_cast<int>(menueSize));
+    grid->setRowMinimumHeight(1, static_cast<int>(menueSize / 2));
+
+    auto* logo = new QLabel(bar);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setPixmap(scaledPixmap(QStringLiteral("logo.png"), static_cast<int>(350 * screenScale),
+                                 static_cast<int>(70 * screenScale)));
+    logo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(logo, 0, 0, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->setColumnMinimumWidth(0, static_cast<int>(310 * screenScale));
+    grid->setColumnStretch(2, 1);
+
+    const int iconSize = static_cast<int>(30 * screenScale);
+    auto makeIcon = [&](const QString& file) {
+        auto* icon = new QToolButton(bar);
+        icon->setAutoRaise(true);
+        icon->setFocusPolicy(Qt::NoFocus);
+        icon->setCursor(Qt::PointingHandCursor);
+        icon->setIcon(QIcon(scaledPixmap(file, iconSize, iconSize)));
+        icon->setIconSize(QSize(iconSize, iconSize));
+        icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: %1; }").arg(css(color("bgMenue"))));
+        return icon;
+    };
+
+    for (int page = 1; page <= 4; ++page) {
+        const QString name = QString::fromStdString(menuePoints[static_cast<std::size_t>(page - 1)]);
+        auto* icon = makeIcon(name + QStringLiteral(".png"));
+        icon->setObjectName(name + QStringLiteral("Icon"));
+        auto* button = new PageButton(name, *this, bar);
+        button->setObjectName(name + QStringLiteral("Button"));
+        pageButtons_[static_cast<std::size_t>(page - 1)] = button;
+        connect(icon, &QToolButton::clicked, this, [this, page] { updatePlotValue(page); });
+        connect(button, &QPushButton::clicked, this, [this, page] { updatePlotValue(page); });
+        grid->addWidget(icon, 0, 2 + page, Qt::AlignHCenter | Qt::AlignBottom);
+        grid->addWidget(button, 1, 2 + page, Qt::AlignHCenter);
+    }
+
+    // The "Settings" menu.
+    settingsMenu_ = new QMenu(bar);
+    settingsMenu_->setObjectName(QStringLiteral("settingsMenu"));
+    styleMenu(settingsMenu_);
+    connect(settingsMenu_->addAction(QStringLiteral("New")), &QAction::triggered, this, [this] { newFile(); });
+    connect(settingsMenu_->addAction(QStringLiteral("Open")), &QAction::triggered, this, [this] { openFile(); });
+    connect(settingsMenu_->addAction(QStringLiteral("Save")), &QAction::triggered, this, [this] { saveFile(); });
+    connect(settingsMenu_->addAction(QStringLiteral("Save As")), &QAction::triggered, this,
+            [this] { saveFileAs(); });
+    QMenu* about = settingsMenu_->addMenu(QStringLiteral("About"));
+    styleMenu(about);
+    connect(about->addAction(QStringLiteral("Terms & Conditions")), &QAction::triggered, this,
+            [this] { webCallback(QStringLiteral("termsconditions.html")); });
+    connect(about->addAction(QStringLiteral("Privacy Policy")), &QAction::triggered, this,
+            [this] { webCallback(QStringLiteral("privacyPolicy.html")); });
+    connect(settingsMenu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this, [this] { onClosing(); });
+
+    auto* settingsIcon = makeIcon(QStringLiteral("Settings.png"));
+    settingsIcon->setObjectName(QStringLiteral("SettingsIcon"));
+    auto* settingsButton = new QToolButton(bar);
+    settingsButton->setObjectName(QStringLiteral("SettingsButton"));
+    settingsButton->setText(QStringLiteral("Settings"));
+    settingsButton->setFont(font);
+    settingsButton->setFocusPolicy(Qt::NoFocus);
+    settingsButton->setCursor(Qt::PointingHandCursor);
+    settingsButton->setPopupMode(QToolButton::InstantPopup);
+    settingsButton->setMenu(settingsMenu_);
+    const int pad = static_cast<int>(10 * screenScale);
+    settingsButton->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; background: %2; border: none; padding: %3px; }"
+                       "QToolButton:hover, QToolButton:pressed { color: %4; }"
+                       "QToolButton::menu-indicator { image: none; width: 0px; }")
+            .arg(css(color("bglight")), css(color("bgMenue")))
+            .arg(pad)
+            .arg(css(color("orange"))));
+    connect(settingsIcon, &QToolButton::clicked, settingsButton, &QToolButton::showMenu);
+    grid->addWidget(settingsIcon, 0, 8, Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(settingsButton, 1, 8, Qt::AlignHCenter);
+    grid->setColumnMinimumWidth(9, static_cast<int>(3 * frameDistance));
+    return bar;
+}
+
+QWidget* MainWindow::buildMainPane() {
+    auto* pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("mainPane"));
+    auto* grid = new QGridLayout(pane);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    treeFrame = new InterpolationTree(*this, pane);
+    treeFrame->setFixedWidth(treewidth + 50);
+    auto separator = [&] {
+        auto* line = new QFrame(pane);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        return line;
+    };
+    optionFrame = new settingFrame(*this, pane);
+    PlotPaneParts parts = createPlotPane(*this, pane);
+    plotFrame = parts.widget;
+    plotCanvas = parts.canvas;
+    plotFrame->setObjectName(QStringLiteral("plotFrame"));
+
+    grid->addWidget(treeFrame, 0, 0);
+    grid->addWidget(separator(), 0, 1);
+    grid->addWidget(optionFrame, 0, 2);
+    grid->addWidget(separator(), 0, 3);
+    grid->addWidget(plotFrame, 0, 4);
+    grid->setColumnStretch(4, 3);
+    grid->setRowStretch(0, 1);
+    return pane;
+}
+
+void MainWindow::styleMenu(QMenu* menu) const {
+    menu->setTearOffEnabled(false);
+    menu->setFont(font);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %1; }"
+                                       "QMenu::item { padding: 4px 24px 4px 12px; background: transparent; }"
+                                       "QMenu::item:selected { color: %3; background: %1; }")
+                            .arg(css(color("bgMenue")), css(color("bglight")), css(color("orange"))));
+}
+
+void MainWindow::setDialogs(std::unique_ptr<Dialogs> dialogs) {
+    dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this);
+}
+
+// ---------------------------------------------------------------- pages and selection
+
+void MainWindow::updatePlotValue(int page) {
+    if (page < 1 || page > 4) return;
+    pageButton(plotIndex)->setActive(false);
+    plotIndex = page;
+    pageButton(plotIndex)->setActive(true);
+    updateWindow();
+}
+
+void MainWindow::updateWindow() {
+    const TagPath path = getConfig();
+    const std::optional<std::string> kind = brovik::getSelectedType(path);
+    const bool input = !path.empty() && std::get_if<std::string>(&path.back()) &&
+                       std::get<std::string>(path.back()) == "Input Data";
+
+    if (kind && (*kind == "Fan" || *kind == "Line")) {
+        if (const Value* node = findNode(fanData, path)) units = labelsOf(node->textOr("Units"));
+    }
+
+    if (input && kind && (*kind == "Fan" || *kind == "Line" || *kind == "Point")) {
+        optionFrame->buildFrame("input plot");
+        optionFrame->updateFrame();
+    } else if (!input && kind && *kind == "Fan") {
+        optionFrame->buildFrame("interpolation plot");
+        optionFrame->changePlotChoices();
+    } else {
+        optionFrame->buildFrame("empty");
+    }
+    updatePlot(path, kind);
+}
+
+TagPath MainWindow::getConfig() const { return treeFrame->getSelected().path; }
+
+Value MainWindow::getData() const {
+    const TagPath path = getConfig();
+    if (path.empty()) return defaultDataRecord();
+    Lookup found = searchNestedDict(fanData, path);
+    if (found.isRow) return Value(NumArray::vector(std::move(found.row)));
+    return found.node ? *found.node : defaultDataRecord();
+}
+
+Value MainWindow::getParentData() const {
+    const TagPath path = parentPath(getConfig());
+    if (path.empty()) return defaultDataRecord();
+    Lookup found = searchNestedDict(fanData, path);
+    return found.node ? *found.node : defaultDataRecord();
+}
+
+namespace {
+
+// The processed fan or family at path and the kind, when it carries entries.
+bool carriesEntries(const TagPath& path) {
+    if (path.empty()) return false;
+    const auto* branch = std::get_if<std::string>(&path.back());
+    const auto kind = getSelectedType(path);
+    return branch && *branch == "Processed Data" && kind && (*kind == "Fan" || *kind == "Fan Family");
+}
+
+Value* entrySlot(Value& tree, const TagPath& path, int page) {
+    Value* node = findNode(tree, path);
+    Value* entries = node ? node->get("Entries") : nullptr;
+    if (!entries || !entries->isList()) return nullptr;
+    auto& list = entries->asList();
+    const auto at = static_cast<std::size_t>(page - 1);
+    return at < list.size() ? &list[at] : nullptr;
+}
+
+Value defaultEntry() {
+    Map entry;
+    entry.set("axis", Map{});
+    entry.set("properties", Map{});
+    entry.set("Interpolation Property", "Blade Angle");
+    return entry;
+}
+
+}  // namespace
+
+Value MainWindow::getEntryData() const {
+    const TagPath path = getConfig();
+    if (carriesEntries(path)) {
+        if (const Value* slot = entrySlot(const_cast<Value&>(fanData), path, plotIndex)) return *slot;
+    }
+    return defaultEntry();
+}
+
+void MainWindow::updateEntry(const std::string& what) {
+    const TagPath path = getConfig();
+    if (!carriesEntries(path)) return;
+    Value* slot = entrySlot(fanData, path, plotIndex);
+    if (!slot) return;
+    *slot = optionFrame->get();
+    const Value* axis = slot->get("axis");
+    if (what == "Title") {
+        if (plotCanvas && axis) {
+            plotCanvas->title(axis->textOr("Title"));
+            plotCanvas->showPlot();
+        }
+    } else if (what == "Label") {
+        if (plotCanvas && axis) {
+            plotCanvas->label(axis->textOr("Xlab"), axis->textOr("Ylab"));
+            plotCanvas->showPlot();
+        }
+    } else if (what == "all") {
+        updatePlot(path, brovik::getSelectedType(path));
+    }
+}
+
+void MainWindow::applyEntryToFanFamily() {
+    const TagPath path = getConfig();
+    if (!carriesEntries(path)) return;
+    const TagPath family = *brovik::getSelectedType(path) == "Fan" ? parentPath(path) : path;
+    const Value settings = optionFrame->get();
+    if (Value* slot = entrySlot(fanData, family, plotIndex)) *slot = settings;
+    Value* familyNode = findNode(fanData, family);
+    if (!familyNode) return;
+    for (MapEntry* fan : childEntries(*familyNode)) {
+        Value* entries = fan->value.get("Entries");
+        if (!entries || !entries->isList()) continue;
+        auto& list = entries->asList();
+        const auto at = static_cast<std::size_t>(plotIndex - 1);
+        if (at < list.size()) list[at] = settings;
+    }
+}
+
+void MainWindow::replaceSettingScreen(const std::string& name) { optionFrame->buildFrame(name); }
+
+void MainWindow::webCallback(const QString& page) {
+    const QString path = resourcePath(page);
+    if (!QFileInfo::exists(path) || !dialogs().openInBrowser(QUrl::fromLocalFile(path)))
+        dialogs().showError(QStringLiteral("Error"), QStringLiteral("Cannot show the page %1.").arg(page));
+}
+
+void MainWindow::updatePlot(const TagPath& config, const std::optional<std::string>& type) {
+    drawPlot(*this, config, type);
+    emit plotUpdated(config, type);
+}
+
+// ---------------------------------------------------------------- project file
+
+void MainWindow::resetProject() {
+    fanData = newProjectRoot();
+    treeFrame->fillTree();
+    updateWindow();
+}
+
+void MainWindow::newFile() {
+    const Answer answer = dialogs().askYesNoCancel(QStringLiteral("New"), QStringLiteral("Do you want to save your data?"));
+    if (answer == Answer::Cancel) return;
+    if (answer == Answer::Yes && !saveFile()) return;
+    resetProject();
+    // The new project has no file yet: the next Save asks for a name.
+    fileName.clear();
+    setWindowTitle(kTitle);
+}
+
+bool MainWindow::openFile(const QString& name) {
+    QString path = name;
+    if (path.isEmpty())
+        path = dialogs().openFileName(QStringLiteral("Select file"), saveFolder, kProjectFilter);
+    Value tree;
+    bool ok = !path.isEmpty() && QFileInfo(path).isFile();
+    if (ok) {
+        try {
+            tree = loadProject(path.toStdString());
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        dialogs().showError(QString::fromUtf8(kOpenErrorTitle), QString::fromUtf8(kOpenErrorMessage));
+        return false;
+    }
+    fileName = path;
+    fanData = std::move(tree);
+    treeFrame->fillTree();
+    updateWindow();
+    setWindowTitle(kTitle + kTitleGap + path);
+    return true;
+}
+
+bool MainWindow::writeProject(const QString& path) {
+    try {
+        saveProject(fanData, path.toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        dialogs().showError(QStringLiteral("Error"),
+                            QStringLiteral("Cannot save the project to the file\n%1\n\n%2\n\nThe file was not changed.")
+                                .arg(path, QString::fromStdString(e.what())));
+        return false;
+    }
+}
+
+bool MainWindow::saveFile() {
+    if (fileName.isEmpty()) return saveFileAs();
+    return writeProject(fileName);
+}
+
+bool MainWindow::saveFileAs() {
+    QString path = dialogs().saveFileName(QStringLiteral("Select file"), saveFolder, kProjectFilter);
+    if (path.isEmpty()) return false;
+    if (!path.contains(QStringLiteral(".Brovik"))) path += QStringLiteral(".Brovik");
+    if (!writeProject(path)) return false;
+    fileName = path;
+    saveFolder = path;
+    setWindowTitle(kTitle + kTitleGap + path);
+    return true;
+}
+
+bool MainWindow::confirmClose() {
+    const Answer answer =
+        dialogs().askYesNoCancel(QStringLiteral("Quit"), QStringLiteral("Do you want to save your data?"));
+    if (answer == Answer::Cancel) return false;
+    if (answer == Answer::Yes) return saveFile();
+    return true;
+}
+
+void MainWindow::onClosing() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (confirmClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace brovik

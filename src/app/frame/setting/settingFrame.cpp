@@ -1,0 +1,84 @@
+#include "frame/setting/settingFrame.h"
+
+#include <QGridLayout>
+#include <QStackedWidget>
+
+#include "MainWindow.h"
+#include "frame/setting/SettingScreen.h"
+
+namespace brovik {
+
+namespace {
+
+// Stands in for a screen whose part of the program is not in this build:
+// a blank pane like the empty screen.
+class placeholderScreen : public SettingScreen {
+public:
+    using SettingScreen::SettingScreen;
+};
+
+}  // namespace
+
+settingFrame::settingFrame(MainWindow& commander, QWidget* parent) : QWidget(parent), commander(commander) {
+    setObjectName(QStringLiteral("settingFrame"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, commander.color("bglight"));
+    setPalette(pal);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    const int margin = static_cast<int>(commander.frameDistance);
+    grid->setColumnMinimumWidth(0, margin);
+    grid->setColumnMinimumWidth(2, margin);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    inner_ = new QStackedWidget(this);
+    grid->addWidget(inner_, 0, 1);
+    setFixedWidth(commander.settingwidth + static_cast<int>(150 * commander.screenScale));
+
+    for (const char* name : {"new fan", "export data", "empty", "input plot"}) buildFrame(name);
+}
+
+void settingFrame::buildFrame(const std::string& name) {
+    if (name == activeFrame_ && name != "interpolation plot") return;
+
+    SettingScreen* screen = nullptr;
+    auto it = frameStack_.find(name);
+    if (it == frameStack_.end()) {
+        SettingScreenFactory factory = settingScreenFactory(name);
+        screen = factory ? factory(commander, inner_) : new placeholderScreen(commander, inner_);
+        screen->setObjectName(QString::fromStdString(name));
+        if (name == "new interpolation" || name == "interpolation plot" || name == "input plot") screen->updateFrame();
+        inner_->addWidget(screen);
+        frameStack_[name] = screen;
+        // Keep the screen's direct children out of the keyboard focus order.
+        for (QObject* child : screen->children())
+            if (auto* w = qobject_cast<QWidget*>(child)) w->setFocusPolicy(Qt::NoFocus);
+    } else {
+        screen = it->second;
+        screen->updateFrame();
+    }
+    inner_->setCurrentWidget(screen);
+    activeFrame_ = name;
+    frame_ = screen;
+}
+
+void settingFrame::changePlotChoices() {
+    if (activeFrame_ != "interpolation plot" || !frame_) return;
+    if (commander.plotIndex == 2)
+        frame_->changePlotChoices({"Power", "Static Pressure", "Total Pressure", "Volume Flow"}, {" ", " ", " ", " "});
+    else
+        frame_->changePlotChoices({"Static Pressure", "Total Pressure", "Volume Flow"}, {" ", " ", " "});
+}
+
+Value settingFrame::get() const {
+    return frame_ ? frame_->get() : Value(Map{});
+}
+
+void settingFrame::updateFrame() {
+    if (frame_) frame_->updateFrame();
+}
+
+}  // namespace brovik

@@ -1,0 +1,47 @@
+#pragma once
+// The setting-screen host: the middle pane shows one screen at a time by
+// name; screens are built on first use and kept for the whole run.
+
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "model/Value.h"
+
+class QGridLayout;
+class QStackedWidget;
+
+namespace brovik {
+
+class MainWindow;
+class SettingScreen;
+
+class settingFrame : public QWidget {
+    Q_OBJECT
+public:
+    settingFrame(MainWindow& commander, QWidget* parent);
+
+    // Shows the named screen, building it on first use. Asking for the shown
+    // screen again does nothing, except for "interpolation plot", which is
+    // refreshed.
+    void buildFrame(const std::string& name);
+    // Hands the performance-map settings their axis choices for the current page.
+    void changePlotChoices();
+    // The shown screen's settings and refresh.
+    Value get() const;
+    void updateFrame();
+
+    const std::string& activeFrame() const { return activeFrame_; }
+    SettingScreen* frame() const { return frame_; }
+    // The built screens by name.
+    const std::map<std::string, SettingScreen*>& frameStack() const { return frameStack_; }
+
+private:
+    MainWindow& commander;
+    QStackedWidget* inner_ = nullptr;
+    std::map<std::string, SettingScreen*> frameStack_;
+    std::string activeFrame_ = "none";
+    SettingScreen* frame_ = nullptr;
+};
+
+}  // namespace brovik

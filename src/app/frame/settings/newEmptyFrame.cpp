@@ -1,0 +1,27 @@
+#include "frame/settings/newEmptyFrame.h"
+
+#include <QGridLayout>
+
+#include "MainWindow.h"
+
+namespace brovik {
+
+BROVIK_SETTING_SCREEN(empty, "empty", newEmptyFrame);
+
+newEmptyFrame::newEmptyFrame(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, commander.color("bglight"));
+    setPalette(pal);
+    auto* grid = new QGridLayout(this);
+    grid->setRowMinimumHeight(0, 50);
+    grid->setRowStretch(1, 1);
+}
+
+Value newEmptyFrame::get() const {
+    Map settings;
+    settings.set("plot data", Value(-1));
+    return Value(std::move(settings));
+}
+
+}  // namespace brovik

@@ -1,0 +1,16 @@
+#pragma once
+// The empty screen: a blank pane shown when the selection has no settings.
+
+#include "frame/setting/SettingScreen.h"
+
+namespace brovik {
+
+class newEmptyFrame : public SettingScreen {
+    Q_OBJECT
+public:
+    newEmptyFrame(MainWindow& commander, QWidget* parent);
+    // "plot data" = -1: no property chosen, the plots take the page's own.
+    Value get() const override;
+};
+
+}  // namespace brovik

@@ -1,0 +1,42 @@
+// Start-up: make the program's folder the working directory (resources are
+// found there), build the main window, open a project named on the command
+// line and run the event loop.
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+#include "Look.h"
+#include "MainWindow.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brovik"));
+    QApplication::setApplicationVersion(QStringLiteral(BROVIK_VERSION_TEXT));
+
+    // A project named on the command line is taken relative to the folder
+    // the program was started from, before the working directory changes.
+    const QStringList args = QApplication::arguments();
+    QString project;
+    if (args.size() > 1 && !args.at(1).isEmpty()) project = QDir::current().absoluteFilePath(args.at(1));
+    QDir::setCurrent(QApplication::applicationDirPath());
+
+    brovik::MainWindow window;
+    window.setWindowTitle(QStringLiteral("Brovik"));
+    window.setWindowIcon(QIcon(brovik::resourcePath(QStringLiteral("icon.ico"))));
+    QApplication::setWindowIcon(window.windowIcon());
+    // Fill the screen also where no window manager maximises the window.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    // Come to the front once without staying above other windows.
+    window.raise();
+    window.activateWindow();
+
+    if (!project.isEmpty()) {
+        // Open after the window is up, so a failure shows over it.
+        QTimer::singleShot(0, &window, [&window, project] { window.openFile(project); });
+    }
+    return app.exec();
+}

@@ -1,0 +1,94 @@
+// brovik-cli import: reads a fan family from a lab workbook into a project.
+#include <filesystem>
+#include <iostream>
+
+#include "Cli.h"
+#include "fan/ImportArguments.h"
+#include "fan/ImportFan.h"
+#include "formats/ProjectFile.h"
+#include "model/Records.h"
+
+namespace brovik::cli {
+namespace {
+
+// The arguments record as the import screen fills it from the keyword sheet,
+// with every fan worksheet chosen.
+Map argumentsFromKeywordSheet(const std::string& workbook, std::string& keywordName) {
+    std::vector<std::string> names;
+    Map keywords;
+    try {
+        names = readFanNames(workbook);
+        keywords = readFanSettings(workbook, importFieldKeys());
+    } catch (const WorkbookOpenError&) {
+        throw CliFailure(kOpenWorkbookMessage);
+    }
+    Map fields = defaultImportFields();
+    applyKeywordValues(fields, keywords);
+    keywordName = fields.at("Dataset Name").asText();
+    std::vector<long long> all;
+    for (std::size_t i = 0; i < names.size(); ++i) all.push_back(static_cast<long long>(i));
+    try {
+        return importArguments(fields, workbook, all);
+    } catch (const ImportArgumentsError& e) {
+        throw CliFailure(e.what());
+    }
+}
+
+std::string keywordDatasetName(const std::string& workbook) {
+    try {
+        Value v = readFanSettings(workbook, {"Dataset Name"}).at("Dataset Name");
+        return v.isText() ? v.asText() : std::string();
+    } catch (const WorkbookOpenError&) {
+        return {};
+    }
+}
+
+int runImport(const std::vector<std::string>& args) {
+    ParsedArgs a = parseArgs(args, {"args", "name", "project"});
+    if (a.positional.size() != 1)
+        throw CliUsageError(a.positional.empty() ? "missing WORKBOOK" : "unexpected argument \"" + a.positional[1] + "\"");
+    const std::string workbook = a.positional.front();
+    const std::string projectPath = a.required("project");
+
+    Value root;
+    if (std::filesystem::exists(projectPath)) root = loadProjectOrFail(projectPath);
+    else root = newProjectRoot();
+
+    Map arguments;
+    std::string name;
+    if (auto argsFile = a.option("args")) {
+        Value record = readJsonFile(*argsFile);
+        if (!record.isMap()) throw CliFailure("\"" + *argsFile + "\" does not hold an import arguments record.");
+        arguments = record.asMap();
+        arguments.set("File Name", Value(workbook));
+        if (const Value* n = arguments.find("Dataset Name"); n && n->isText()) name = n->asText();
+        arguments.erase("Dataset Name");
+        if (name.empty()) name = keywordDatasetName(workbook);
+    } else {
+        arguments = argumentsFromKeywordSheet(workbook, name);
+    }
+    if (auto n = a.option("name")) name = *n;
+    if (name.empty()) name = datasetNameFromPath(workbook);
+
+    try {
+        importNewFan(root, arguments, name);
+    } catch (const ImportError& e) {
+        throw CliFailure(e.what());
+    }
+    saveProjectOrFail(root, projectPath);
+
+    const Value& family = root.asMap().at("Input Data").asMap().at(name);
+    std::size_t fans = 0, lines = 0;
+    for (const MapEntry* fan : childEntries(family)) {
+        ++fans;
+        lines += childEntries(fan->value).size();
+    }
+    std::cout << "Imported \"" << name << "\": " << fans << (fans == 1 ? " fan, " : " fans, ") << lines
+              << (lines == 1 ? " line.\n" : " lines.\n");
+    return 0;
+}
+
+}  // namespace
+BROVIK_CLI_COMMAND(import, "import", "import WORKBOOK [--args ARGS.json] [--name NAME] --project FILE.Brovik",
+                   runImport);
+}  // namespace brovik::cli
