@@ -2,6 +2,8 @@
 // Qt's offscreen platform and writes it as PNG or SVG.
 #include <QApplication>
 #include <QByteArray>
+#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -41,17 +43,28 @@ std::string unitSystemOf(const Value& root, const TagPath& path) {
     return node ? node->textOr("Units", "Imperial") : "Imperial";
 }
 
+// Qt's notes about the offscreen platform's runtime folder are no news to a
+// batch user; everything else goes to stderr as usual.
+QtMessageHandler previousHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type < QtCriticalMsg && message.startsWith("QStandardPaths:")) return;
+    if (previousHandler) previousHandler(type, context, message);
+    else std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 QApplication& application() {
     static int argc = 1;
     static char name[] = "brovik-cli";
     static char* argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!previousHandler) previousHandler = qInstallMessageHandler(quietHandler);
     static QApplication app(argc, argv);
     return app;
 }
 
 int runPlot(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "page", "out", "size", "plot-data"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "plot-data", "options"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string nodeText = a.required("node");
@@ -61,8 +74,30 @@ int runPlot(const std::vector<std::string>& args) {
     const auto plotData = a.option("plot-data");
     if (plotData && !propertyIndex(*plotData)) throw CliUsageError("unknown property \"" + *plotData + "\"");
 
+    plotCanvas::Options options;
+    if (auto list = a.option("options")) {
+        // The right-click menu's check marks: grid, xlog, ylog, comma-separated.
+        std::size_t start = 0;
+        while (start <= list->size()) {
+            const auto comma = std::min(list->find(',', start), list->size());
+            const std::string word = list->substr(start, comma - start);
+            if (word == "grid") options.grid = true;
+            else if (word == "xlog") options.xlog = true;
+            else if (word == "ylog") options.ylog = true;
+            else if (!word.empty()) throw CliUsageError("unknown option \"" + word + "\" (grid, xlog, ylog)");
+            start = comma + 1;
+        }
+    }
+
     const Value root = loadProjectOrFail(projectPath);
-    const TagPath path = parseNodePath(nodeText);
+    TagPath path = parseNodePath(nodeText);
+    if (auto point = a.option("point")) {
+        // A point of a line: [row, "data", line, ...].
+        const auto row = parseInteger(*point);
+        if (!row || *row < 0) throw CliUsageError("--point must be a row number");
+        path.insert(path.begin(), PathKey{std::string("data")});
+        path.insert(path.begin(), PathKey{static_cast<std::int64_t>(*row)});
+    }
     if (!searchNestedDict(root, path).found()) throw CliFailure("No node \"" + nodeText + "\" in the project.");
     const auto type = getSelectedType(path);
     const bool input = !path.empty() && std::get_if<std::string>(&path.back()) &&
@@ -72,6 +107,7 @@ int runPlot(const std::vector<std::string>& args) {
     application();
     plotCanvas canvas(nullptr, 9);
     canvas.resize(width, height);
+    canvas.setOptions(options);
     PlotContext ctx;
     ctx.root = &root;
     ctx.plotIndex = page;
@@ -86,6 +122,6 @@ int runPlot(const std::vector<std::string>& args) {
 }  // namespace
 BROVIK_CLI_COMMAND(plot, "plot",
                    "plot --project FILE.Brovik --node PATH --page Pressure|Power|Efficiency|Noise "
-                   "--out FILE.png|FILE.svg [--size 1600x1000] [--plot-data PROPERTY]",
+                   "[--point ROW] --out FILE.png|FILE.svg [--size 1600x1000] [--plot-data PROPERTY] [--options grid,xlog,ylog]",
                    runPlot);
 }  // namespace brovik::cli

@@ -111,8 +111,10 @@ void LogTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVec
     if (!(lower > 0) || !(upper > lower)) return;
     const int first = static_cast<int>(std::floor(std::log10(lower)));
     const int last = static_cast<int>(std::ceil(std::log10(upper)));
-    // Labelling every 1..9 x 10^k is readable over a few decades only.
-    const bool every = labelEveryTick_ && last - first <= 12;
+    // Labelling every 1..9 x 10^k is readable over a few decades only; an
+    // axis spanning little more than one decade labels them all anyway, as
+    // it has hardly a power of ten to show.
+    const bool every = (labelEveryTick_ && last - first <= 12) || std::log10(upper / lower) <= 1.3;
     const int stride = std::max(1, (last - first) / 12);
     for (int k = first; k <= last; ++k) {
         for (int m = 1; m <= 9; ++m) {

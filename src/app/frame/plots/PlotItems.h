@@ -65,8 +65,9 @@ public:
 };
 
 // Logarithmic ticks at 1..9 x 10^k, labelled as plain decimals: with
-// labelEveryTick each of them is a labelled tick, otherwise only the powers
-// of ten are and the others are minor ticks.
+// labelEveryTick (or over little more than a decade) each of them is a
+// labelled tick, otherwise only the powers of ten are and the others are
+// minor ticks.
 class LogTicker : public QCPAxisTicker {
 public:
     explicit LogTicker(bool labelEveryTick) : labelEveryTick_(labelEveryTick) {}

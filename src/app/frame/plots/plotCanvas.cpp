@@ -67,6 +67,12 @@ plotCanvas::plotCanvas(QWidget* parent, double basePointSize)
         axis->grid()->setVisible(false);
         axis->grid()->setSubGridVisible(false);
     }
+    // A closed frame around the plot area: the top and right axes without ticks.
+    for (QCPAxis* axis : {xAxis2, yAxis2}) {
+        axis->setVisible(true);
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+    }
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &plotCanvas::rightclick);
     layoutScene();
@@ -88,7 +94,7 @@ QPen plotCanvas::penFor(const PlotStyle& style) const {
     const double width = style.lineWidth.value_or(kDefaultLineWidth);
     if (width <= 0) return QPen(Qt::NoPen);
     QPen pen(colorFor(style), pointsToPixels(width));
-    pen.setCapStyle(Qt::SquareCap);
+    pen.setCapStyle(Qt::FlatCap);  // clipped ends stop at the border
     pen.setJoinStyle(Qt::RoundJoin);
     if (style.lineStyle == LineStyle::Dashed) pen.setDashPattern({3.7, 1.6});
     return pen;
