@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QIcon>
 #include <QScreen>
-#include <QStringList>
 #include <QTimer>
 
 #include "Look.h"
 #include "MainWindow.h"
+#include "Startup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,9 +18,7 @@ int main(int argc, char** argv) {
 
     // A project named on the command line is taken relative to the folder
     // the program was started from, before the working directory changes.
-    const QStringList args = QApplication::arguments();
-    QString project;
-    if (args.size() > 1 && !args.at(1).isEmpty()) project = QDir::current().absoluteFilePath(args.at(1));
+    const QString project = brovik::startupProject(QApplication::arguments(), QDir::currentPath());
     QDir::setCurrent(QApplication::applicationDirPath());
 
     brovik::MainWindow window;

@@ -128,3 +128,16 @@ void addProcessedRun(Value& root) {
 TagPath pathOf(std::initializer_list<std::string> rootFirst) { return tagPathFromRootKeys(rootFirst); }
 
 }  // namespace brovik::test
+
+#include "support/CountingScreen.h"
+
+namespace brovik::test {
+
+void useCountingScreens() {
+    for (const char* name : {"new fan", "export data", "input plot", "new interpolation", "interpolation plot"})
+        registerSettingScreen(name, [](MainWindow& commander, QWidget* parent) -> SettingScreen* {
+            return new CountingScreen(commander, parent);
+        });
+}
+
+}  // namespace brovik::test

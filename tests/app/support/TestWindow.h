@@ -46,6 +46,7 @@ struct TestWindow {
     std::unique_ptr<MainWindow> window;
     ScriptedDialogs* dialogs;  // owned by the window
     MainWindow* operator->() { return window.get(); }
+    MainWindow& operator*() { return *window; }
 };
 
 // A line record: "data" (points x 9, column 0 = 100*row + line value) then the fields.
