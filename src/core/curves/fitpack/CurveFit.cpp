@@ -416,7 +416,7 @@ CurveFit CurveFitter::run() {
         interpolationKnots();
         t_ = fullKnots();
         interpolateOpen();
-        return result(m_ == k1_ ? FitStatus::LeastSquaresPoly : FitStatus::Interpolating);
+        return result(FitStatus::Interpolating);
     }
     if (!(s_ > 0.0)) {
         interpolationKnots();
