@@ -45,8 +45,11 @@ constexpr Coefficients kNone{0, 0, 0, 0, 0};
 // power of x (x^0 = 1 even for NaN and infinite x, so a zero coefficient
 // times an infinite power stays NaN as the model intends).
 double motorPolynomial(const Coefficients& c, double x) {
-    double sum = c[0] * std::pow(x, 4.0);
-    sum += c[1] * std::pow(x, 3.0);
+    // x^4 and x^3 by multiplication: pow's general path dominated every run that
+    // recomputes these columns, and the terms differ by an ulp at most.
+    const double x2 = x * x;
+    double sum = c[0] * (x2 * x2);
+    sum += c[1] * (x2 * x);
     sum += c[2] * std::pow(x, 2.0);
     sum += c[3] * std::pow(x, 1.0);
     sum += c[4] * std::pow(x, 0.0);
