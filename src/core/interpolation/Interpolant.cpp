@@ -1,0 +1,202 @@
+#include "interpolation/Interpolant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string>
+
+namespace brovik {
+
+std::optional<InterpolantKind> parseInterpolantKind(std::string_view text) {
+    if (text == "linear") return InterpolantKind::Linear;
+    if (text == "quadratic") return InterpolantKind::Quadratic;
+    if (text == "cubic") return InterpolantKind::Cubic;
+    return std::nullopt;
+}
+
+const char* interpolantKindName(InterpolantKind kind) {
+    switch (kind) {
+        case InterpolantKind::Linear: return "linear";
+        case InterpolantKind::Quadratic: return "quadratic";
+        case InterpolantKind::Cubic: return "cubic";
+    }
+    return "linear";
+}
+
+std::size_t minimumPairs(InterpolantKind kind) { return static_cast<std::size_t>(kind) + 1; }
+
+Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind)
+    : kind_(kind), degree_(static_cast<std::size_t>(kind)) {
+    const std::size_t n = x.size();
+    if (n < minimumPairs(kind))
+        throw InterpolantError("the " + std::string(interpolantKindName(kind)) + " interpolant needs at least " +
+                               std::to_string(minimumPairs(kind)) + " points, got " + std::to_string(n));
+    for (double v : x)
+        if (!std::isfinite(v)) throw InterpolantError("an abscissa is not a finite number");
+
+    order_.resize(n);
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    x_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) x_[i] = x[order_[i]];
+    if (kind_ == InterpolantKind::Linear) return;
+
+    for (std::size_t i = 1; i < n; ++i)
+        if (x_[i] == x_[i - 1]) throw InterpolantError("two abscissae are equal");
+
+    const std::size_t k = degree_;
+    knots_.reserve(n + k + 1);
+    knots_.insert(knots_.end(), k + 1, x_.front());
+    if (kind_ == InterpolantKind::Quadratic) {
+        for (std::size_t j = 1; j + 2 < n; ++j) knots_.push_back((x_[j + 1] + x_[j]) / 2.0);
+    } else {
+        for (std::size_t j = 2; j + 2 < n; ++j) knots_.push_back(x_[j]);
+    }
+    knots_.insert(knots_.end(), k + 1, x_.back());
+
+    // Collocation matrix, row j: the k + 1 basis functions that live on x_j's knot interval.
+    const std::size_t w = k + 1;
+    first_.resize(n);
+    lu_.assign(n * w, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        std::size_t l = knotInterval(x_[j]);
+        first_[j] = l - k;
+        basisAt(x_[j], l, &lu_[j * w]);
+    }
+    // Banded LU without pivoting. Row i spans columns first_[i] ... first_[i] + k; since
+    // first_ never decreases, elimination keeps every row inside its span.
+    auto at = [&](std::size_t row, std::size_t col) -> double& { return lu_[row * w + (col - first_[row])]; };
+    for (std::size_t j = 0; j < n; ++j) {
+        const double pivot = at(j, j);
+        if (!(std::fabs(pivot) > 0.0) || !std::isfinite(pivot))
+            throw InterpolantError("the interpolation equations are singular");
+        const std::size_t lastCol = std::min(n - 1, first_[j] + k);
+        for (std::size_t i = j + 1; i < n && first_[i] <= j; ++i) {
+            double& lij = at(i, j);
+            if (lij == 0.0) continue;
+            const double f = lij / pivot;
+            lij = f;
+            for (std::size_t c = j + 1; c <= lastCol; ++c) at(i, c) -= f * at(j, c);
+        }
+    }
+}
+
+std::size_t Interpolant::knotInterval(double t) const {
+    // The largest l in [k, n-1] with knots[l] <= t: beyond either end the end piece is used.
+    const std::size_t k = degree_, n = x_.size();
+    auto begin = knots_.begin() + static_cast<std::ptrdiff_t>(k + 1);
+    auto end = knots_.begin() + static_cast<std::ptrdiff_t>(n);
+    return k + static_cast<std::size_t>(std::upper_bound(begin, end, t) - begin);
+}
+
+void Interpolant::basisAt(double t, std::size_t l, double* b) const {
+    // Cox-de Boor: the k + 1 B-splines of degree k that are nonzero on [knots[l], knots[l+1]),
+    // continued as polynomials outside that interval.
+    const std::size_t k = degree_;
+    double left[4], right[4];
+    b[0] = 1.0;
+    for (std::size_t j = 1; j <= k; ++j) {
+        left[j] = t - knots_[l + 1 - j];
+        right[j] = knots_[l + j] - t;
+        double saved = 0.0;
+        for (std::size_t r = 0; r < j; ++r) {
+            const double temp = b[r] / (right[r + 1] + left[j - r]);
+            b[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        b[j] = saved;
+    }
+}
+
+Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
+    Points p;
+    p.count = t.size();
+    p.interval.resize(t.size());
+    if (kind_ == InterpolantKind::Linear) {
+        const std::size_t n = x_.size();
+        p.basis.resize(t.size());
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            // s = the number of abscissae strictly below t, clamped to 1 ... n-1.
+            auto s = static_cast<std::size_t>(std::lower_bound(x_.begin(), x_.end(), t[i]) - x_.begin());
+            s = std::clamp<std::size_t>(s, 1, n - 1);
+            p.interval[i] = s;
+            p.basis[i] = t[i] - x_[s - 1];
+        }
+        return p;
+    }
+    const std::size_t w = degree_ + 1;
+    p.basis.resize(t.size() * w);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const std::size_t l = knotInterval(t[i]);
+        p.interval[i] = l;
+        basisAt(t[i], l, &p.basis[i * w]);
+    }
+    return p;
+}
+
+bool Interpolant::sortedOrdinates(std::span<const double> y, std::vector<double>& out) const {
+    if (y.size() != x_.size()) throw InterpolantError("ordinates and abscissae differ in number");
+    out.resize(y.size());
+    bool finiteOrInf = true;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        out[i] = y[order_[i]];
+        if (std::isnan(out[i])) finiteOrInf = false;
+    }
+    return finiteOrInf;
+}
+
+void Interpolant::solveCoefficients(std::vector<double>& c) const {
+    const std::size_t n = x_.size(), k = degree_, w = k + 1;
+    auto at = [&](std::size_t row, std::size_t col) { return lu_[row * w + (col - first_[row])]; };
+    for (std::size_t i = 0; i < n; ++i) {
+        double s = c[i];
+        for (std::size_t col = first_[i]; col < i; ++col) s -= at(i, col) * c[col];
+        c[i] = s;
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        double s = c[i];
+        const std::size_t lastCol = std::min(n - 1, first_[i] + k);
+        for (std::size_t col = i + 1; col <= lastCol; ++col) s -= at(i, col) * c[col];
+        c[i] = s / at(i, i);
+    }
+}
+
+void Interpolant::evaluate(std::span<const double> y, const Points& points, std::span<double> out) const {
+    if (out.size() != points.count) throw InterpolantError("output and arguments differ in number");
+    std::vector<double> c;
+    const bool noNaN = sortedOrdinates(y, c);
+    if (kind_ == InterpolantKind::Linear) {
+        for (std::size_t i = 0; i < points.count; ++i) {
+            const std::size_t s = points.interval[i];
+            const double slope = (c[s] - c[s - 1]) / (x_[s] - x_[s - 1]);
+            out[i] = slope * points.basis[i] + c[s - 1];
+        }
+        return;
+    }
+    if (!noNaN) {
+        std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    solveCoefficients(c);
+    const std::size_t k = degree_, w = k + 1;
+    for (std::size_t i = 0; i < points.count; ++i) {
+        const double* b = &points.basis[i * w];
+        const double* ci = &c[points.interval[i] - k];
+        double v = 0.0;
+        for (std::size_t r = 0; r < w; ++r) v += ci[r] * b[r];
+        out[i] = v;
+    }
+}
+
+void Interpolant::evaluate(std::span<const double> y, std::span<const double> t, std::span<double> out) const {
+    evaluate(y, prepare(t), out);
+}
+
+std::vector<double> Interpolant::evaluate(std::span<const double> y, std::span<const double> t) const {
+    std::vector<double> out(t.size());
+    evaluate(y, prepare(t), out);
+    return out;
+}
+
+}  // namespace brovik

@@ -1,0 +1,183 @@
+#include "interpolation/fanInterpolation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "interpolation/DerivedColumns.h"
+#include "model/NumberText.h"
+#include "model/Properties.h"
+#include "model/Records.h"
+
+namespace brovik {
+
+namespace {
+
+// More lines than this between two measured lines is a typing error, not a rating.
+constexpr double kMaxSteppedLines = 1e6;
+
+InterpolantKind kindOrThrow(std::string_view method) {
+    auto kind = parseInterpolantKind(method);
+    if (!kind) throw InterpolantError("unknown interpolation kind \"" + std::string(method) + "\"");
+    return *kind;
+}
+
+Value fieldOr(const Map& record, const char* key, Value fallback) {
+    const Value* v = record.find(key);
+    return v ? *v : std::move(fallback);
+}
+
+}  // namespace
+
+std::vector<double> steppedLineValues(double first, double last, double step) {
+    std::vector<double> values;
+    if (!std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last) || step == 0.0) return values;
+    const double m = std::ceil((last - first) / step);
+    if (!(m > 0.0)) return values;
+    if (m > kMaxSteppedLines) throw InterpolantError("the step gives more than a million lines");
+    const auto count = static_cast<std::size_t>(m);
+    const double d = (first + step) - first;
+    values.reserve(count + 1);
+    for (std::size_t k = 0; k < count; ++k) values.push_back(first + static_cast<double>(k) * d);
+    // A last value that only rounding keeps from `last` is `last` itself (lines 2 ... 23 at
+    // step 0.7 end at 23.000000000000004), not a near-duplicate line before it.
+    if (std::fabs(values.back() - last) <= 1e-9 * std::fabs(d)) {
+        values.back() = last;
+    } else if (values.back() != last) {
+        values.push_back(last);
+    }
+    return values;
+}
+
+fanInterpolation::fanInterpolation(const Map& data, std::vector<std::string> rawDataPath)
+    : rawData(std::move(rawDataPath)), data_(data) {
+    const FanSettings s = FanSettings::fromRecord(data);
+    units = s.units;
+    drive = s.drive;
+    supply = s.supply;
+    FEIBase = s.FEIBase;
+}
+
+void fanInterpolation::interpolateFlow(std::size_t NoV, std::string_view method, bool findZeroPressure,
+                                       bool findZeroFlow) {
+    interpolateFlow(NoV, kindOrThrow(method), findZeroPressure, findZeroFlow);
+}
+
+void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, bool findZeroPressure,
+                                       bool findZeroFlow) {
+    angles.clear();
+    std::vector<const MapEntry*> lines;
+    for (const MapEntry& e : data_)
+        if (!isFieldKey(e.key) && e.value.isMap()) lines.push_back(&e);
+    const std::size_t L = lines.size();
+    interpolatedFlowData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), L}, 0.0);
+
+    std::vector<double> flows, column, grid, out(NoV);
+    std::vector<std::size_t> order;
+    for (std::size_t l = 0; l < L; ++l) {
+        const std::string& key = lines[l]->key;
+        const Value* dataValue = lines[l]->value.get("data");
+        if (!dataValue || !dataValue->isArray() || dataValue->asArray().rank() != 2 ||
+            dataValue->asArray().dim(1) != static_cast<std::size_t>(kPropertyCount))
+            throw InterpolantError("line " + key + " holds no points x 9 data array");
+        const NumArray& a = dataValue->asArray();
+        const auto value = parseDouble(key);
+        if (!value) throw InterpolantError("the line name " + key + " is not a number");
+        const std::size_t n = a.dim(0);
+        for (std::size_t r = 0; r < n; ++r)
+            if (!std::isfinite(a(r, VolumeFlow))) throw InterpolantError("a point of line " + key + " has no flow");
+
+        // Points in increasing order of flow; equal flows keep their worksheet order.
+        order.resize(n);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t i, std::size_t j) { return a(i, VolumeFlow) < a(j, VolumeFlow); });
+        auto sortedColumn = [&](int p, std::vector<double>& dst) {
+            dst.resize(n);
+            for (std::size_t r = 0; r < n; ++r) dst[r] = a(order[r], static_cast<std::size_t>(p));
+        };
+        sortedColumn(VolumeFlow, flows);
+        const Interpolant along(flows, method);
+
+        double low = findZeroFlow ? 0.0 : flows.front();
+        double high = flows.back();
+        if (findZeroPressure) {
+            // The flow at zero static pressure, from the segment of the pressure curve
+            // around zero (the end segment continued when zero lies outside).
+            sortedColumn(StaticPressure, column);
+            const Interpolant byPressure(column, InterpolantKind::Linear);
+            const double zero[1] = {0.0};
+            double q0 = 0.0;
+            byPressure.evaluate(flows, zero, std::span<double>(&q0, 1));
+            high = q0;
+        }
+
+        grid.resize(NoV);
+        if (NoV == 1) {
+            grid[0] = low;
+        } else if (NoV > 1) {
+            const double step = (high - low) / static_cast<double>(NoV - 1);
+            for (std::size_t i = 0; i + 1 < NoV; ++i) grid[i] = static_cast<double>(i) * step + low;
+            grid[NoV - 1] = high;
+        }
+        const Interpolant::Points at = along.prepare(grid);
+        for (int p : kInterpolatedProperties) {
+            sortedColumn(p, column);
+            along.evaluate(column, at, out);
+            for (std::size_t i = 0; i < NoV; ++i) interpolatedFlowData(i, static_cast<std::size_t>(p), l) = out[i];
+        }
+        angles.push_back(*value);
+    }
+}
+
+void fanInterpolation::interpolateAngles(double steps, std::string_view method) {
+    interpolateAngles(steps, kindOrThrow(method));
+}
+
+void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
+    if (angles.empty()) throw InterpolantError("the fan holds no measured lines");
+    if (steps == 0.0 && angles.front() != angles.back())
+        throw InterpolantError("a step of 0 cannot reach from the first line to the last");
+    std::vector<double> values = steppedLineValues(angles.front(), angles.back(), steps);
+    if (values.empty()) {
+        intAngles = angles;
+        intData = interpolatedFlowData;
+    } else {
+        const std::size_t NoV = interpolatedFlowData.dim(0), L = angles.size(), M = values.size();
+        intAngles = std::move(values);
+        intData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), M}, 0.0);
+        const Interpolant across(angles, method);
+        const Interpolant::Points at = across.prepare(intAngles);
+        std::vector<double> y(L), out(M);
+        for (std::size_t i = 0; i < NoV; ++i) {
+            for (int p : kInterpolatedProperties) {
+                const auto pp = static_cast<std::size_t>(p);
+                for (std::size_t l = 0; l < L; ++l) y[l] = interpolatedFlowData(i, pp, l);
+                across.evaluate(y, at, out);
+                for (std::size_t m = 0; m < M; ++m) intData(i, pp, m) = out[m];
+            }
+        }
+    }
+    recomputeDerivedColumns(intData, FanSettings{units, drive, supply, FEIBase});
+}
+
+Map fanInterpolation::makeRecord(NumArray data, std::vector<double> lineValues) const {
+    ProcessedFanSource source;
+    source.familyKey = rawData.size() > 0 ? rawData[0] : std::string();
+    source.fanKey = rawData.size() > 1 ? rawData[1] : std::string();
+    const Value* property = data_.find("Interpolation Property");
+    source.interpolationProperty = property && property->isText() ? property->asText() : std::string();
+    source.units = fieldOr(data_, "Units", Value(units));
+    source.motorDrive = fieldOr(data_, "Motor Drive", Value(drive));
+    source.frequency = fieldOr(data_, "Frequency", Value(supply));
+    source.measuredRpm = fieldOr(data_, "Measured RPM", Value(""));
+    source.diameter = fieldOr(data_, "Diameter", Value(0.0));
+    source.feiBase = fieldOr(data_, "FEI Base", Value(static_cast<long long>(FEIBase)));
+    return processedFanSkeleton(source, std::move(data), NumArray::vector(std::move(lineValues)), angles);
+}
+
+Map fanInterpolation::getData() const& { return makeRecord(intData, intAngles); }
+
+Map fanInterpolation::getData() && { return makeRecord(std::move(intData), std::move(intAngles)); }
+
+}  // namespace brovik

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "interpolation/Interpolant.h"
+
+using namespace brovik;
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+}
+
+TEST(Interpolant, LinearUsesClampedSegmentsAndExtrapolates) {
+    // Abscissae given out of order; the segments follow increasing x.
+    const std::vector<double> x = {2.0, 0.0, 1.0, 4.0};
+    const std::vector<double> y = {1.0, 0.0, 2.0, 5.0};
+    const Interpolant f(x, InterpolantKind::Linear);
+    const std::vector<double> t = {-1.0, 0.0, 0.5, 1.0, 1.5, 3.0, 4.0, 6.0};
+    const std::vector<double> want = {-2.0, 0.0, 1.0, 2.0, 1.5, 3.0, 5.0, 9.0};
+    EXPECT_EQ(f.evaluate(y, t), want);
+}
+
+TEST(Interpolant, SplinesThroughTheMinimumPointsAreThePolynomials) {
+    // 3 points quadratic: the parabola through them; 4 points cubic: the cubic.
+    auto parabola = [](double v) { return 2.0 * v * v - 3.0 * v + 1.0; };
+    auto cubic = [](double v) { return 0.5 * v * v * v - v * v + 4.0; };
+    const std::vector<double> x3 = {3.0, -1.0, 1.0}, x4 = {0.0, 3.0, 1.0, 2.5};
+    std::vector<double> y3, y4;
+    for (double v : x3) y3.push_back(parabola(v));
+    for (double v : x4) y4.push_back(cubic(v));
+    const Interpolant q(x3, InterpolantKind::Quadratic), c(x4, InterpolantKind::Cubic);
+    const std::vector<double> t = {-5.0, -1.0, 0.2, 2.0, 3.0, 7.5};
+    const auto gq = q.evaluate(y3, t), gc = c.evaluate(y4, t);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_NEAR(gq[i], parabola(t[i]), 1e-12 * std::max(1.0, std::fabs(parabola(t[i])))) << t[i];
+        EXPECT_NEAR(gc[i], cubic(t[i]), 1e-12 * std::max(1.0, std::fabs(cubic(t[i])))) << t[i];
+    }
+}
+
+TEST(Interpolant, SplinesReproduceTheirDataAndPolynomialsOfTheirDegree) {
+    const std::vector<double> x = {0.0, 0.7, 1.1, 2.0, 3.3, 4.0, 5.2, 6.0, 7.5};
+    for (auto kind : {InterpolantKind::Quadratic, InterpolantKind::Cubic}) {
+        const int k = static_cast<int>(kind);
+        auto poly = [k](double v) { return k == 2 ? 1.0 - v + 0.25 * v * v : 2.0 + v - 0.5 * v * v + 0.1 * v * v * v; };
+        std::vector<double> y;
+        for (double v : x) y.push_back(poly(v));
+        const Interpolant f(x, kind);
+        const std::vector<double> t = {-2.0, 0.35, 3.0, 6.9, 9.0};
+        const auto g = f.evaluate(y, t);
+        for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(g[i], poly(t[i]), 1e-10) << k << " at " << t[i];
+        const auto atData = f.evaluate(y, x);
+        for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(atData[i], y[i], 1e-12);
+    }
+}
+
+TEST(Interpolant, NotANumberRules) {
+    const std::vector<double> x = {0, 1, 2, 3, 4, 5};
+    const std::vector<double> y = {1, 2, kNaN, 4, 3, 1};
+    const std::vector<double> t = {-1.0, 0.5, 1.5, 2.5, 3.5, 6.0};
+    const auto lin = Interpolant(x, InterpolantKind::Linear).evaluate(y, t);
+    const bool linNaN[] = {false, false, true, true, false, false};
+    for (std::size_t i = 0; i < t.size(); ++i) EXPECT_EQ(std::isnan(lin[i]), linNaN[i]) << t[i];
+    for (auto kind : {InterpolantKind::Quadratic, InterpolantKind::Cubic})
+        for (double v : Interpolant(x, kind).evaluate(y, t)) EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(Interpolant, RefusesWhatItCannotBuild) {
+    struct Case {
+        std::vector<double> x;
+        InterpolantKind kind;
+    };
+    const Case bad[] = {
+        {{1.0}, InterpolantKind::Linear},
+        {{1.0, 2.0}, InterpolantKind::Quadratic},
+        {{1.0, 2.0, 3.0}, InterpolantKind::Cubic},
+        {{1.0, 2.0, 2.0, 3.0}, InterpolantKind::Cubic},
+        {{1.0, 2.0, 2.0}, InterpolantKind::Quadratic},
+        {{1.0, kNaN, 3.0}, InterpolantKind::Linear},
+        {{1.0, INFINITY, 3.0, 4.0}, InterpolantKind::Cubic},
+    };
+    for (const auto& c : bad) EXPECT_THROW(Interpolant(c.x, c.kind), InterpolantError);
+    // Equal abscissae are taken by "linear"; only the segment between them breaks.
+    const Interpolant f(std::vector<double>{0.0, 1.0, 1.0, 2.0}, InterpolantKind::Linear);
+    const auto v = f.evaluate(std::vector<double>{0.0, 1.0, 3.0, 4.0}, std::vector<double>{0.5, 1.5});
+    EXPECT_DOUBLE_EQ(v[0], 0.5);
+    EXPECT_DOUBLE_EQ(v[1], 3.5);
+}
+
+TEST(Interpolant, KindNames) {
+    EXPECT_EQ(parseInterpolantKind("cubic"), InterpolantKind::Cubic);
+    EXPECT_EQ(parseInterpolantKind("Cubic"), std::nullopt);
+    EXPECT_EQ(minimumPairs(InterpolantKind::Quadratic), 3u);
+}
