@@ -1,0 +1,30 @@
+// brovik-cli export-input: an imported fan family or fan as a formatted workbook.
+#include <iostream>
+
+#include "Cli.h"
+#include "catalog/FileNames.h"
+#include "catalog/InputExport.h"
+
+namespace brovik::cli {
+namespace {
+
+int runExportInput(const std::vector<std::string>& args) {
+    ParsedArgs a = parseArgs(args, {"project", "node", "out"});
+    if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
+    const std::string out = a.required("out");
+    if (out.empty()) throw CliUsageError("--out needs a file name");
+    TagPath path = parseNodePath(a.required("node"));
+    Value root = loadProjectOrFail(a.required("project"));
+    try {
+        exportInput(root, path, out);
+    } catch (const ExportError& e) {
+        throw CliFailure(e.what());
+    }
+    std::cout << inputExportPath(out) << "\n";
+    return 0;
+}
+
+}  // namespace
+BROVIK_CLI_COMMAND(exportInput, "export-input", "export-input --project FILE.Brovik --node PATH --out FILE.xls",
+                   runExportInput);
+}  // namespace brovik::cli

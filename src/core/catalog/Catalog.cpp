@@ -1,0 +1,257 @@
+#include "catalog/Catalog.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "model/NumberText.h"
+
+namespace brovik {
+
+namespace {
+
+constexpr CatalogTables kImperialTables{
+    {"CFM", "Static Pressure in Inch W.G.", "BHP", "EffT", "Noise", "Total Pressure in Inch W.G.", "EFFM", "EFFS",
+     "FEI"},
+    {0, 3, 4, 0, 0, 3, 0, 0, 2},
+    "CFM"};
+
+constexpr CatalogTables kMetricTables{
+    {"m3/s", "Static Pressure in Pa", "kW", "EffT", "Noise", "Total Pressure in Pa", "EFFM", "EFFS", "FEI"},
+    {3, 1, 3, 0, 0, 1, 0, 0, 2},
+    "m3/s"};
+
+// The greatest non-NaN element, or NaN when there is none.
+double maxIgnoringNan(const std::vector<double>& values) {
+    double m = std::nan("");
+    for (double v : values)
+        if (!std::isnan(v) && (std::isnan(m) || v > m)) m = v;
+    return m;
+}
+
+// The cell formats of the catalog, by place and colour.
+struct CatalogStyles {
+    xls::StyleId yName, yValue, standard, standardColored;
+    xls::StyleId cellRight, cellCenter, cellLeft;
+    // [place][colour]: place 0 right (first column), 1 centre, 2 left (last
+    // column); colour 0 white, 1 lime, 2 orange.
+    xls::StyleId inner[3][3];
+
+    explicit CatalogStyles(xls::Workbook& b) {
+        using xls::HAlign;
+        using xls::Line;
+        namespace c = xls::colour;
+        auto add = [&b](std::uint8_t fill, Line l, Line t, Line bo, Line r, HAlign a) {
+            return b.addStyle(xls::CellStyle{fill, l, t, bo, r, a, false});
+        };
+        yName = add(c::White, Line::None, Line::Medium, Line::Medium, Line::Medium, HAlign::General);
+        yValue = add(c::LightYellow, Line::None, Line::Thin, Line::Thin, Line::Medium, HAlign::General);
+        standard = add(c::White, Line::None, Line::Medium, Line::Medium, Line::Medium, HAlign::Centre);
+        standardColored = add(c::LightYellow, Line::None, Line::Medium, Line::Medium, Line::Medium, HAlign::Centre);
+        cellRight = add(c::White, Line::Medium, Line::Medium, Line::Medium, Line::Dotted, HAlign::Centre);
+        cellCenter = add(c::White, Line::Dotted, Line::Medium, Line::Medium, Line::Dotted, HAlign::Centre);
+        cellLeft = add(c::White, Line::Dotted, Line::Medium, Line::Medium, Line::Medium, HAlign::Centre);
+        const std::uint8_t fills[3] = {c::White, c::Lime, c::Orange};
+        for (int colour = 0; colour < 3; ++colour) {
+            inner[0][colour] = add(fills[colour], Line::Medium, Line::Thin, Line::Thin, Line::Dotted, HAlign::Centre);
+            inner[1][colour] = add(fills[colour], Line::Dotted, Line::Thin, Line::Thin, Line::Dotted, HAlign::Centre);
+            inner[2][colour] = add(fills[colour], Line::Dotted, Line::Thin, Line::Thin, Line::Medium, HAlign::Centre);
+        }
+    }
+};
+
+// Value rounded half to even with exactly `decimals` digits, no minus sign
+// on a result that is zero. Written into buf; returns the text.
+std::string_view roundedText(double value, int decimals, char* buf, std::size_t size) {
+    auto res = std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals);
+    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+    if (!s.empty() && s.front() == '-' && s.find_first_not_of("0.", 1) == std::string_view::npos) s.remove_prefix(1);
+    return s;
+}
+
+}  // namespace
+
+const CatalogTables& catalogTables(std::string_view unitSystem) {
+    return unitSystem == "Metric" ? kMetricTables : kImperialTables;
+}
+
+bool sameLineValue(double a, double b) {
+    if (a == b) return true;
+    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
+
+Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::vector<double> xlist,
+                 std::vector<double> ylist, Options options)
+    : data_(data),
+      interpolValue_(std::move(interpolValue)),
+      xlist_(std::move(xlist)),
+      ylist_(std::move(ylist)),
+      opt_(std::move(options)) {
+    if (data_.rank() != 3 || data_.dim(1) < static_cast<std::size_t>(kPropertyCount))
+        throw CatalogError("its data are no processed fan's data (points x 9 properties x lines)");
+    points_ = data_.dim(0);
+    lines_ = data_.dim(2);
+    if (points_ == 0 || lines_ == 0) throw CatalogError("it has no data points");
+    if (interpolValue_.size() != lines_) throw CatalogError("its line values do not match its data");
+    if (opt_.x != StaticPressure && opt_.x != TotalPressure)
+        throw CatalogError("the columns must be \"Static Pressure\" or \"Total Pressure\"");
+    const std::size_t C = xlist_.size(), E = opt_.exportList.size(), R = ylist_.size();
+    if (opt_.exportNames.size() != E || opt_.prec.size() != E)
+        throw CatalogError("the titles and decimals do not match the exported properties");
+    for (int e : opt_.exportList)
+        if (e < 0 || e >= kPropertyCount) throw CatalogError("an exported property is no property");
+    if (C == 0) throw CatalogError("there are no column values");
+    if (E == 0) throw CatalogError("there is no property to export besides the columns' own");
+    if (R == 0) throw CatalogError("there are no row values");
+    if (1 + C * E > xls::kMaxColumns)
+        throw CatalogError("the catalog needs 1 + " + std::to_string(C) + " x " + std::to_string(E) + " = " +
+                           std::to_string(1 + C * E) + " columns; a sheet holds at most 256");
+    if (4 + R > xls::kMaxRows)
+        throw CatalogError("the catalog needs " + std::to_string(4 + R) + " rows; a sheet holds at most 65536");
+
+    if (opt_.y == RowMode::LineValue) {
+        rowLine_.reserve(R);
+        for (double r : ylist_) {
+            auto it = std::find_if(interpolValue_.begin(), interpolValue_.end(),
+                                   [r](double v) { return sameLineValue(r, v); });
+            if (it == interpolValue_.end())
+                throw CatalogError("the row value " + formatShortest(r) + " is no line value of the fan");
+            rowLine_.push_back(static_cast<std::size_t>(it - interpolValue_.begin()));
+        }
+        leastFlow_.assign(lines_, std::nan(""));
+        for (std::size_t l = 0; l < lines_; ++l)
+            for (std::size_t p = 0; p < points_; ++p) {
+                double q = at(p, VolumeFlow, l);
+                if (!std::isnan(q) && (std::isnan(leastFlow_[l]) || q < leastFlow_[l])) leastFlow_[l] = q;
+            }
+    } else {
+        std::vector<double> xs(points_ * lines_), qs(points_ * lines_);
+        for (std::size_t p = 0; p < points_; ++p)
+            for (std::size_t l = 0; l < lines_; ++l) {
+                xs[p * lines_ + l] = at(p, opt_.x, l);
+                qs[p * lines_ + l] = at(p, VolumeFlow, l);
+            }
+        // A fan whose maximum is 0 or missing keeps its raw units.
+        xFactor_ = maxIgnoringNan(xs);
+        yFactor_ = maxIgnoringNan(qs);
+        if (!(xFactor_ != 0) || std::isnan(xFactor_)) xFactor_ = 1;
+        if (!(yFactor_ != 0) || std::isnan(yFactor_)) yFactor_ = 1;
+        xNorm_.resize(xs.size());
+        qNorm_.resize(qs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            xNorm_[i] = xs[i] / xFactor_;
+            qNorm_[i] = qs[i] / yFactor_;
+        }
+    }
+}
+
+std::size_t Catalog::nearestOnLine(double column, std::size_t l) const {
+    std::size_t best = 0;
+    double bestDistance = std::nan("");
+    for (std::size_t p = 0; p < points_; ++p) {
+        double d = std::fabs(at(p, opt_.x, l) - column);
+        if (std::isnan(bestDistance) ? !std::isnan(d) : d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row) const {
+    if (opt_.y == RowMode::LineValue) {
+        auto it = std::find_if(interpolValue_.begin(), interpolValue_.end(),
+                               [row](double v) { return sameLineValue(row, v); });
+        if (it == interpolValue_.end())
+            throw CatalogError("the row value " + formatShortest(row) + " is no line value of the fan");
+        const auto l = static_cast<std::size_t>(it - interpolValue_.begin());
+        return {nearestOnLine(column, l), l};
+    }
+    const double c = column / xFactor_;
+    const double r = row / yFactor_;
+    std::size_t best = 0;
+    double bestDistance = std::nan("");
+    for (std::size_t i = 0; i < xNorm_.size(); ++i) {
+        double d = std::fabs(xNorm_[i] - c) + std::fabs(qNorm_[i] - r);
+        if (std::isnan(bestDistance) ? !std::isnan(d) : d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return {best / lines_, best % lines_};
+}
+
+void Catalog::fill(xls::Workbook& book) const {
+    const CatalogStyles st(book);
+    xls::Sheet& sheet = book.addSheet("Catalog Data");
+    const auto C = static_cast<std::uint32_t>(xlist_.size());
+    const auto E = static_cast<std::uint32_t>(opt_.exportList.size());
+    const auto R = static_cast<std::uint32_t>(ylist_.size());
+
+    // Row axis title, A2:A4.
+    sheet.text(1, 0, opt_.yName, st.yName);
+    sheet.blank(2, 0, st.yName);
+    sheet.blank(3, 0, st.yName);
+    sheet.merge(1, 3, 0, 0);
+    // Column axis title across all groups.
+    sheet.text(1, 1, opt_.xName, st.standard);
+    for (std::uint32_t c = 2; c <= C * E; ++c) sheet.blank(1, c, st.standard);
+    sheet.merge(1, 1, 1, C * E);
+
+    // Each column's place in its group decides its borders: the first title
+    // of the list opens the group, the last closes it.
+    std::vector<int> place(E);
+    for (std::uint32_t k = 0; k < E; ++k) {
+        const std::string& title = opt_.exportNames[k];
+        place[k] = title == opt_.exportNames.front() ? 0 : title == opt_.exportNames.back() ? 2 : 1;
+    }
+    const xls::StyleId titleStyle[3] = {st.cellRight, st.cellCenter, st.cellLeft};
+    for (std::uint32_t g = 0; g < C; ++g) {
+        const std::uint32_t first = 1 + g * E;
+        sheet.number(2, first, xlist_[g], st.standardColored);
+        for (std::uint32_t k = 1; k < E; ++k) sheet.blank(2, first + k, st.standardColored);
+        sheet.merge(2, 2, first, first + E - 1);
+        for (std::uint32_t k = 0; k < E; ++k)
+            sheet.text(3, first + k, opt_.exportNames[k], titleStyle[place[static_cast<std::size_t>(k)]]);
+    }
+
+    char buf[400];
+    for (std::uint32_t i = 0; i < R; ++i) {
+        const std::uint32_t row = 4 + i;
+        const double rowValue = opt_.y == RowMode::LineValue ? interpolValue_[rowLine_[i]] : ylist_[i];
+        sheet.text(row, 0, formatShortest(rowValue), st.yValue);
+        for (std::uint32_t g = 0; g < C; ++g) {
+            std::size_t p, l;
+            bool blank;
+            if (opt_.y == RowMode::LineValue) {
+                l = rowLine_[i];
+                p = nearestOnLine(xlist_[g], l);
+                blank = at(p, VolumeFlow, l) == leastFlow_[l];
+            } else {
+                std::tie(p, l) = findPoint(xlist_[g], ylist_[i]);
+                blank = l == 0 || l + 1 == lines_;
+            }
+            const int colour = at(p, FanEnergyIndex, l) >= 1 ? 1 : 2;
+            for (std::uint32_t k = 0; k < E; ++k) {
+                const std::uint32_t col = 1 + g * E + k;
+                const int e = opt_.exportList[k];
+                const int cellColour = !blank && (e == TotalEfficiency || e == FanEnergyIndex) ? colour : 0;
+                const xls::StyleId style = st.inner[place[k]][cellColour];
+                const double v = at(p, e, l);
+                if (blank || std::isnan(v)) {
+                    sheet.blank(row, col, style);
+                } else {
+                    sheet.text(row, col, roundedText(v, opt_.prec[k], buf, sizeof buf), style);
+                }
+            }
+        }
+    }
+}
+
+void Catalog::exportPoints(const std::string& path) const {
+    xls::Workbook book;
+    fill(book);
+    book.save(path);
+}
+
+}  // namespace brovik

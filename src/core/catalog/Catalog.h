@@ -1,0 +1,106 @@
+#pragma once
+// The rating catalog of one processed fan: a grid of operating points, rows
+// by line value (speed or blade angle) or by volume flow, columns grouped
+// under pressure values, one column per exported property inside each group.
+// Each cell shows the values of the data point nearest to its operating
+// point; nothing is interpolated between points.
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formats/XlsWriter.h"
+#include "model/Properties.h"
+#include "model/Value.h"
+
+namespace brovik {
+
+// The message when a workbook cannot be written (most often because another
+// program holds the file open).
+inline constexpr const char* kCannotWriteMessage = "Cannot write file. Please close the file and try again.";
+
+// A catalog that cannot be made; what() says why, for the user.
+struct CatalogError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class RowMode { LineValue, Flow };
+
+// Column titles, decimals and the flow row title of a unit system. Imperial
+// fans use the short names and catalog decimals; Metric fans their own units
+// ("m3/s", "Static Pressure in Pa", ...) with decimals that keep m3/s and kW
+// readable.
+struct CatalogTables {
+    std::array<std::string_view, kPropertyCount> titles;
+    std::array<int, kPropertyCount> decimals;
+    std::string_view flowRowTitle;
+};
+const CatalogTables& catalogTables(std::string_view unitSystem);
+
+class Catalog {
+public:
+    struct Options {
+        int x = StaticPressure;  // the column property: 1 or 5
+        RowMode y = RowMode::LineValue;
+        std::string xName;
+        std::string yName;
+        std::vector<int> exportList;  // the property of each column in a group
+        std::vector<std::string> exportNames;
+        std::vector<int> prec;
+    };
+
+    // data: points x 9 properties x lines; interpolValue: one value per line.
+    // Throws CatalogError when the catalog breaks the workbook's limits or a
+    // row value is no line value of the fan (rows by line value).
+    Catalog(const NumArray& data, std::vector<double> interpolValue, std::vector<double> xlist,
+            std::vector<double> ylist, Options options);
+
+    // The data point (point index, line index) used for the cell at column
+    // value `column` and row value `row`.
+    std::pair<std::size_t, std::size_t> findPoint(double column, double row) const;
+
+    // The catalog as the sheet "Catalog Data" of a new workbook.
+    void fill(xls::Workbook& book) const;
+
+    // Builds the workbook and writes it under path, replacing a file of that
+    // name. Throws FileWriteError when it cannot be written.
+    void exportPoints(const std::string& path) const;
+
+    const std::vector<double>& xlist() const { return xlist_; }
+    const std::vector<double>& ylist() const { return ylist_; }
+
+private:
+    double at(std::size_t p, int prop, std::size_t l) const { return data_(p, static_cast<std::size_t>(prop), l); }
+    // The point of line l whose column property is nearest to column (the
+    // lowest index on a tie).
+    std::size_t nearestOnLine(double column, std::size_t l) const;
+
+    NumArray data_;
+    std::size_t points_ = 0;
+    std::size_t lines_ = 0;
+    std::vector<double> interpolValue_;
+    std::vector<double> xlist_;
+    std::vector<double> ylist_;
+    Options opt_;
+
+    // Rows by line value: the line of each row; the least flow of each line.
+    std::vector<std::size_t> rowLine_;
+    std::vector<double> leastFlow_;
+    // Rows by flow: the search copy, [point * lines + line], each divided by
+    // the maximum over all points of all lines.
+    std::vector<double> xNorm_;
+    std::vector<double> qNorm_;
+    double xFactor_ = 1;
+    double yFactor_ = 1;
+};
+
+// A row value matches a line when they agree to 1e-9 of the larger magnitude
+// (stepped ranges gather rounding error: "(min,max,0.1)" can end at
+// 40.00000000000021 where the line is 40.0).
+bool sameLineValue(double a, double b);
+
+}  // namespace brovik

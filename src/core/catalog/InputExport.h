@@ -1,0 +1,55 @@
+#pragma once
+// The input-data workbook: the measured points of an imported fan family (one
+// sheet per fan) or of one imported fan, with the quantities the import
+// derived, as a formatted Excel 97-2003 workbook.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/XlsWriter.h"
+#include "model/TagPath.h"
+#include "model/Value.h"
+
+namespace brovik {
+
+// A failure the user is told about; what() is the message.
+struct ExportError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class InputExport {
+public:
+    // The exported columns: Volume Flow, Static Pressure, Total Pressure,
+    // Power, Noise, Static Efficiency, Total Efficiency, FEI.
+    static const std::vector<int> kIndexList;
+
+    // node: an imported fan family or fan record; it must outlive the export.
+    InputExport(std::string path, const Value& node);
+
+    // Builds the workbook (one sheet per fan of a family, or with sheetName
+    // one sheet of that name for the node as one fan) and writes it under the
+    // path, replacing a file of that name. Throws ExportError with the
+    // message for the user (kCannotWriteMessage when the file cannot be written).
+    void exportData(const std::vector<int>& indexList = kIndexList,
+                    const std::optional<std::string>& sheetName = std::nullopt);
+
+    // Adds one fan's sheet: lines are the lines' arrays (points x 9) in the
+    // fan's order, keys their line keys.
+    void createWS(const std::vector<const NumArray*>& lines, const std::vector<std::string>& keys,
+                  xls::Workbook& wb, const std::vector<int>& indexList, const std::string& sheetName) const;
+
+private:
+    std::string path_;
+    const Value& node_;
+    std::string interpolType_;
+    bool metric_ = false;
+};
+
+// The main window's exportInput without its dialog: exports the node at
+// `selected` (an imported fan family or fan) to the file chosen, ".xls"
+// appended to a name without ".". Throws ExportError.
+void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath);
+
+}  // namespace brovik

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "catalog/Catalog.h"
+#include "catalog/CatalogExport.h"
+
+using namespace brovik;
+
+namespace {
+
+// points x 9 x lines; property values given per (point, line) by a function.
+template <class F>
+NumArray fanData(std::size_t points, std::size_t lines, F value) {
+    NumArray a({points, 9, lines});
+    for (std::size_t p = 0; p < points; ++p)
+        for (std::size_t l = 0; l < lines; ++l)
+            for (std::size_t k = 0; k < 9; ++k) a(p, k, l) = value(p, static_cast<int>(k), l);
+    return a;
+}
+
+Catalog::Options options(RowMode y, std::vector<int> exportList = {0}) {
+    Catalog::Options o;
+    o.x = StaticPressure;
+    o.y = y;
+    o.xName = "Static Pressure in Inch W.G.";
+    o.yName = y == RowMode::Flow ? "CFM" : "RPM";
+    for (int e : exportList) {
+        o.exportList.push_back(e);
+        o.exportNames.emplace_back(dataIndicesShort[static_cast<std::size_t>(e)]);
+        o.prec.push_back(dataIndicesCatPrec[static_cast<std::size_t>(e)]);
+    }
+    return o;
+}
+
+}  // namespace
+
+TEST(Catalog, RowsByLineValueTakeTheNearestPointLowestIndexOnATie) {
+    // One line, static pressures 3, 2, 2, 1 along the flow.
+    const double sp[] = {3, 2, 2, 1};
+    NumArray data = fanData(4, 2, [&](std::size_t p, int k, std::size_t l) {
+        return k == StaticPressure ? sp[p] + static_cast<double>(l) : 100.0 * static_cast<double>(p + 1);
+    });
+    Catalog cat(data, {20, 25}, {1}, {20}, options(RowMode::LineValue));
+    struct Case {
+        double column, row;
+        std::size_t point, line;
+    };
+    const Case cases[] = {
+        {2.0, 20, 1, 0}, {1.4, 20, 3, 0}, {1.5, 20, 1, 0}, {9.0, 20, 0, 0}, {-5, 20, 3, 0},
+        {3.5, 25, 0, 1}, {2.5, 25, 1, 1}, {2.0, 25.000000000000004, 3, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cat.findPoint(c.column, c.row), std::make_pair(c.point, c.line)) << c.column << " " << c.row;
+    EXPECT_THROW(cat.findPoint(2, 22.5), CatalogError);
+}
+
+TEST(Catalog, RowsByFlowSearchTheNormalisedGridLowestPointThenLowestLine) {
+    // Lines 0 and 1 are identical, so every distance ties between them. The
+    // maxima (8 and 8000) divide the values exactly.
+    NumArray data = fanData(3, 3, [](std::size_t p, int k, std::size_t l) {
+        if (k == VolumeFlow) return 1000.0 * static_cast<double>(p + 1) + (l == 2 ? 5000.0 : 0.0);
+        if (k == StaticPressure) return 4.0 - static_cast<double>(p) + (l == 2 ? 4.0 : 0.0);
+        return 1.0;
+    });
+    Catalog cat(data, {1, 2, 3}, {1}, {1000}, options(RowMode::Flow, {2}));
+    EXPECT_EQ(cat.findPoint(4.0, 1000), std::make_pair(std::size_t{0}, std::size_t{0}));
+    EXPECT_EQ(cat.findPoint(2.0, 3000), std::make_pair(std::size_t{2}, std::size_t{0}));
+    EXPECT_EQ(cat.findPoint(5.0, 7900), std::make_pair(std::size_t{2}, std::size_t{2}));
+    // Equal distances to point 0 and point 1 of line 0: (flow 1500, pressure 3.5).
+    EXPECT_EQ(cat.findPoint(3.5, 1500), std::make_pair(std::size_t{0}, std::size_t{0}));
+}
+
+TEST(Catalog, LineValuesMatchWithinTheirRoundingError) {
+    EXPECT_TRUE(sameLineValue(40.00000000000021, 40.0));
+    EXPECT_TRUE(sameLineValue(0.0, 0.0));
+    EXPECT_TRUE(sameLineValue(0.30000000000000004, 0.3));
+    EXPECT_FALSE(sameLineValue(40.0001, 40.0));
+    EXPECT_FALSE(sameLineValue(1e-12, 0.0));
+}
+
+TEST(Catalog, RefusesCatalogsBeyondTheSheetOrWithoutContent) {
+    NumArray data = fanData(5, 3, [](std::size_t p, int, std::size_t) { return static_cast<double>(p); });
+    const std::vector<double> lines = {20, 25, 30};
+    struct Case {
+        std::vector<double> xlist, ylist;
+        std::vector<int> exportList;
+        const char* reason;
+    };
+    const std::vector<double> manyColumns(128, 1.0);
+    const std::vector<double> manyRows(65533, 20.0);
+    const Case cases[] = {
+        {{}, {20}, {0}, "no column values"},
+        {{1}, {}, {0}, "no row values"},
+        {{1}, {20}, {}, "no property"},
+        {manyColumns, {20}, {0, 2}, "257 columns"},
+        {{1}, manyRows, {0}, "65537 rows"},
+        {{1}, {20, 22.5}, {0}, "22.5 is no line value"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Catalog cat(data, lines, c.xlist, c.ylist, options(RowMode::LineValue, c.exportList));
+            ADD_FAILURE() << "no refusal: " << c.reason;
+        } catch (const CatalogError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    // The limits themselves are fine: 1 + 255 columns, 4 + 65532 rows.
+    EXPECT_NO_THROW(Catalog(data, lines, std::vector<double>(255, 1.0), {20}, options(RowMode::LineValue)));
+    EXPECT_NO_THROW(Catalog(data, lines, {1}, std::vector<double>(65532, 30.0), options(RowMode::LineValue)));
+    NumArray flat({5, 9});
+    EXPECT_THROW(Catalog(flat, lines, {1}, {20}, options(RowMode::LineValue)), CatalogError);
+}
+
+TEST(Catalog, SettingsDecideColumnsTitlesAndDecimals) {
+    NumArray data = fanData(4, 3, [](std::size_t p, int k, std::size_t l) {
+        return k == VolumeFlow ? 1000.0 * static_cast<double>(p + 1) : 1.0 + static_cast<double>(p + l);
+    });
+    Map fan{{"data", data}, {"Interpolation Angles", NumArray::vector({20, 25, 30})}, {"Units", "Imperial"}};
+    ExportSettings s{"Static Pressure", "(min,max,1)", "RPM / Blade Pitch", "(min,max,5)", {0, 1, 5, 2, 6, 3, 4, 8}, "/"};
+
+    Catalog byLine = makeCatalog(Value(fan), s);
+    EXPECT_EQ(byLine.ylist(), (std::vector<double>{20, 25, 30}));
+    EXPECT_EQ(byLine.xlist(), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+
+    // Wrong choices and unreadable texts are refused with the reason.
+    const std::pair<ExportSettings, const char*> refusals[] = {
+        {{"Power", "1", "RPM / Blade Pitch", "20", {0}, "/"}, "column choice \"Power\""},
+        {{"Static Pressure", "min, max", "RPM / Blade Pitch", "20", {0}, "/"}, "column values \"min, max\" cannot"},
+        {{"Static Pressure", "1", "RPM / Blade Pitch", "x", {0}, "/"}, "row values \"x\" cannot"},
+        {{"Static Pressure", "1", "RPM / Blade Pitch", "20", {1}, "/"}, "no property"},
+        {{"Static Pressure", "1", "Volume Flow", "1000", {0, 1}, "/"}, "no property"},
+        {{"Static Pressure", "(9,1,1)", "RPM / Blade Pitch", "20", {0}, "/"}, "no column values"},
+    };
+    for (const auto& [settings, reason] : refusals) {
+        try {
+            makeCatalog(Value(fan), settings);
+            ADD_FAILURE() << reason;
+        } catch (const CatalogError& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(readExportSettings(Value(Map{{"x", "Static Pressure"}})), CatalogError);
+    Map badProps{{"x", "a"}, {"xValue", "1"}, {"y", "b"}, {"yValue", "1"}, {"props", List{Value(9)}}, {"path", "/"}};
+    EXPECT_THROW(readExportSettings(Value(badProps)), CatalogError);
+}
+
+TEST(Catalog, MetricFansKeepTheirUnitsAndDecimals) {
+    const CatalogTables& m = catalogTables("Metric");
+    EXPECT_EQ(m.titles[VolumeFlow], "m3/s");
+    EXPECT_EQ(m.titles[StaticPressure], "Static Pressure in Pa");
+    EXPECT_EQ(m.titles[TotalPressure], "Total Pressure in Pa");
+    EXPECT_EQ(m.titles[Power], "kW");
+    EXPECT_EQ(m.decimals, (std::array<int, 9>{3, 1, 3, 0, 0, 1, 0, 0, 2}));
+    EXPECT_EQ(m.flowRowTitle, "m3/s");
+    const CatalogTables& i = catalogTables("Imperial");
+    for (std::size_t k = 0; k < 9; ++k) {
+        EXPECT_EQ(i.titles[k], dataIndicesShort[k]);
+        EXPECT_EQ(i.decimals[k], dataIndicesCatPrec[k]);
+    }
+}

@@ -1,0 +1,284 @@
+"""Rating catalogs written by `brovik-cli catalog`, read back by xlrd.
+
+Every cell of each catalog (value, kind, fill, the four borders, alignment,
+bold) and every merged range is compared with a model of the catalog rules
+written here from the description, independently of the C++ code.
+"""
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from decimal import Decimal, ROUND_HALF_EVEN
+
+import xlrd
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xls_oracle_common import (cells_of, cli, decode_range, entries, look, open_book, processed_fan,  # noqa: E402
+                               project, write_project)
+
+WHITE, YELLOW, LIME, ORANGE = 1, 43, 50, 53
+STYLES = {
+    "stYName": (WHITE, "none", "medium", "medium", "medium", "general", False),
+    "stYValue": (YELLOW, "none", "thin", "thin", "medium", "general", False),
+    "stStandard": (WHITE, "none", "medium", "medium", "medium", "centre", False),
+    "stStandardColored": (YELLOW, "none", "medium", "medium", "medium", "centre", False),
+    "stCellRight": (WHITE, "medium", "medium", "medium", "dotted", "centre", False),
+    "stCellCenter": (WHITE, "dotted", "medium", "medium", "dotted", "centre", False),
+    "stCellLeft": (WHITE, "dotted", "medium", "medium", "medium", "centre", False),
+}
+for place, (left, right) in {"Right": ("medium", "dotted"), "Center": ("dotted", "dotted"),
+                             "Left": ("dotted", "medium")}.items():
+    for suffix, fill in {"": WHITE, "Green": LIME, "Red": ORANGE}.items():
+        STYLES["stInnerCell" + place + suffix] = (fill, left, "thin", "thin", right, "centre", False)
+
+IMPERIAL = (["CFM", "Static Pressure in Inch W.G.", "BHP", "EffT", "Noise", "Total Pressure in Inch W.G.", "EFFM",
+             "EFFS", "FEI"], [0, 3, 4, 0, 0, 3, 0, 0, 2], "CFM")
+METRIC = (["m3/s", "Static Pressure in Pa", "kW", "EffT", "Noise", "Total Pressure in Pa", "EFFM", "EFFS", "FEI"],
+          [3, 1, 3, 0, 0, 1, 0, 0, 2], "m3/s")
+ALL_PROPS = [0, 1, 5, 2, 6, 3, 4, 8]
+
+
+def rounded(value, decimals):
+    """Half to even on the exact binary value, exactly `decimals` digits, no "-0"."""
+    text = str(Decimal(value).quantize(Decimal(1).scaleb(-decimals), rounding=ROUND_HALF_EVEN))
+    if text.startswith("-") and set(text[1:]) <= set("0."):
+        text = text[1:]
+    return text
+
+
+def fan_data(lines, points, scale_q=1.0, scale_p=1.0, scale_w=1.0, ch=63.62):
+    """points x 9 x lines of a plausible fan: pressure falls with flow on every line."""
+    vmax = max(lines)
+    data = [[[0.0] * len(lines) for _ in range(9)] for _ in range(points)]
+    for l, v in enumerate(lines):
+        s = v / vmax
+        for p in range(points):
+            t = p / (points - 1)
+            q = s * (1000 + 9000 * t) * scale_q
+            sp = s * s * (4.0 - 3.6 * t * t) * scale_p
+            tp = sp + s * s * 0.3 * (0.1 + t) * scale_p
+            w = s ** 3 * (1.5 + 2.0 * t) * scale_w
+            row = [q, sp, w, q * tp / (w * ch), 70 + 10 * s + 3 * t, tp, q * sp / (w * ch), 0.9,
+                   0.8 + 0.4 * (1 - abs(t - 0.5) * 2) * s]
+            for k in range(9):
+                data[p][k][l] = row[k]
+    return data
+
+
+def model(data, lines, settings, units):
+    """The cells {(row, col): (kind, value, style)} and merges of a catalog."""
+    P, L = len(data), len(lines)
+    titles, decimals, flow_title = METRIC if units == "Metric" else IMPERIAL
+    x = 1 if settings["x"] == "Static Pressure" else 5
+    by_flow = settings["y"] == "Volume Flow"
+    xlist = decode_range(settings["xValue"], [data[p][x][l] for p in range(P) for l in range(L)])
+    ylist = decode_range(settings["yValue"], [data[p][0][l] for p in range(P) for l in range(L)]
+                         if by_flow else list(lines))
+    export = [e for e in settings["props"] if e != x and not (by_flow and e == 0)]
+    C, E, R = len(xlist), len(export), len(ylist)
+    names = [titles[e] for e in export]
+    cells, merges = {}, []
+
+    def put(r, c, kind, value, style):
+        cells[(r, c)] = (kind, value, STYLES[style])
+
+    def merge(r1, r2, c1, c2):
+        if (r1, c1) != (r2, c2):  # a single cell is no merge
+            merges.append((r1, r2 + 1, c1, c2 + 1))
+
+    put(1, 0, "text", flow_title if by_flow else "RPM", "stYName")
+    put(2, 0, "blank", None, "stYName")
+    put(3, 0, "blank", None, "stYName")
+    merge(1, 3, 0, 0)
+    put(1, 1, "text", titles[x], "stStandard")
+    for c in range(2, C * E + 1):
+        put(1, c, "blank", None, "stStandard")
+    merge(1, 1, 1, C * E)
+    place = ["Right" if n == names[0] else "Left" if n == names[-1] else "Center" for n in names]
+    for g, cv in enumerate(xlist):
+        put(2, 1 + g * E, "number", cv, "stStandardColored")
+        for k in range(1, E):
+            put(2, 1 + g * E + k, "blank", None, "stStandardColored")
+        merge(2, 2, 1 + g * E, g * E + E)
+        for k, n in enumerate(names):
+            put(3, 1 + g * E + k, "text", n, {"Right": "stCellRight", "Left": "stCellLeft"}.get(place[k],
+                                                                                            "stCellCenter"))
+    for i, rv in enumerate(ylist):
+        row = 4 + i
+        if by_flow:
+            put(row, 0, "text", repr(float(rv)), "stYValue")
+        else:
+            li = next(l for l, v in enumerate(lines) if abs(v - rv) <= 1e-9 * max(abs(v), abs(rv)))
+            put(row, 0, "text", repr(float(lines[li])), "stYValue")
+        for g, cv in enumerate(xlist):
+            if by_flow:
+                xf = max(data[p][x][l] for p in range(P) for l in range(L))
+                qf = max(data[p][0][l] for p in range(P) for l in range(L))
+                dist = [(abs(data[p][x][l] / xf - cv / xf) + abs(data[p][0][l] / qf - rv / qf), p, l)
+                        for p in range(P) for l in range(L)]
+                _, p, l = min(dist)
+                blank = l in (0, L - 1)
+            else:
+                l = li
+                _, p = min((abs(data[p][x][l] - cv), p) for p in range(P))
+                blank = data[p][0][l] == min(data[q][0][l] for q in range(P))
+            for k, e in enumerate(export):
+                colour = ""
+                if not blank and e in (3, 8):
+                    colour = "Green" if data[p][8][l] >= 1 else "Red"
+                style = "stInnerCell" + place[k] + colour
+                v = data[p][e][l]
+                if blank or math.isnan(v):
+                    put(row, 1 + g * E + k, "blank", None, style)
+                else:
+                    put(row, 1 + g * E + k, "text", rounded(v, decimals[e]), style)
+    return cells, merges
+
+
+class CatalogCase(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def export(self, fans, settings, node=("Processed Data", "Run")):
+        """fans: {family: {key: fan record}}. Returns the CLI's result."""
+        run = {"e": 1}
+        for family, members in fans.items():
+            fam = {"e": 0, "Entries": entries()}
+            fam.update(members)
+            run[family] = fam
+        proj = os.path.join(self.dir, "p.Brovik")
+        write_project(proj, project(processed_runs={"Run": run}))
+        spath = os.path.join(self.dir, "settings.json")
+        with open(spath, "w") as f:
+            json.dump(dict(settings, path="/nowhere"), f)
+        out = os.path.join(self.dir, "out")
+        os.makedirs(out, exist_ok=True)
+        return cli("catalog", "--project", proj, "--node", json.dumps(list(node)), "--settings", spath,
+                   "--out", out), out
+
+    def check_catalog(self, path, data, lines, settings, units="Imperial"):
+        book = open_book(path)
+        self.assertEqual(book.sheet_names(), ["Catalog Data"])
+        sheet = book.sheet_by_index(0)
+        cells, merges = model(data, lines, settings, units)
+        got = cells_of(sheet)
+        self.assertEqual(sorted(got), sorted(cells))
+        kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_BLANK: "blank"}
+        for pos, (kind, value, style) in cells.items():
+            cell = got[pos]
+            self.assertEqual(kinds[cell.ctype], kind, pos)
+            if kind != "blank":
+                self.assertEqual(cell.value, value, pos)
+            self.assertEqual(look(book, cell), style, pos)
+        self.assertEqual(sorted(sheet.merged_cells), sorted(merges))
+        self.assertEqual(sheet.colinfo_map, {})  # default widths
+        return sheet
+
+
+class TestCatalog(CatalogCase):
+    DEFAULT = {"x": "Static Pressure", "xValue": "(min,max,0.125)", "y": "RPM / Blade Pitch",
+               "yValue": "(min,max,25)", "props": ALL_PROPS}
+
+    def test_speed_lines_with_the_screen_defaults(self):
+        lines = [900.0 + 25 * i for i in range(25)]
+        data = fan_data(lines, 40)
+        for p in range(40):
+            data[p][8][3] = 1.0            # FEI exactly 1: lime
+            data[p][4][5] = math.nan       # noise not measured: blank cells
+            data[p][6][7] = -0.3           # rounds to zero: "0", not "-0"
+        r, out = self.export({"Fam": {"Fan 1": processed_fan("Fam", "Fan 1", data, lines)}}, self.DEFAULT)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.strip(), "1 catalog written.")
+        sheet = self.check_catalog(os.path.join(out, "Fan 1.xls"), data, lines, self.DEFAULT)
+        self.assertEqual([sheet.cell_value(4 + i, 0) for i in range(25)], ["%.1f" % v for v in lines])
+        self.assertEqual(sheet.row_values(3, 1, 8), ["CFM", "Total Pressure in Inch W.G.", "BHP", "EFFM", "EffT",
+                                                     "Noise", "FEI"])
+        fills = {look(sheet.book, sheet.cell(4 + 3, c))[0] for c in range(1, sheet.row_len(7))
+                 if sheet.row_values(3)[c] in ("EffT", "FEI") and sheet.cell(7, c).ctype == xlrd.XL_CELL_TEXT}
+        self.assertEqual(fills, {LIME})
+
+    def test_total_pressure_columns_and_a_value_list(self):
+        lines = [20.0, 25.0, 30.0, 35.0]
+        data = fan_data(lines, 30)
+        settings = {"x": "Total Pressure", "xValue": "1,2.5,3,0.2", "y": "RPM / Blade Pitch",
+                    "yValue": "35,20", "props": [0, 1, 5, 2, 8]}
+        r, out = self.export({"Fam": {"Fan": processed_fan("Fam", "Fan", data, lines, prop="Blade Angle")}},
+                             settings)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sheet = self.check_catalog(os.path.join(out, "Fan.xls"), data, lines, settings)
+        self.assertEqual(sheet.cell_value(1, 1), "Total Pressure in Inch W.G.")
+        self.assertEqual(sheet.row_values(3, 1, 5), ["CFM", "Static Pressure in Inch W.G.", "BHP", "FEI"])
+
+    def test_rows_by_flow(self):
+        lines = [1000.0, 1200.0, 1400.0, 1600.0, 1800.0]
+        data = fan_data(lines, 25)
+        settings = {"x": "Static Pressure", "xValue": "(0.5,3.5,0.25)", "y": "Volume Flow",
+                    "yValue": "(2000,11000,500)", "props": ALL_PROPS}
+        r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines)}}, settings)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sheet = self.check_catalog(os.path.join(out, "F.xls"), data, lines, settings)
+        self.assertEqual(sheet.cell_value(1, 0), "CFM")
+
+    def test_a_single_property_and_line_values_with_rounding_error(self):
+        # Blade angles stepped by 0.1: the row range ends at 40.00000000000021-ish.
+        lines = [round(30 + 0.1 * i, 10) for i in range(101)]
+        data = fan_data(lines, 12)
+        settings = {"x": "Static Pressure", "xValue": "(0.5,3.5,0.5)", "y": "RPM / Blade Pitch",
+                    "yValue": "(min,max,0.1)", "props": [8]}
+        self.assertNotEqual(decode_range("(min,max,0.1)", lines)[-1], 40.0)
+        r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines, prop="Blade Angle")}}, settings)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sheet = self.check_catalog(os.path.join(out, "F.xls"), data, lines, settings)
+        self.assertEqual(sheet.cell_value(4 + 100, 0), "40.0")
+        self.assertEqual(look(sheet.book, sheet.cell(3, 1))[1:5], ("medium", "medium", "medium", "dotted"))
+
+    def test_metric_fan_keeps_its_units_and_decimals(self):
+        lines = [900.0, 1200.0, 1500.0]
+        data = fan_data(lines, 20, scale_q=0.00047, scale_p=249.0, scale_w=0.746, ch=10.0)
+        settings = {"x": "Static Pressure", "xValue": "(min,max,100)", "y": "Volume Flow",
+                    "yValue": "(1,4.5,0.5)", "props": ALL_PROPS}
+        r, out = self.export({"Fam": {"M": processed_fan("Fam", "M", data, lines, units="Metric")}}, settings)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sheet = self.check_catalog(os.path.join(out, "M.xls"), data, lines, settings, units="Metric")
+        self.assertEqual(sheet.cell_value(1, 0), "m3/s")
+        self.assertEqual(sheet.cell_value(1, 1), "Static Pressure in Pa")
+        self.assertIn("kW", sheet.row_values(3))
+
+    def test_fans_beyond_the_limits_are_reported_and_the_others_written(self):
+        good = [900.0, 1000.0, 1100.0]
+        other = [900.0, 950.0, 1100.0]
+        settings = dict(self.DEFAULT, yValue="900,1000")
+        r, out = self.export({"Fam": {"Good": processed_fan("Fam", "Good", fan_data(good, 10), good),
+                                      "Odd": processed_fan("Fam", "Odd", fan_data(other, 10), other)}}, settings)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout.strip(), "1 catalog written.")
+        self.assertEqual(r.stderr.strip().splitlines(),
+                         ['Fan "Odd" of "Fam": the row value 1000.0 is no line value of the fan.'])
+        self.assertEqual(sorted(os.listdir(out)), ["Good.xls"])
+
+    @unittest.skipUnless(shutil.which("libreoffice"), "LibreOffice is not installed")
+    def test_libreoffice_converts_a_catalog(self):
+        lines = [900.0, 1000.0, 1100.0]
+        data = fan_data(lines, 10)
+        r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines)}},
+                             dict(self.DEFAULT, yValue="(min,max,100)", xValue="1,2"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        conv = subprocess.run(["libreoffice", "--headless", "--convert-to", "csv", "--outdir", self.dir,
+                               os.path.join(out, "F.xls")], capture_output=True, text=True, timeout=300)
+        self.assertEqual(conv.returncode, 0, conv.stderr)
+        with open(os.path.join(self.dir, "F.csv"), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        self.assertIn("Static Pressure in Inch W.G.", text)
+        self.assertIn("1000.0", text)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
