@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QImageWriter writer(out.filePath("icon.ico"), "ico");
-    if (!writer.write(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation))) {
+    if (!writer.write(icon)) {
         std::fprintf(stderr, "cannot write icon.ico: %s\n", qPrintable(writer.errorString()));
         ++failures;
     }

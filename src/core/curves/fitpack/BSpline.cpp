@@ -1,0 +1,54 @@
+#include "curves/fitpack/BSpline.h"
+
+namespace brovik::fitpack {
+
+void bsplineValues(const double* t, int k, double x, std::size_t l, double* out) {
+    double previous[kMaxDegree + 1];
+    out[0] = 1.0;
+    for (int j = 1; j <= k; ++j) {
+        for (int i = 0; i < j; ++i) previous[i] = out[i];
+        out[0] = 0.0;
+        for (int i = 0; i < j; ++i) {
+            const double right = t[l + static_cast<std::size_t>(i) + 1];
+            const double left = t[l + static_cast<std::size_t>(i) + 1 - static_cast<std::size_t>(j)];
+            if (right == left) {
+                out[i + 1] = 0.0;
+                continue;
+            }
+            const double f = previous[i] / (right - left);
+            out[i] += f * (right - x);
+            out[i + 1] = f * (x - left);
+        }
+    }
+}
+
+std::size_t findInterval(const std::vector<double>& t, int k, double x) {
+    const std::size_t first = static_cast<std::size_t>(k);
+    const std::size_t last = t.size() - static_cast<std::size_t>(k) - 2;
+    std::size_t lo = first;
+    std::size_t hi = last;
+    if (!(x >= t[lo + 1])) return lo;
+    if (x >= t[hi]) return hi;
+    // t[lo + 1] <= x < t[hi]: bisect for the last knot at or below x.
+    while (hi - lo > 1) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (x >= t[mid]) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+double evaluateSpline(const std::vector<double>& t, const std::vector<double>& c, int k, double x) {
+    double h[kMaxDegree + 1];
+    const std::size_t l = findInterval(t, k, x);
+    bsplineValues(t.data(), k, x, l, h);
+    double sum = 0.0;
+    const std::size_t base = l - static_cast<std::size_t>(k);
+    for (int j = 0; j <= k; ++j) sum += c[base + static_cast<std::size_t>(j)] * h[j];
+    return sum;
+}
+
+}  // namespace brovik::fitpack

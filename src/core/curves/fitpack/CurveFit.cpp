@@ -1,0 +1,542 @@
+#include "curves/fitpack/CurveFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "curves/fitpack/BSpline.h"
+#include "curves/fitpack/GivensSystem.h"
+
+namespace brovik::fitpack {
+namespace {
+
+// Constants of the smoothing iteration (Dierckx 1993, section 5.2.4).
+constexpr double kRelativeTolerance = 0.001;  // |fp - s| <= 0.001 s ends the search
+constexpr int kMaxIterations = 20;
+constexpr double kShrink = 0.04;  // p is divided or multiplied by 25 while no sign change is seen
+constexpr double kNear = 0.9;
+constexpr double kFar = 0.1;
+
+// The knot count update takes its ratio as a 32-bit integer, truncated; an
+// out-of-range ratio takes the value the x86 conversion gives (the least int).
+int truncateToInt(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<int>(v);
+}
+
+// The rational root step of the smoothing iteration: the zero of the rational
+// function through (p1,f1), (p2,f2), (p3,f3), p3 < 0 standing for infinity.
+// Afterwards (p1,f1) and (p3,f3) bracket the root again.
+double rationalStep(double& p1, double& f1, double p2, double f2, double& p3, double& f3) {
+    double p;
+    if (p3 > 0.0) {
+        const double h1 = f1 * (f2 - f3);
+        const double h2 = f2 * (f3 - f1);
+        const double h3 = f3 * (f1 - f2);
+        p = -(p1 * p2 * h3 + p2 * p3 * h1 + p3 * p1 * h2) / (p1 * h1 + p2 * h2 + p3 * h3);
+    } else {
+        p = (p1 * (f1 - f3) * f2 - p2 * (f2 - f3) * f1) / ((f1 - f2) * f3);
+    }
+    if (f2 < 0.0) {
+        p3 = p2;
+        f3 = f2;
+    } else {
+        p1 = p2;
+        f1 = f2;
+    }
+    return p;
+}
+
+class CurveFitter {
+public:
+    CurveFitter(const std::vector<std::vector<double>>& points, int degree, double s, int nest, bool closed)
+        : x_(points), k_(degree), s_(s), nest_(nest), closed_(closed) {
+        validate();
+        m_ = x_.front().size();
+        dims_ = x_.size();
+        mFit_ = closed_ ? m_ - 1 : m_;
+        k1_ = static_cast<std::size_t>(k_) + 1;
+        nmin_ = 2 * k1_;
+        nmax_ = closed_ ? m_ + 2 * static_cast<std::size_t>(k_) : m_ + k1_;
+        acc_ = kRelativeTolerance * s_;
+        chordParameters();
+        if (!(s_ > 0.0) && static_cast<std::size_t>(nest_) < nmax_)
+            throw FitInputError("the knot limit is too small for an interpolating curve");
+    }
+
+    CurveFit run();
+
+private:
+    void validate() const;
+    void chordParameters();
+    void interpolationKnots();
+    std::vector<double> fullKnots() const;
+    void leastSquares(const std::vector<double>& t);
+    double residualSquares(std::size_t it, const std::vector<std::vector<double>>& c) const;
+    double residualSum(const std::vector<std::vector<double>>& c) const;
+    std::vector<double> intervalResiduals(std::size_t nrint) const;
+    void addKnot(std::vector<double>& fpint);
+    void extendPeriodic(std::vector<std::vector<double>>& c) const;
+    CurveFit smooth(double fp0, double fpms);
+    CurveFit result(FitStatus status) const;
+    CurveFit constantResult(const std::vector<double>& mean, double fp0, FitStatus status) const;
+
+    const std::vector<std::vector<double>>& x_;
+    int k_;
+    double s_;
+    int nest_;
+    bool closed_;
+    std::size_t m_ = 0, dims_ = 0, mFit_ = 0, k1_ = 0, nmin_ = 0, nmax_ = 0;
+    double acc_ = 0.0;
+    std::vector<double> u_;
+
+    // Knot search state: the interior knots, and for every knot interval the
+    // number of data points strictly inside it.
+    std::vector<double> interior_;
+    std::vector<std::size_t> inside_;
+
+    // The current least-squares fit.
+    std::vector<double> t_;
+    std::size_t unknowns_ = 0;
+    std::vector<std::size_t> interval_;  // knot interval of every fitted point
+    std::vector<double> basis_;          // its k + 1 B-spline values
+    GivensSystem system_{0, 1, 0, 1};
+    std::vector<std::vector<double>> coef_;
+    double fp_ = 0.0;
+};
+
+void CurveFitter::validate() const {
+    if (k_ < 1 || k_ > kMaxDegree) throw FitInputError("the degree must lie between 1 and 5");
+    if (x_.empty() || x_.size() > 8) throw FitInputError("a curve needs between 1 and 8 coordinates");
+    const std::size_t m = x_.front().size();
+    for (const auto& coord : x_) {
+        if (coord.size() != m) throw FitInputError("every coordinate needs the same number of points");
+    }
+    const std::size_t need = closed_ ? 2 : static_cast<std::size_t>(k_) + 1;
+    if (m < need) throw FitInputError("too few points for a curve of this degree");
+    if (nest_ < 2 * k_ + 2) throw FitInputError("the knot limit is below 2 * degree + 2");
+    if (!(s_ >= 0.0)) throw FitInputError("the smoothing factor must not be negative");
+    if (closed_) {
+        for (const auto& coord : x_) {
+            if (coord.front() != coord.back())
+                throw FitInputError("a closed curve must end at the point where it starts");
+        }
+    }
+}
+
+void CurveFitter::chordParameters() {
+    u_.assign(m_, 0.0);
+    for (std::size_t i = 1; i < m_; ++i) {
+        double dist = 0.0;
+        for (std::size_t d = 0; d < dims_; ++d) {
+            const double delta = x_[d][i] - x_[d][i - 1];
+            dist += delta * delta;
+        }
+        u_[i] = u_[i - 1] + std::sqrt(dist);
+    }
+    const double total = u_[m_ - 1];
+    if (!(total > 0.0)) throw FitInputError("all points of the curve coincide");
+    for (std::size_t i = 1; i < m_; ++i) u_[i] = u_[i] / total;
+    u_[m_ - 1] = 1.0;
+    for (std::size_t i = 1; i < m_; ++i) {
+        if (!(u_[i - 1] < u_[i])) throw FitInputError("two consecutive points of the curve coincide");
+    }
+}
+
+// Knots of the interpolating spline: at the data parameters for odd degree,
+// halfway between them for even degree.
+void CurveFitter::interpolationKnots() {
+    interior_.clear();
+    const bool even = k_ % 2 == 0;
+    if (closed_) {
+        for (std::size_t i = 1; i + 1 < m_; ++i) interior_.push_back(even ? (u_[i] + u_[i - 1]) * 0.5 : u_[i]);
+    } else {
+        const std::size_t half = static_cast<std::size_t>(k_) / 2;
+        for (std::size_t l = 0; l + k1_ < m_; ++l) {
+            const std::size_t j = half + 1 + l;
+            interior_.push_back(even ? (u_[j] + u_[j - 1]) * 0.5 : u_[j]);
+        }
+    }
+}
+
+std::vector<double> CurveFitter::fullKnots() const {
+    const std::size_t k = static_cast<std::size_t>(k_);
+    const std::size_t n = interior_.size() + 2 * k1_;
+    std::vector<double> t(n, 0.0);
+    for (std::size_t i = 0; i < interior_.size(); ++i) t[k1_ + i] = interior_[i];
+    if (!closed_) {
+        for (std::size_t j = 0; j < k1_; ++j) {
+            t[j] = 0.0;
+            t[n - 1 - j] = 1.0;
+        }
+        return t;
+    }
+    // The periodic extension: k knots on either side repeat the interior
+    // pattern shifted by one period.
+    const double period = u_[m_ - 1] - u_[0];
+    const std::size_t end = n - k - 1;
+    t[k] = u_[0];
+    t[end] = u_[m_ - 1];
+    for (std::size_t j = 1; j <= k; ++j) {
+        t[end + j] = t[k + j] + period;
+        t[k - j] = t[end - j] - period;
+    }
+    return t;
+}
+
+void CurveFitter::extendPeriodic(std::vector<std::vector<double>>& c) const {
+    if (!closed_) return;
+    for (auto& cd : c) {
+        const std::size_t n7 = cd.size();
+        cd.resize(n7 + static_cast<std::size_t>(k_));
+        for (std::size_t j = 0; j < static_cast<std::size_t>(k_); ++j) cd[n7 + j] = cd[j];
+    }
+}
+
+// The least-squares spline on the knots t: fills the factor, the coefficients
+// and the residual sum of squares.
+void CurveFitter::leastSquares(const std::vector<double>& t) {
+    t_ = t;
+    const std::size_t n = t.size();
+    const std::size_t nk1 = n - k1_;
+    unknowns_ = closed_ ? nk1 - static_cast<std::size_t>(k_) : nk1;
+    system_ = GivensSystem(unknowns_, k1_ + 1, closed_ ? k1_ : 0, dims_);
+    interval_.assign(mFit_, 0);
+    basis_.assign(mFit_ * k1_, 0.0);
+    fp_ = 0.0;
+
+    std::size_t l = static_cast<std::size_t>(k_);
+    std::size_t cols[kMaxDegree + 1];
+    double rhs[8];
+    for (std::size_t it = 0; it < mFit_; ++it) {
+        const double ui = u_[it];
+        while (!(ui < t[l + 1]) && l + 1 < nk1) ++l;
+        interval_[it] = l;
+        double* h = &basis_[it * k1_];
+        bsplineValues(t.data(), k_, ui, l, h);
+        for (std::size_t i = 0; i < k1_; ++i) {
+            const std::size_t col = l - static_cast<std::size_t>(k_) + i;
+            cols[i] = closed_ ? col % unknowns_ : col;
+        }
+        for (std::size_t d = 0; d < dims_; ++d) rhs[d] = x_[d][it];
+        fp_ += system_.addRow(cols, h, k1_, rhs);
+    }
+    system_.solve(coef_);
+    extendPeriodic(coef_);
+}
+
+double CurveFitter::residualSquares(std::size_t it, const std::vector<std::vector<double>>& c) const {
+    const std::size_t base = interval_[it] - static_cast<std::size_t>(k_);
+    const double* h = &basis_[it * k1_];
+    double term = 0.0;
+    for (std::size_t d = 0; d < dims_; ++d) {
+        double value = 0.0;
+        for (std::size_t j = 0; j < k1_; ++j) value += c[d][base + j] * h[j];
+        const double r = x_[d][it] - value;
+        term += r * r;
+    }
+    return term;
+}
+
+double CurveFitter::residualSum(const std::vector<std::vector<double>>& c) const {
+    double fp = 0.0;
+    for (std::size_t it = 0; it < mFit_; ++it) fp += residualSquares(it, c);
+    return fp;
+}
+
+// The residual sum of squares of every knot interval; a point on a knot
+// counts half to each side (the knot search splits the worst interval).
+std::vector<double> CurveFitter::intervalResiduals(std::size_t nrint) const {
+    std::vector<double> fpint(nrint, 0.0);
+    const std::size_t nk1 = t_.size() - k1_;
+    double part = 0.0;
+    std::size_t i = 0;
+    std::size_t next = closed_ ? static_cast<std::size_t>(k_) : k1_;
+    for (std::size_t it = 0; it < mFit_; ++it) {
+        bool crossed = false;
+        if (!(u_[it] < t_[next]) && (closed_ || next < nk1)) {
+            crossed = true;
+            ++next;
+        }
+        const double term = residualSquares(it, coef_);
+        part += term;
+        if (!crossed) continue;
+        if (closed_ && next <= k1_) {
+            // The first point of a closed curve also ends its last interval.
+            fpint[nrint - 1] = term;
+            continue;
+        }
+        const double store = term * 0.5;
+        fpint[i++] = part - store;
+        part = store;
+    }
+    if (closed_) {
+        fpint[nrint - 1] += part;
+    } else {
+        fpint[nrint - 1] = part;
+    }
+    return fpint;
+}
+
+// Adds one knot: at the middle data point of the interval with the largest
+// residual sum among those that hold data points.
+void CurveFitter::addKnot(std::vector<double>& fpint) {
+    const std::size_t nrint = inside_.size();
+    double worst = 0.0;
+    std::size_t number = nrint;
+    std::size_t points = 0;
+    std::size_t startOf = 0;
+    std::size_t begin = 0;
+    for (std::size_t j = 0; j < nrint; ++j) {
+        if (inside_[j] != 0 && worst < fpint[j]) {
+            worst = fpint[j];
+            number = j;
+            points = inside_[j];
+            startOf = begin;
+        }
+        begin += inside_[j] + 1;
+    }
+    if (number == nrint) {
+        // Every residual is zero where points remain: split the first such interval.
+        begin = 0;
+        for (std::size_t j = 0; j < nrint; ++j) {
+            if (inside_[j] != 0) {
+                number = j;
+                points = inside_[j];
+                startOf = begin;
+                break;
+            }
+            begin += inside_[j] + 1;
+        }
+        if (number == nrint) return;
+    }
+    const std::size_t half = points / 2 + 1;
+    const std::size_t dataIndex = startOf + half;
+    interior_.insert(interior_.begin() + static_cast<std::ptrdiff_t>(number), u_[dataIndex]);
+    inside_[number] = half - 1;
+    inside_.insert(inside_.begin() + static_cast<std::ptrdiff_t>(number) + 1, points - half);
+    const double am = static_cast<double>(points);
+    const double left = worst * static_cast<double>(inside_[number]) / am;
+    const double right = worst * static_cast<double>(inside_[number + 1]) / am;
+    fpint[number] = left;
+    fpint.insert(fpint.begin() + static_cast<std::ptrdiff_t>(number) + 1, right);
+}
+
+CurveFit CurveFitter::result(FitStatus status) const {
+    CurveFit out;
+    out.spline.knots = t_;
+    out.spline.coefs = coef_;
+    out.spline.degree = k_;
+    out.u = u_;
+    out.fp = fp_;
+    out.status = status;
+    return out;
+}
+
+CurveFit CurveFitter::constantResult(const std::vector<double>& mean, double fp0, FitStatus status) const {
+    CurveFit out;
+    const std::size_t n = nmin_;
+    out.spline.knots.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out.spline.knots[i] = u_[0] + (static_cast<double>(i) - static_cast<double>(k_)) * (u_[m_ - 1] - u_[0]);
+    out.spline.coefs.assign(dims_, std::vector<double>(k1_, 0.0));
+    for (std::size_t d = 0; d < dims_; ++d) std::fill(out.spline.coefs[d].begin(), out.spline.coefs[d].end(), mean[d]);
+    out.spline.degree = k_;
+    out.u = u_;
+    out.fp = fp0;
+    out.status = status;
+    return out;
+}
+
+CurveFit CurveFitter::run() {
+    double fp0 = 0.0;
+    double fpold = 0.0;
+    int nplus = 0;
+
+    if (!(s_ > 0.0)) {
+        interpolationKnots();
+        inside_.assign(interior_.size() + 1, 0);
+    } else if (closed_) {
+        // Start from the best constant: the mean point.
+        std::vector<double> mean(dims_, 0.0);
+        for (std::size_t d = 0; d < dims_; ++d) {
+            double sum = 0.0;
+            for (std::size_t it = 0; it < mFit_; ++it) sum += x_[d][it];
+            mean[d] = sum / static_cast<double>(mFit_);
+            for (std::size_t it = 0; it < mFit_; ++it) {
+                const double r = x_[d][it] - mean[d];
+                fp0 += r * r;
+            }
+        }
+        if (fp0 - s_ < acc_ || nmax_ == nmin_) return constantResult(mean, fp0, FitStatus::LeastSquaresPoly);
+        if (nmin_ >= static_cast<std::size_t>(nest_)) return constantResult(mean, fp0, FitStatus::KnotLimit);
+        fpold = fp0;
+        nplus = 1;
+        const std::size_t mid = (m_ + 1) / 2;  // 1-based index of the middle point
+        interior_ = {u_[mid - 1]};
+        inside_ = {mid - 2, m_ - 1 - mid};
+    } else {
+        interior_.clear();
+        inside_ = {m_ - 2};
+    }
+
+    for (std::size_t iter = 0; iter < m_; ++iter) {
+        const std::size_t n = interior_.size() + 2 * k1_;
+        const bool polynomial = !closed_ && n == nmin_;
+        leastSquares(fullKnots());
+        if (polynomial) fp0 = fp_;
+        const double fpms = fp_ - s_;
+        if (std::fabs(fpms) < acc_) return result(polynomial ? FitStatus::LeastSquaresPoly : FitStatus::Smoothing);
+        if (fpms < 0.0) {
+            if (polynomial) return result(FitStatus::LeastSquaresPoly);
+            return smooth(fp0, fpms);
+        }
+        if (n == nmax_) return result(FitStatus::Interpolating);
+        if (n == static_cast<std::size_t>(nest_)) return result(FitStatus::KnotLimit);
+
+        // How many knots to add: one after the polynomial; then as many as
+        // the last reduction of fp suggests, at most doubling.
+        if (polynomial) {
+            nplus = 1;
+        } else {
+            int npl1 = nplus * 2;
+            const double rn = nplus;
+            if (fpold - fp_ > acc_) npl1 = truncateToInt(rn * fpms / (fpold - fp_));
+            nplus = std::min(nplus * 2, std::max({npl1, nplus / 2, 1}));
+        }
+        fpold = fp_;
+
+        const std::size_t nrint = n - nmin_ + 1;
+        std::vector<double> fpint = intervalResiduals(nrint);
+        for (int l = 0; l < nplus; ++l) {
+            addKnot(fpint);
+            const std::size_t nNow = interior_.size() + 2 * k1_;
+            if (nNow == nmax_) {
+                interpolationKnots();
+                inside_.assign(interior_.size() + 1, 0);
+                break;
+            }
+            if (nNow == static_cast<std::size_t>(nest_)) break;
+        }
+    }
+    return result(FitStatus::KnotLimit);
+}
+
+// The smoothing spline on the current knots: the p for which the fit that
+// trades residuals against the jumps of the k-th derivative at the interior
+// knots (weighted by 1/p) gives fp = s.
+CurveFit CurveFitter::smooth(double fp0, double fpms) {
+    const std::size_t n = t_.size();
+    const std::size_t k = static_cast<std::size_t>(k_);
+    const std::size_t nk1 = n - k1_;
+    const std::size_t rows = n - 2 * k - 2;
+    const std::size_t k2 = k1_ + 1;
+
+    // Jumps of the k-th derivative of the B-splines at the interior knots,
+    // scaled by (intervals / length)^k.
+    std::vector<double> jumps(rows * k2, 0.0);
+    const double fac = static_cast<double>(nk1 - k) / (t_[nk1] - t_[k]);
+    std::vector<double> h(2 * k1_);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t knot = k1_ + r;
+        for (std::size_t j = 0; j < k1_; ++j) {
+            h[j] = t_[knot] - t_[knot - k1_ + j];
+            h[j + k1_] = t_[knot] - t_[knot + 1 + j];
+        }
+        for (std::size_t j = 0; j < k2; ++j) {
+            double prod = h[j];
+            for (std::size_t i = 1; i <= k; ++i) prod = prod * h[j + i] * fac;
+            const std::size_t lp = r + j;
+            jumps[r * k2 + j] = (t_[lp + k1_] - t_[lp]) / prod;
+        }
+    }
+
+    double p1 = 0.0;
+    double f1 = fp0 - s_;
+    double p3 = -1.0;
+    double f3 = fpms;
+    double p = static_cast<double>(unknowns_) / system_.trace();
+    bool seenAbove = false;  // f(p) > 0 seen for a p below the root
+    bool seenBelow = false;  // f(p) < 0 seen for a p above the root
+
+    const GivensSystem base = system_;
+    std::vector<double> rowValues(k2);
+    std::vector<std::size_t> rowCols(k2);
+    const double zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int iter = 1; iter <= kMaxIterations; ++iter) {
+        GivensSystem g = base;
+        const double pinv = 1.0 / p;
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t j = 0; j < k2; ++j) {
+                rowValues[j] = jumps[r * k2 + j] * pinv;
+                rowCols[j] = closed_ ? (r + j) % unknowns_ : r + j;
+            }
+            g.addRow(rowCols.data(), rowValues.data(), k2, zero);
+        }
+        g.solve(coef_);
+        extendPeriodic(coef_);
+        fp_ = residualSum(coef_);
+        const double f2 = fp_ - s_;
+        if (std::fabs(f2) < acc_) return result(FitStatus::Smoothing);
+        if (iter == kMaxIterations) return result(FitStatus::IterationLimit);
+        const double p2 = p;
+        if (!seenBelow) {
+            if (!(f2 - f3 > acc_)) {
+                // p was too large
+                p3 = p2;
+                f3 = f2;
+                p = p * kShrink;
+                if (p <= p1) p = p1 * kNear + p2 * kFar;
+                continue;
+            }
+            if (f2 < 0.0) seenBelow = true;
+        }
+        if (!seenAbove) {
+            if (!(f1 - f2 > acc_)) {
+                // p was too small
+                p1 = p2;
+                f1 = f2;
+                p = p / kShrink;
+                if (p3 < 0.0) continue;
+                if (p >= p3) p = p2 * kFar + p3 * kNear;
+                continue;
+            }
+            if (f2 > 0.0) seenAbove = true;
+        }
+        if (f2 >= f1 || f2 <= f3) return result(FitStatus::IterationOff);
+        p = rationalStep(p1, f1, p2, f2, p3, f3);
+    }
+    return result(FitStatus::IterationLimit);
+}
+
+}  // namespace
+
+CurveFit fitOpenCurve(const std::vector<std::vector<double>>& points, int degree, double s, int nest) {
+    return CurveFitter(points, degree, s, nest, false).run();
+}
+
+CurveFit fitClosedCurve(const std::vector<std::vector<double>>& points, int degree, double s, int nest) {
+    return CurveFitter(points, degree, s, nest, true).run();
+}
+
+std::vector<std::vector<double>> evaluateCurve(const ParametricSpline& spline, const std::vector<double>& u) {
+    std::vector<std::vector<double>> out(spline.coefs.size(), std::vector<double>(u.size(), 0.0));
+    const std::vector<double>& t = spline.knots;
+    const int k = spline.degree;
+    double h[kMaxDegree + 1];
+    for (std::size_t j = 0; j < u.size(); ++j) {
+        const std::size_t l = findInterval(t, k, u[j]);
+        bsplineValues(t.data(), k, u[j], l, h);
+        const std::size_t base = l - static_cast<std::size_t>(k);
+        for (std::size_t d = 0; d < spline.coefs.size(); ++d) {
+            double sum = 0.0;
+            for (int i = 0; i <= k; ++i) sum += spline.coefs[d][base + static_cast<std::size_t>(i)] * h[i];
+            out[d][j] = sum;
+        }
+    }
+    return out;
+}
+
+}  // namespace brovik::fitpack
