@@ -45,6 +45,13 @@ def deviation(x, y, ours_x, ours_y, ref_x, ref_y):
 
 def check_fits():
     cs = list(cases(CASES))
+    # The same smoothing fits again under a tight knot limit, where the knot
+    # search stops at the limit.
+    for i, c in enumerate([c for c in cs if c["s"] > 0][:300]):
+        tight = dict(c)
+        tight["nest"] = 2 * c["k"] + 3 + i % 12
+        tight["label"] = c["label"] + " nest=%d" % tight["nest"]
+        cs.append(tight)
     lines = "\n".join(json.dumps(dict(x=c["x"], y=c["y"], k=c["k"], s=c["s"], closed=c["closed"], nest=c["nest"],
                                       points=POINTS)) for c in cs)
     out = subprocess.run([driver()], input=lines, capture_output=True, text=True, check=True).stdout.splitlines()
@@ -53,6 +60,7 @@ def check_fits():
     worst = (0.0, "")
     loose = []
     kinds = {"open": 0, "closed": 0, "smoothing": 0, "interpolating": 0}
+    statuses = {}
     for c, line in zip(cs, out):
         ours = json.loads(line)
         assert "error" not in ours, (c["label"], ours)
@@ -61,6 +69,8 @@ def check_fits():
         dev = deviation(c["x"], c["y"], ours["x"], ours["y"], ref_x, ref_y)
         kinds["closed" if c["closed"] else "open"] += 1
         kinds["smoothing" if c["s"] > 0 else "interpolating"] += 1
+        statuses[ier] = statuses.get(ier, 0) + 1
+        assert ours["ier"] == ier or dev <= AGREE, (c["label"], ours["ier"], ier)
         if dev > worst[0]:
             worst = (dev, c["label"])
         if dev <= AGREE:
@@ -71,7 +81,7 @@ def check_fits():
         assert ok, "%s: deviation %.3g, knots %d vs %d, fp %r vs %r, status %d vs %d" % (
             c["label"], dev, len(ours["t"]), len(tck[0]), ours["fp"], fp, ours["ier"], ier)
         loose.append((dev, c["label"]))
-    print("cases: %d %s" % (len(cs), kinds))
+    print("cases: %d %s; FITPACK's flags seen: %s" % (len(cs), kinds, dict(sorted(statuses.items()))))
     print("worst deviation: %.3g of the extent (%s)" % worst)
     print("smoothing fits beyond %.0e but both within the stopping rule: %d" % (AGREE, len(loose)))
     assert len(cs) >= 500

@@ -220,7 +220,8 @@ namespace {
 
 std::string describe(const Value& v) {
     if (v.isText()) return v.asText();
-    if (v.isNumber()) return formatShortest(v.toDouble());
+    if (v.isInt()) return std::to_string(v.asInt());
+    if (v.isDouble()) return formatShortest(v.asDouble());
     if (v.isBool()) return v.asBool() ? "true" : "false";
     return kindName(v.kind());
 }

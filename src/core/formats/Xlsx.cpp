@@ -322,6 +322,8 @@ public:
         if (n < 0 || static_cast<std::uint64_t>(n) > limits_.maxZipEntries) throw XlsxError("too many zip entries");
     }
     ~ZipArchive() { zip_discard(zip_); }
+    // Bytes the archive reads from; kept until the archive is closed.
+    std::vector<char> backing;
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
@@ -368,7 +370,7 @@ private:
     std::size_t totalRead_ = 0;
 };
 
-std::unique_ptr<ZipArchive> openZip(zip_source_t* src, const Limits& limits) {
+std::unique_ptr<ZipArchive> openZip(zip_source_t* src, const Limits& limits, std::vector<char> backing = {}) {
     zip_error_t err;
     zip_error_init(&err);
     zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
@@ -377,7 +379,9 @@ std::unique_ptr<ZipArchive> openZip(zip_source_t* src, const Limits& limits) {
         zip_source_free(src);
         throw XlsxError("not a zip archive");
     }
-    return std::make_unique<ZipArchive>(z, limits);
+    auto archive = std::make_unique<ZipArchive>(z, limits);
+    archive->backing = std::move(backing);
+    return archive;
 }
 
 // Parses XML bytes in place; the document refers into the buffer.
@@ -755,7 +759,6 @@ bool isoDateToSerial(std::string_view s, bool date1904, double& serial) {
 Workbook::~Workbook() = default;
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Limits& limits) {
-    std::error_code ec;
     if (hasZipMagic(path)) {
         zip_error_t err;
         zip_error_init(&err);
@@ -772,19 +775,15 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Limits& 
 }
 
 std::unique_ptr<Workbook> Workbook::openMemory(std::string bytes, const Limits& limits) {
-    // The archive reads from a copy that libzip owns and frees.
-    void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-    if (!copy) throw XlsxError("out of memory");
-    std::memcpy(copy, bytes.data(), bytes.size());
+    // The archive reads from a heap buffer that moves into it unchanged.
+    std::vector<char> buffer(bytes.begin(), bytes.end());
+    bytes = std::string();
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(copy, bytes.size(), 1, &err);
+    zip_source_t* src = zip_source_buffer_create(buffer.data(), buffer.size(), 0, &err);
     zip_error_fini(&err);
-    if (!src) {
-        std::free(copy);
-        throw XlsxError("cannot read bytes");
-    }
-    return std::make_unique<XlsxWorkbook>(openZip(src, limits), limits);
+    if (!src) throw XlsxError("cannot read bytes");
+    return std::make_unique<XlsxWorkbook>(openZip(src, limits, std::move(buffer)), limits);
 }
 
 }  // namespace brovik::xlsx

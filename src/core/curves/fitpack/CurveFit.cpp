@@ -127,6 +127,11 @@ void CurveFitter::validate() const {
 }
 
 void CurveFitter::chordParameters() {
+    for (const auto& coord : x_) {
+        for (double v : coord) {
+            if (!std::isfinite(v)) throw FitInputError("a point of the curve is not a finite number");
+        }
+    }
     u_.assign(m_, 0.0);
     for (std::size_t i = 1; i < m_; ++i) {
         double dist = 0.0;

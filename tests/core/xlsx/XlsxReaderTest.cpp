@@ -1,0 +1,188 @@
+// The xlsx reader against workbooks written by libxlsxwriter, and against
+// damaged and oversized archives.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../WorkbookWriter.h"
+#include "formats/Xlsx.h"
+
+using namespace brovik::xlsx;
+using namespace brovik::testing;
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Rewrites one entry of a zip archive (the others are copied).
+std::string replaceEntry(const std::string& path, const std::string& entry, const std::string& content) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), 0, &err);
+    if (!z) throw std::runtime_error("open");
+    zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
+    if (zip_file_add(z, entry.c_str(), src, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("add");
+    if (zip_close(z) != 0) throw std::runtime_error("close");
+    return path;
+}
+
+const std::string S(const char* s) { return s; }
+
+}  // namespace
+
+TEST(XlsxReader, CellKindsAndSheetOrder) {
+    for (bool inlineStrings : {false, true}) {
+        SCOPED_TRACE(inlineStrings ? "inline strings" : "shared strings");
+        auto dir = testFolder(inlineStrings ? "xlsx_kinds_inline" : "xlsx_kinds");
+        auto file = writeWorkbook(dir / "book.xlsx",
+                                  {{"Zeta", {{S("text"), 1.5, true, false}}},
+                                   {"Alpha", {{}, {std::monostate{}, S("Grüße °C"), Blank{}, -0.125}}},
+                                   {"Brovik", {{Formula{"=1+1", 2.0}, S(""), 1e-300, S(" padded ")}}}},
+                                  inlineStrings);
+        auto book = Workbook::open(file);
+        EXPECT_EQ(book->sheetNames(), (std::vector<std::string>{"Zeta", "Alpha", "Brovik"}));
+        EXPECT_FALSE(book->date1904());
+
+        const Sheet& zeta = book->sheet(0);
+        EXPECT_EQ(zeta.cell(0, 0).type, CellType::Text);
+        EXPECT_EQ(zeta.cell(0, 0).text, "text");
+        EXPECT_EQ(zeta.cell(0, 1).type, CellType::Number);
+        EXPECT_EQ(zeta.cell(0, 1).number, 1.5);
+        EXPECT_EQ(zeta.cell(0, 2).type, CellType::Bool);
+        EXPECT_EQ(zeta.cell(0, 2).number, 1.0);
+        EXPECT_EQ(zeta.cell(0, 3).number, 0.0);
+        EXPECT_EQ(zeta.cell(5, 5).type, CellType::Empty);
+        EXPECT_EQ(zeta.columnCount(), 4u);
+
+        const Sheet& alpha = book->sheet(1);
+        EXPECT_EQ(alpha.rows(), (std::vector<std::uint32_t>{1}));
+        EXPECT_EQ(alpha.cell(1, 1).text, "Grüße °C");
+        EXPECT_EQ(alpha.cell(1, 2).type, CellType::Empty);  // formatted, no value
+        EXPECT_EQ(alpha.cell(1, 3).number, -0.125);
+        EXPECT_EQ(alpha.columnCount(), 4u);
+
+        const Sheet& kw = book->sheet(2);
+        EXPECT_EQ(kw.cell(0, 0).type, CellType::Number);  // a formula's cached result
+        EXPECT_EQ(kw.cell(0, 0).number, 2.0);
+        EXPECT_EQ(kw.cell(0, 2).number, 1e-300);
+        EXPECT_EQ(kw.cell(0, 3).text, " padded ");
+        EXPECT_THROW(book->sheet(3), XlsxError);
+    }
+}
+
+TEST(XlsxReader, ManyRowsKeepTheirOrder) {
+    auto dir = testFolder("xlsx_rows");
+    std::vector<Row> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back({static_cast<double>(i) / 7.0, S(i % 2 ? "odd" : "even")});
+    auto book = Workbook::open(writeWorkbook(dir / "book.xlsx", {{"Data", rows}}));
+    const Sheet& s = book->sheet(0);
+    ASSERT_EQ(s.rows().size(), 3000u);
+    for (std::uint32_t i = 0; i < 3000; i += 499) {
+        // The writer keeps 16 significant digits; the reader must give back exactly that number.
+        char text[64];
+        std::snprintf(text, sizeof text, "%.16G", static_cast<double>(i) / 7.0);
+        EXPECT_EQ(s.cell(i, 0).number, std::strtod(text, nullptr));
+        EXPECT_EQ(s.cell(i, 1).text, i % 2 ? "odd" : "even");
+    }
+}
+
+TEST(XlsxReader, DamagedInputIsAnErrorNeverACrash) {
+    auto dir = testFolder("xlsx_damaged");
+    const std::string good = writeWorkbook(dir / "good.xlsx", {{"Fan", {{1.0, S("a")}}}});
+    const std::string bytes = readBytes(good);
+
+    EXPECT_THROW(Workbook::open((dir / "missing.xlsx").string()), XlsxError);
+    EXPECT_THROW(Workbook::openMemory(""), XlsxError);
+    EXPECT_THROW(Workbook::openMemory("PK\x03\x04 not really a zip"), XlsxError);
+    for (std::size_t cut : {bytes.size() / 2, bytes.size() - 30, std::size_t{100}})
+        EXPECT_THROW(Workbook::openMemory(bytes.substr(0, cut))->sheet(0), XlsxError);
+
+    struct Case {
+        const char* entry;
+        const char* content;
+        bool failsAtOpen;
+    };
+    const Case cases[] = {
+        {"xl/workbook.xml", "<workbook><sheets><sheet name='x'", true},
+        {"xl/workbook.xml", "<workbook><sheets><sheet name='x' r:id='rId99'/></sheets></workbook>", true},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r='0'><c><v>1</v></c></row></sheetData></worksheet>", false},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c r='A99999999'><v>1</v></c></row></sheetData></worksheet>", false},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c t='s'><v>7</v></c></row></sheetData></worksheet>", false},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>1</v>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        auto copy = dir / "case.xlsx";
+        std::filesystem::copy_file(good, copy, std::filesystem::copy_options::overwrite_existing);
+        replaceEntry(copy.string(), c.entry, c.content);
+        if (c.failsAtOpen) {
+            EXPECT_THROW(Workbook::open(copy.string()), XlsxError);
+        } else {
+            auto book = Workbook::open(copy.string());
+            EXPECT_THROW(book->sheet(0), XlsxError);
+        }
+    }
+    // External entities are never expanded: the reference stays literal text.
+    auto copy = dir / "entity.xlsx";
+    std::filesystem::copy_file(good, copy, std::filesystem::copy_options::overwrite_existing);
+    replaceEntry(copy.string(), "xl/worksheets/sheet1.xml",
+                 "<!DOCTYPE x [<!ENTITY e SYSTEM 'file:///etc/hostname'>]><worksheet><sheetData><row>"
+                 "<c t='inlineStr'><is><t>&e;</t></is></c></row></sheetData></worksheet>");
+    auto book = Workbook::open(copy.string());
+    EXPECT_EQ(book->sheet(0).cell(0, 0).text, "&e;");
+}
+
+TEST(XlsxReader, LimitsAreEnforced) {
+    auto dir = testFolder("xlsx_limits");
+    std::vector<Row> rows(200, Row{1.0, 2.0, 3.0});
+    const std::string file = writeWorkbook(dir / "book.xlsx", {{"A", rows}, {"B", {{1.0}}}});
+    Limits cells;
+    cells.maxCellsPerSheet = 100;
+    auto book = Workbook::open(file, cells);
+    EXPECT_THROW(book->sheet(0), XlsxError);
+    EXPECT_NO_THROW(book->sheet(1));
+    Limits entry;
+    entry.maxEntryBytes = 1000;
+    EXPECT_THROW(Workbook::open(file, entry)->sheet(0), XlsxError);
+    Limits sheets;
+    sheets.maxSheets = 1;
+    EXPECT_THROW(Workbook::open(file, sheets), XlsxError);
+    // A highly compressible bomb: one worksheet part far larger than allowed.
+    auto bomb = dir / "bomb.xlsx";
+    std::filesystem::copy_file(file, bomb);
+    replaceEntry(bomb.string(), "xl/worksheets/sheet2.xml", "<worksheet>" + std::string(4 << 20, ' ') + "</worksheet>");
+    Limits small;
+    small.maxEntryBytes = 1 << 20;
+    auto bombed = Workbook::open(bomb.string(), small);
+    EXPECT_THROW(bombed->sheet(1), XlsxError);
+}
+
+TEST(XlsxReader, IsoDates) {
+    struct Case {
+        const char* text;
+        bool date1904;
+        double serial;
+    };
+    const Case cases[] = {
+        {"1900-01-01", false, 1},        {"1900-02-28", false, 59},     {"1900-03-01", false, 61},
+        {"2024-03-01", false, 45352},    {"2024-03-01T12:00:00", false, 45352.5},
+        {"2024-03-01T06:00:00Z", false, 45352.25}, {"1904-01-01", true, 0}, {"2024-03-01", true, 45352 - 1462},
+        {"18:00:00", false, 0.75},       {"12:00", false, 0.5},
+    };
+    for (const auto& c : cases) {
+        double serial = -1;
+        EXPECT_TRUE(isoDateToSerial(c.text, c.date1904, serial)) << c.text;
+        EXPECT_DOUBLE_EQ(serial, c.serial) << c.text;
+    }
+    double ignored = 0;
+    for (const char* bad : {"", "2024-02-30", "2023-02-29", "2024-13-01", "2024-03-01X", "noon", "25:61"})
+        EXPECT_FALSE(isoDateToSerial(bad, false, ignored)) << bad;
+}

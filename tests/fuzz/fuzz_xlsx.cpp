@@ -1,0 +1,109 @@
+// Fuzzes the xlsx reader. The first byte picks the mode:
+//  - even: the rest is a whole archive, read as a workbook;
+//  - odd: the rest holds the XML parts of a workbook separated by "\x00",
+//    (workbook, workbook relationships, shared strings, sheet 1, sheet 2),
+//    packed into a stored zip here, so the XML readers get well-formed
+//    archives with hostile content.
+#include <zip.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/Xlsx.h"
+
+using namespace brovik::xlsx;
+
+namespace {
+
+const char* const kParts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                              "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"};
+
+// Packs the parts into a zip held in memory.
+std::string packParts(const std::vector<std::string>& parts) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_error_fini(&err);
+    if (!buffer) return {};
+    zip_source_keep(buffer);
+    zip_t* z = zip_open_from_source(buffer, ZIP_TRUNCATE, nullptr);
+    if (!z) {
+        zip_source_free(buffer);
+        return {};
+    }
+    for (std::size_t i = 0; i < parts.size() && i < 5; ++i) {
+        zip_source_t* s = zip_source_buffer(z, parts[i].data(), parts[i].size(), 0);
+        zip_int64_t idx = s ? zip_file_add(z, kParts[i], s, ZIP_FL_OVERWRITE) : -1;
+        if (idx < 0) {
+            zip_source_free(s);
+            continue;
+        }
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+    }
+    std::string out;
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+    } else if (zip_source_open(buffer) == 0) {
+        char chunk[4096];
+        zip_int64_t n;
+        while ((n = zip_source_read(buffer, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    return out;
+}
+
+void readEverything(std::string bytes) {
+    Limits limits;
+    limits.maxEntryBytes = 1 << 20;
+    limits.maxTotalBytes = 4 << 20;
+    limits.maxCellsPerSheet = 20000;
+    limits.maxSharedStrings = 20000;
+    limits.maxSheets = 64;
+    try {
+        auto book = Workbook::openMemory(std::move(bytes), limits);
+        for (std::size_t i = 0; i < book->sheetNames().size(); ++i) {
+            try {
+                const Sheet& s = book->sheet(i);
+                std::size_t sum = 0;
+                for (std::size_t r = 0; r < s.rows().size(); ++r)
+                    for (std::size_t k = 0; k < s.rowCellCount(r); ++k) {
+                        Cell c = s.rowCell(r, k);
+                        sum += c.text.size() + static_cast<std::size_t>(c.type);
+                        Cell again = s.cell(s.rows()[r], s.rowCellColumn(r, k));
+                        if (again.type != c.type) std::abort();
+                    }
+                if (sum == 0xFFFFFFFF) std::abort();
+                (void)s.cell(0, 0);
+            } catch (const XlsxError&) {
+            }
+        }
+    } catch (const XlsxError&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const char* body = reinterpret_cast<const char*>(data + 1);
+    const std::size_t n = size - 1;
+    if ((data[0] & 1) == 0) {
+        readEverything(std::string(body, n));
+        return 0;
+    }
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (body[i] == '\0') parts.emplace_back();
+        else parts.back() += body[i];
+    }
+    std::string zip = packParts(parts);
+    if (!zip.empty()) readEverything(std::move(zip));
+    double serial;
+    brovik::xlsx::isoDateToSerial(std::string_view(body, n), (data[0] & 2) != 0, serial);
+    return 0;
+}
