@@ -137,8 +137,15 @@ QWidget* MainWindow::buildMenuBar() {
 
     auto* logo = new QLabel(bar);
     logo->setObjectName(QStringLiteral("logo"));
-    logo->setPixmap(scaledPixmap(QStringLiteral("logo.png"), static_cast<int>(350 * screenScale),
-                                 static_cast<int>(70 * screenScale)));
+    const QPixmap logoImage = scaledPixmap(QStringLiteral("logo.png"), static_cast<int>(350 * screenScale),
+                                           static_cast<int>(70 * screenScale));
+    if (logoImage.isNull()) {
+        // Without the picture the name stands in its place.
+        logo->setText(QStringLiteral("Brovik"));
+        logo->setFont(logoFont);
+    } else {
+        logo->setPixmap(logoImage);
+    }
     logo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(logo, 0, 0, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
     grid->setColumnMinimumWidth(0, static_cast<int>(310 * screenScale));

@@ -60,6 +60,22 @@ private:
     QStringList values_;
 };
 
+// Swallows Return and Enter in a choice box's text: only a choice from the
+// list counts as a selection.
+class SwallowReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 void setCheck(QLabel* mark, bool ok, const Look& host) {
@@ -193,6 +209,8 @@ menu::menu(QWidget* parent, const Look& host, const QString& caption, const QStr
     box_ = new QComboBox(this);
     box_->setEditable(true);
     box_->setInsertPolicy(QComboBox::NoInsert);
+    box_->setCompleter(nullptr);  // what the user types stays as typed
+    box_->lineEdit()->installEventFilter(new SwallowReturn(box_));
     box_->addItems(values);
     if (!values.isEmpty()) box_->setCurrentIndex(0);
     placeControl(box_);

@@ -5,6 +5,7 @@
 #include "frame/setting/settingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "frame/tree/ProjectTreeModel.h"
+#include "model/Records.h"
 #include "support/TestWindow.h"
 
 using namespace brovik;
@@ -238,4 +239,18 @@ TEST_F(TreeFixture, MenuEntriesReachTheScreens) {
     std::unique_ptr<QMenu> processed(w->treeFrame->contextMenuFor(pathOf({"Processed Data"})));
     processed->actions()[0]->trigger();
     EXPECT_EQ(w->optionFrame->activeFrame(), "new interpolation");
+}
+
+TEST_F(TreeFixture, ItemsReadTheTreeByKeyNotByStalePointers) {
+    load(makeProject({20.0, 25.0}, 3));
+    // The tree changes and the view is not refilled yet: painting and opening
+    // the old items reads no freed record (items hold keys only).
+    w->fanData = newProjectRoot();
+    ProjectTreeModel* model = w->treeFrame->model();
+    EXPECT_EQ(model->recordOf(model->indexOf(pathOf({"Input Data", "F"}))), nullptr);
+    w->show();
+    w->treeFrame->view()->expandAll();
+    w->treeFrame->view()->viewport()->repaint();
+    w->treeFrame->fillTree();
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 0);
 }

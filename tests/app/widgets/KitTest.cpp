@@ -107,6 +107,13 @@ TEST_F(Kit, ChoiceBoxKeepsTypedTextAndSetValuesLeavesTheShownText) {
     QTest::keyClicks(box->control()->lineEdit(), "SI units");
     EXPECT_EQ(box->get(), "SI units");
     EXPECT_EQ(chosen, 0);  // typing calls nothing
+    box->control()->lineEdit()->clear();
+    QTest::keyClicks(box->control()->lineEdit(), "Metric");
+    QTest::keyClick(box->control()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(box->get(), "Metric");
+    box->control()->lineEdit()->clear();
+    QTest::keyClicks(box->control()->lineEdit(), "SI units");
     box->setValues({"A", "B", "C"});
     EXPECT_EQ(box->get(), "SI units");
     EXPECT_EQ(box->values(), (QStringList{"A", "B", "C"}));

@@ -120,8 +120,8 @@ void InterpolationTree::fillTree() {
     filling_ = true;
     model_->setTree(&commander.fanData);
     // Open states come from the "e" flags, also below closed branches.
-    model_->forEachNode([this](const QModelIndex& index) {
-        if (isOpenFlag(model_->recordOf(index))) view_->expand(index);
+    model_->forEachNode([this](const QModelIndex& index, const Value* record) {
+        if (isOpenFlag(record)) view_->expand(index);
     });
     view_->setCurrentIndex(QModelIndex());
     view_->selectionModel()->clearSelection();
@@ -150,7 +150,7 @@ std::optional<std::string> InterpolationTree::getSelectedType() const {
 void InterpolationTree::updateTreeStatus() {
     // Collect first: writing a flag must not disturb the walk over the records.
     std::vector<std::pair<TagPath, int>> states;
-    model_->forEachNode([&](const QModelIndex& index) {
+    model_->forEachNode([&](const QModelIndex& index, const Value*) {
         states.emplace_back(model_->pathOf(index), view_->isExpanded(index) ? 1 : 0);
     });
     for (auto& [path, open] : states) {

@@ -11,7 +11,6 @@ struct ProjectTreeModel::Node {
     Node* parent = nullptr;
     int row = 0;
     std::string key;
-    const Value* record = nullptr;
     bool built = false;
     int pointsAt = 0;   // row of the first point among the children
     int pointCount = 0;
@@ -36,16 +35,25 @@ void ProjectTreeModel::reset() {
     root_.reset();
     if (tree_) {
         root_ = std::make_unique<Node>();
-        root_->record = tree_;
     }
     endResetModel();
+}
+
+const Value* ProjectTreeModel::resolve(const Node* node) const {
+    // Walk from the root by key rather than keep pointers into the tree, so
+    // items never point at records that a change of the tree has moved.
+    if (!tree_ || !node) return nullptr;
+    if (!node->parent) return tree_;
+    const Value* parentRecord = resolve(node->parent);
+    return parentRecord ? parentRecord->get(node->key) : nullptr;
 }
 
 void ProjectTreeModel::build(Node* node) const {
     if (node->built) return;
     node->built = true;
-    if (!node->record || !node->record->isMap()) return;
-    const Map& map = node->record->asMap();
+    const Value* record = resolve(node);
+    if (!record || !record->isMap()) return;
+    const Map& map = record->asMap();
     for (const MapEntry& e : map) {
         if (e.key == "data") {
             // The points of an input line; a processed fan's 3-D array shows nothing.
@@ -59,7 +67,6 @@ void ProjectTreeModel::build(Node* node) const {
         auto kid = std::make_unique<Node>();
         kid->parent = node;
         kid->key = e.key;
-        kid->record = &e.value;
         node->kids.push_back(std::move(kid));
     }
     for (std::size_t k = 0; k < node->kids.size(); ++k) node->kids[k]->row = node->rowOfKid(static_cast<int>(k));
@@ -157,8 +164,7 @@ TagPath ProjectTreeModel::pathOf(const QModelIndex& index) const {
 
 const Value* ProjectTreeModel::recordOf(const QModelIndex& index) const {
     if (isPoint(index)) return nullptr;
-    Node* n = nodeOf(index);
-    return n ? n->record : nullptr;
+    return resolve(nodeOf(index));
 }
 
 QModelIndex ProjectTreeModel::indexOf(const TagPath& path) const {
@@ -192,17 +198,17 @@ QModelIndex ProjectTreeModel::indexOf(const TagPath& path) const {
     return current;
 }
 
-void ProjectTreeModel::forEachNodeBelow(Node* node, const std::function<void(const QModelIndex&)>& fn) const {
+void ProjectTreeModel::forEachNodeBelow(Node* node, const Value* record, const NodeVisitor& fn) const {
     build(node);
     for (auto& kid : node->kids) {
-        const QModelIndex kidIndex = createIndex(kid->row, 0, node);
-        fn(kidIndex);
-        forEachNodeBelow(kid.get(), fn);
+        const Value* kidRecord = record ? record->get(kid->key) : nullptr;
+        fn(createIndex(kid->row, 0, node), kidRecord);
+        forEachNodeBelow(kid.get(), kidRecord, fn);
     }
 }
 
-void ProjectTreeModel::forEachNode(const std::function<void(const QModelIndex&)>& fn) const {
-    if (root_) forEachNodeBelow(root_.get(), fn);
+void ProjectTreeModel::forEachNode(const NodeVisitor& fn) const {
+    if (root_) forEachNodeBelow(root_.get(), tree_, fn);
 }
 
 }  // namespace brovik

@@ -2,7 +2,8 @@
 // An item model that reads the project tree in place: no copy of the data.
 // A node's children are built when the view first asks for them; the points
 // of a line are not objects at all, only rows computed from its "data" array.
-// Any change of the project tree must be followed by reset().
+// Items keep keys, not pointers into the tree; any change of the project tree
+// must still be followed by reset() for the items to show it.
 
 #include <QAbstractItemModel>
 #include <functional>
@@ -45,14 +46,17 @@ public:
     // The record of a node item (nullptr for points and the invisible root's absence).
     const Value* recordOf(const QModelIndex& index) const;
 
-    // Calls fn for every node item (not the points), parents before children.
-    void forEachNode(const std::function<void(const QModelIndex&)>& fn) const;
+    // Calls fn for every node item (not the points) with its record, parents
+    // before children.
+    using NodeVisitor = std::function<void(const QModelIndex&, const Value* record)>;
+    void forEachNode(const NodeVisitor& fn) const;
 
 private:
     struct Node;
     Node* nodeOf(const QModelIndex& index) const;
     void build(Node* node) const;
-    void forEachNodeBelow(Node* node, const std::function<void(const QModelIndex&)>& fn) const;
+    const Value* resolve(const Node* node) const;
+    void forEachNodeBelow(Node* node, const Value* record, const NodeVisitor& fn) const;
 
     const Value* tree_ = nullptr;
     std::unique_ptr<Node> root_;
