@@ -1,6 +1,8 @@
 // The main of every app test program: GoogleTest inside a QApplication on the
-// offscreen platform (unless the environment names another one).
+// offscreen platform (unless the environment names another one), working in
+// the folder of the program's resources.
 #include <QApplication>
+#include <QDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,5 +10,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
+    QDir::setCurrent(QStringLiteral(BROVIK_RESOURCE_DIR));
     return RUN_ALL_TESTS();
 }

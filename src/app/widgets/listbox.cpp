@@ -15,6 +15,8 @@ listbox::listbox(QWidget* parent, const Look& host, const QString& caption) : fi
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     placeControl(list_);
     list_->setMinimumWidth(QFontMetrics(host.font).averageCharWidth() * 20 + 8);
+    // Ten lines high, as a list usually is.
+    list_->setFixedHeight(QFontMetrics(host.font).lineSpacing() * 10 + 2 * list_->frameWidth() + 4);
     grid_->setAlignment(caption_, Qt::AlignTop | Qt::AlignLeft);
 
     // The list's scroll bar in column 2.

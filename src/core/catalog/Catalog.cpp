@@ -100,6 +100,11 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
         throw CatalogError("the titles and decimals do not match the exported properties");
     for (int e : opt_.exportList)
         if (e < 0 || e >= kPropertyCount) throw CatalogError("an exported property is no property");
+    auto finite = [](const std::vector<double>& v) {
+        return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
+    };
+    if (!finite(xlist_)) throw CatalogError("a column value is no number (the fan's data miss values)");
+    if (!finite(ylist_)) throw CatalogError("a row value is no number (the fan's data miss values)");
     if (C == 0) throw CatalogError("there are no column values");
     if (E == 0) throw CatalogError("there is no property to export besides the columns' own");
     if (R == 0) throw CatalogError("there are no row values");
@@ -141,7 +146,12 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
         for (std::size_t i = 0; i < xs.size(); ++i) {
             xNorm_[i] = xs[i] / xFactor_;
             qNorm_[i] = qs[i] / yFactor_;
+            if (!std::isnan(xNorm_[i])) byX_.push_back(static_cast<std::uint32_t>(i));
         }
+        std::stable_sort(byX_.begin(), byX_.end(),
+                         [this](std::uint32_t a, std::uint32_t b) { return xNorm_[a] < xNorm_[b]; });
+        sortedX_.reserve(byX_.size());
+        for (std::uint32_t i : byX_) sortedX_.push_back(xNorm_[i]);
     }
 }
 
@@ -167,33 +177,47 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
         const auto l = static_cast<std::size_t>(it - interpolValue_.begin());
         return {nearestOnLine(column, l), l};
     }
+    // The least |x - c| + |q - r| over all points, the lowest flat index
+    // (point-major, so lowest point, then lowest line) on a tie. Since the
+    // distance is never below |x - c|, the walk outward from c along the
+    // sorted x values stops where |x - c| exceeds the best distance.
     const double c = column / xFactor_;
     const double r = row / yFactor_;
-    std::size_t best = 0;
-    double bestDistance = std::nan("");
-    for (std::size_t i = 0; i < xNorm_.size(); ++i) {
-        double d = std::fabs(xNorm_[i] - c) + std::fabs(qNorm_[i] - r);
-        if (std::isnan(bestDistance) ? !std::isnan(d) : d < bestDistance) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t best = kNone;
+    double bestDistance = HUGE_VAL;
+    auto consider = [&](std::size_t i) {
+        const double d = std::fabs(xNorm_[i] - c) + std::fabs(qNorm_[i] - r);
+        if (d < bestDistance || (d == bestDistance && i < best)) {
             best = i;
             bestDistance = d;
         }
+    };
+    if (std::isnan(c)) {
+        for (std::uint32_t i : byX_) consider(i);
+    } else {
+        const auto mid = static_cast<std::size_t>(std::lower_bound(sortedX_.begin(), sortedX_.end(), c) -
+                                                  sortedX_.begin());
+        for (std::size_t k = mid; k < sortedX_.size() && !(std::fabs(sortedX_[k] - c) > bestDistance); ++k)
+            consider(byX_[k]);
+        for (std::size_t k = mid; k-- > 0 && !(std::fabs(sortedX_[k] - c) > bestDistance);) consider(byX_[k]);
     }
+    if (best == kNone) best = 0;
     return {best / lines_, best % lines_};
 }
 
 void Catalog::fill(xls::Workbook& book) const {
     const CatalogStyles st(book);
     xls::Sheet& sheet = book.addSheet("Catalog Data");
+    sheet.reserve((ylist_.size() + 4) * (1 + xlist_.size() * opt_.exportList.size()));
     const auto C = static_cast<std::uint32_t>(xlist_.size());
     const auto E = static_cast<std::uint32_t>(opt_.exportList.size());
     const auto R = static_cast<std::uint32_t>(ylist_.size());
 
-    // Row axis title, A2:A4.
+    // Cells go in row order, which spares the writer a sort. The row axis
+    // title fills A2:A4, the column axis title spans all groups.
     sheet.text(1, 0, opt_.yName, st.yName);
-    sheet.blank(2, 0, st.yName);
-    sheet.blank(3, 0, st.yName);
     sheet.merge(1, 3, 0, 0);
-    // Column axis title across all groups.
     sheet.text(1, 1, opt_.xName, st.standard);
     for (std::uint32_t c = 2; c <= C * E; ++c) sheet.blank(1, c, st.standard);
     sheet.merge(1, 1, 1, C * E);
@@ -206,14 +230,17 @@ void Catalog::fill(xls::Workbook& book) const {
         place[k] = title == opt_.exportNames.front() ? 0 : title == opt_.exportNames.back() ? 2 : 1;
     }
     const xls::StyleId titleStyle[3] = {st.cellRight, st.cellCenter, st.cellLeft};
+    sheet.blank(2, 0, st.yName);
     for (std::uint32_t g = 0; g < C; ++g) {
         const std::uint32_t first = 1 + g * E;
         sheet.number(2, first, xlist_[g], st.standardColored);
         for (std::uint32_t k = 1; k < E; ++k) sheet.blank(2, first + k, st.standardColored);
         sheet.merge(2, 2, first, first + E - 1);
-        for (std::uint32_t k = 0; k < E; ++k)
-            sheet.text(3, first + k, opt_.exportNames[k], titleStyle[place[static_cast<std::size_t>(k)]]);
     }
+    sheet.blank(3, 0, st.yName);
+    for (std::uint32_t g = 0; g < C; ++g)
+        for (std::uint32_t k = 0; k < E; ++k)
+            sheet.text(3, 1 + g * E + k, opt_.exportNames[k], titleStyle[place[static_cast<std::size_t>(k)]]);
 
     char buf[400];
     for (std::uint32_t i = 0; i < R; ++i) {

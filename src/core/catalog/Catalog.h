@@ -6,6 +6,7 @@
 // point; nothing is interpolated between points.
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -94,6 +95,11 @@ private:
     // the maximum over all points of all lines.
     std::vector<double> xNorm_;
     std::vector<double> qNorm_;
+    // The points with a column value, in ascending order of xNorm_: the
+    // search walks out from the column value and stops where |x - c| alone
+    // exceeds the best distance found.
+    std::vector<std::uint32_t> byX_;
+    std::vector<double> sortedX_;
     double xFactor_ = 1;
     double yFactor_ = 1;
 };

@@ -80,6 +80,7 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
     const InputStyles st(wb);
     xls::Sheet& sheet = wb.addSheet(sheetName);
     const auto P = static_cast<std::uint32_t>(indexList.size());
+    sheet.reserve((total + 3) * (P + 2));
     const auto& units = metric_ ? kMetricUnitTexts : kImperialUnitTexts;
     const auto& decimals = catalogTables(metric_ ? "Metric" : "Imperial").decimals;
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "formats/AtomicFile.h"
 #include "formats/CfbWriter.h"
@@ -72,6 +74,7 @@ enum : std::uint16_t {
     kDbCell = 0x00D7,
     kLabelSst = 0x00FD,
     kNumber = 0x0203,
+    kRk = 0x027E,
     kBlank = 0x0201,
     kWindow2 = 0x023E,
     kMergedCells = 0x00E5,
@@ -362,6 +365,35 @@ void writeSst(RecordWriter& w, const std::vector<std::string>& strings, std::uin
     w.end();
 }
 
+// The 4-byte RK form of a number when it holds the value exactly: a 30-bit
+// integer, or the upper 30 bits of the double, either possibly scaled by 100
+// (the reader divides by 100). Numbers without such a form take a NUMBER record.
+std::optional<std::uint32_t> rkValue(double v) {
+    constexpr double kIntLimit = 536870912.0;  // 2^29
+    auto asInt = [](double x) -> std::optional<std::uint32_t> {
+        if (!(x >= -kIntLimit && x < kIntLimit) || x != std::floor(x)) return std::nullopt;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(x)) << 2;
+    };
+    auto asUpperBits = [](double x) -> std::optional<std::uint32_t> {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, 8);
+        if (bits & 0x3FFFFFFFFull) return std::nullopt;
+        return static_cast<std::uint32_t>(bits >> 32);
+    };
+    if (auto i = asInt(v)) return *i | 2u;
+    if (auto f = asUpperBits(v)) return *f;
+    const double scaled = v * 100;
+    if (auto i = asInt(scaled); i && static_cast<double>(static_cast<std::int32_t>(*i) >> 2) / 100 == v)
+        return *i | 3u;
+    if (auto f = asUpperBits(scaled)) {
+        std::uint64_t bits = static_cast<std::uint64_t>(*f) << 32;
+        double back;
+        std::memcpy(&back, &bits, 8);
+        if (back / 100 == v) return *f | 1u;
+    }
+    return std::nullopt;
+}
+
 std::size_t utf16Length(std::string_view s) { return toUtf16(s).size(); }
 
 std::string lowerAscii(std::string_view s) {
@@ -424,6 +456,7 @@ void Sheet::text(std::uint32_t row, std::uint32_t col, std::string_view utf8, St
 }
 
 void Sheet::number(std::uint32_t row, std::uint32_t col, double value, StyleId style) {
+    if (!std::isfinite(value)) throw XlsError("A cell cannot hold " + std::to_string(value) + ".");
     Cell c{};
     c.xf = style;
     c.kind = CellKind::Number;
@@ -714,27 +747,42 @@ std::string Workbook::toBytes() {
                     firstCellOfRow.push_back(w.pos());
                     currentRow = row;
                 }
+                // Cell records are most of the file: each goes out in one append.
+                unsigned char rec[18];
+                auto set16 = [&rec](std::size_t at, std::uint16_t v) {
+                    rec[at] = static_cast<unsigned char>(v & 0xFF);
+                    rec[at + 1] = static_cast<unsigned char>(v >> 8);
+                };
+                std::size_t body = 6;
                 switch (c.kind) {
                     case Sheet::CellKind::Text:
-                        w.begin(kLabelSst);
-                        w.u16(row);
-                        w.u16(col);
-                        w.u16(c.xf);
-                        w.u32(c.sst);
-                        w.end();
+                        set16(0, kLabelSst);
+                        body = 10;
+                        for (int b = 0; b < 4; ++b) rec[10 + b] = static_cast<unsigned char>(c.sst >> (8 * b));
                         break;
-                    case Sheet::CellKind::Number:
-                        w.begin(kNumber);
-                        w.u16(row);
-                        w.u16(col);
-                        w.u16(c.xf);
-                        w.f64(c.number);
-                        w.end();
+                    case Sheet::CellKind::Number: {
+                        if (auto rk = rkValue(c.number)) {
+                            set16(0, kRk);
+                            body = 10;
+                            for (int b = 0; b < 4; ++b) rec[10 + b] = static_cast<unsigned char>(*rk >> (8 * b));
+                            break;
+                        }
+                        set16(0, kNumber);
+                        body = 14;
+                        std::uint64_t bits;
+                        std::memcpy(&bits, &c.number, 8);
+                        for (int b = 0; b < 8; ++b) rec[10 + b] = static_cast<unsigned char>(bits >> (8 * b));
                         break;
+                    }
                     case Sheet::CellKind::Blank:
-                        w.words(kBlank, {row, col, c.xf});
+                        set16(0, kBlank);
                         break;
                 }
+                set16(2, static_cast<std::uint16_t>(body));
+                set16(4, row);
+                set16(6, col);
+                set16(8, c.xf);
+                w.bytes(reinterpret_cast<const char*>(rec), 4 + body);
             }
             const std::size_t dbCell = w.pos();
             w.begin(kDbCell);
@@ -791,7 +839,9 @@ std::string makeSheetName(std::string_view wanted, const std::vector<std::string
     if (!isTaken(base)) return base;
     for (int n = 2;; ++n) {
         std::string suffix = " (" + std::to_string(n) + ")";
-        std::string candidate = cutUtf16(base, kMaxSheetNameLength - suffix.size()) + suffix;
+        std::string stem = cutUtf16(base, kMaxSheetNameLength - suffix.size());
+        while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+        std::string candidate = stem + suffix;
         if (!isTaken(candidate)) return candidate;
     }
 }

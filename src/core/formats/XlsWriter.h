@@ -66,7 +66,8 @@ public:
     const std::string& name() const { return name_; }
 
     // Cells; a later write to the same cell replaces the earlier one.
-    // Throws XlsError outside 65,536 rows x 256 columns.
+    // Throws XlsError outside 65,536 rows x 256 columns, and for a number
+    // that is not finite (the format has no NaN or infinity).
     void text(std::uint32_t row, std::uint32_t col, std::string_view utf8, StyleId style);
     void number(std::uint32_t row, std::uint32_t col, double value, StyleId style);
     void blank(std::uint32_t row, std::uint32_t col, StyleId style);
@@ -82,6 +83,8 @@ public:
     void columnWidth(std::uint32_t col, std::uint16_t width);
 
     std::size_t cellCount() const { return cells_.size(); }
+    // Room for n cells (a hint).
+    void reserve(std::size_t n) { cells_.reserve(n); }
 
 private:
     friend class Workbook;

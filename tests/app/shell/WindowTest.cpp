@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "frame/setting/settingFrame.h"
@@ -230,8 +232,38 @@ TEST_F(WindowFixture, UpdateEntryStoresTheScreensSettingsAndRedrawsForAll) {
 
 TEST_F(WindowFixture, PagesOpenInTheBrowser) {
     w->webCallback("termsconditions.html");
-    ASSERT_EQ(w.dialogs->opened.size() + w.dialogs->errors.size(), 1u);
-    w.dialogs->browserWorks = false;
+    ASSERT_EQ(w.dialogs->opened.size(), 1u);
+    EXPECT_TRUE(w.dialogs->opened[0].isLocalFile());
+    EXPECT_TRUE(w.dialogs->errors.empty());
     w->webCallback("no-such-page.html");
-    EXPECT_FALSE(w.dialogs->errors.empty());
+    EXPECT_EQ(w.dialogs->errors.size(), 1u);
+    w.dialogs->browserWorks = false;
+    w->webCallback("termsconditions.html");
+    EXPECT_EQ(w.dialogs->errors.size(), 2u);
+}
+
+TEST_F(WindowFixture, SettingsMenuEntriesInOrder) {
+    QStringList entries;
+    for (QAction* a : w->settingsMenu()->actions()) entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"New", "Open", "Save", "Save As", "About", "Quit"}));
+    EXPECT_FALSE(w->settingsMenu()->isTearOffEnabled());
+    QMenu* about = w->settingsMenu()->actions()[4]->menu();
+    ASSERT_TRUE(about);
+    ASSERT_EQ(about->actions().size(), 2);
+    EXPECT_EQ(about->actions()[0]->text(), "Terms & Conditions");
+    EXPECT_EQ(about->actions()[1]->text(), "Privacy Policy");
+    about->actions()[1]->trigger();
+    ASSERT_EQ(w.dialogs->opened.size(), 1u);
+    EXPECT_TRUE(w.dialogs->opened[0].toLocalFile().endsWith("/privacyPolicy.html"));
+    // "Save" on a project without file asks for a name.
+    w->settingsMenu()->actions()[2]->trigger();
+    EXPECT_EQ(w.dialogs->fileDialogs.size(), 1u);
+}
+
+TEST_F(WindowFixture, ControlSSaves) {
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w.window.get());
+    QTest::keyClick(w.window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w.dialogs->fileDialogs.size(), 1u);
 }

@@ -96,6 +96,8 @@ TEST(Catalog, RefusesCatalogsBeyondTheSheetOrWithoutContent) {
         {manyColumns, {20}, {0, 2}, "257 columns"},
         {{1}, manyRows, {0}, "65537 rows"},
         {{1}, {20, 22.5}, {0}, "22.5 is no line value"},
+        {{1, std::nan("")}, {20}, {0}, "a column value is no number"},
+        {{1}, {INFINITY}, {0}, "a row value is no number"},
     };
     for (const auto& c : cases) {
         try {
@@ -157,5 +159,42 @@ TEST(Catalog, MetricFansKeepTheirUnitsAndDecimals) {
     for (std::size_t k = 0; k < 9; ++k) {
         EXPECT_EQ(i.titles[k], dataIndicesShort[k]);
         EXPECT_EQ(i.decimals[k], dataIndicesCatPrec[k]);
+    }
+}
+
+TEST(Catalog, RowsByFlowSearchAgreesWithAFullScan) {
+    // Coarse values make many exact ties; a few points miss a value.
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 24) / 8.0;  // 0 .. 31.875 in steps of 1/8
+    };
+    const std::size_t P = 40, L = 7;
+    NumArray data = fanData(P, L, [&](std::size_t p, int k, std::size_t l) {
+        if ((p * 7 + l) % 53 == 5 && k == StaticPressure) return std::nan("");
+        return k == VolumeFlow || k == StaticPressure ? next() : 1.0;
+    });
+    std::vector<double> lines(L);
+    for (std::size_t l = 0; l < L; ++l) lines[l] = static_cast<double>(l);
+    Catalog cat(data, lines, {1}, {1}, options(RowMode::Flow, {2}));
+    double xf = 0, qf = 0;
+    for (std::size_t p = 0; p < P; ++p)
+        for (std::size_t l = 0; l < L; ++l) {
+            if (data(p, 1, l) > xf) xf = data(p, 1, l);
+            qf = std::max(qf, data(p, 0, l));
+        }
+    for (int trial = 0; trial < 3000; ++trial) {
+        const double c = trial % 3 ? next() : next() + 0.0625, r = next();
+        std::pair<std::size_t, std::size_t> want{0, 0};
+        double best = std::nan("");
+        for (std::size_t p = 0; p < P; ++p)
+            for (std::size_t l = 0; l < L; ++l) {
+                double d = std::fabs(data(p, 1, l) / xf - c / xf) + std::fabs(data(p, 0, l) / qf - r / qf);
+                if (std::isnan(best) ? !std::isnan(d) : d < best) {
+                    best = d;
+                    want = {p, l};
+                }
+            }
+        ASSERT_EQ(cat.findPoint(c, r), want) << c << " " << r;
     }
 }

@@ -53,9 +53,11 @@ void settingFrame::buildFrame(const std::string& name) {
         if (name == "new interpolation" || name == "interpolation plot" || name == "input plot") screen->updateFrame();
         inner_->addWidget(screen);
         frameStack_[name] = screen;
-        // Keep the screen's direct children out of the keyboard focus order.
+        // Keep the screen's direct children out of the Tab order; a click
+        // still gives focus where it did.
         for (QObject* child : screen->children())
-            if (auto* w = qobject_cast<QWidget*>(child)) w->setFocusPolicy(Qt::NoFocus);
+            if (auto* w = qobject_cast<QWidget*>(child))
+                w->setFocusPolicy((w->focusPolicy() & Qt::ClickFocus) ? Qt::ClickFocus : Qt::NoFocus);
     } else {
         screen = it->second;
         screen->updateFrame();
