@@ -2,6 +2,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "model/NumberText.h"
 #include "widgets/Kit.h"
@@ -82,7 +83,10 @@ void importValues::add(const NumArray& table, const QStringList& tags, const QSt
     rows.reserve(static_cast<qsizetype>(table.dim(0)));
     for (std::size_t i = 0; i < table.dim(0); ++i) {
         QStringList texts{QString::number(i)};
-        for (std::size_t j = 0; j < table.dim(1); ++j) texts << QString::fromStdString(formatShortest(table(i, j)));
+        for (std::size_t j = 0; j < table.dim(1); ++j) {
+            const double v = table(i, j);
+            texts << (std::isnan(v) ? QString() : QString::fromStdString(formatShortest(v)));  // absent: empty cell
+        }
         if (!classifier.isEmpty()) texts << lineName;
         auto* item = new QTreeWidgetItem(texts);
         if (static_cast<qsizetype>(i) < tags.size()) item->setData(0, kTagRole, tags.at(static_cast<qsizetype>(i)));

@@ -1,0 +1,425 @@
+#include "frame/plots/plotCanvas.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
+
+#include "frame/plots/PlotItems.h"
+
+namespace brovik {
+namespace {
+
+QColor toQColor(const Rgba& c) { return QColor(c.r, c.g, c.b, c.a); }
+
+bool finiteRange(const std::pair<double, double>& r) { return std::isfinite(r.first) && std::isfinite(r.second); }
+
+// The automatic range of some values: their extent plus 5 % on each side
+// (in log10 space on a logarithmic axis).
+std::pair<double, double> autoRange(const std::vector<double>& values, bool log) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (double v : values) {
+        if (!std::isfinite(v) || (log && v <= 0)) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (lo > hi) return log ? std::pair{1.0, 10.0} : std::pair{0.0, 1.0};
+    if (log) {
+        double a = std::log10(lo), b = std::log10(hi);
+        const double span = b - a > 0 ? b - a : 1.0;
+        if (b == a) {
+            a -= 0.5;
+            b += 0.5;
+        }
+        return {std::pow(10.0, a - 0.05 * span), std::pow(10.0, b + 0.05 * span)};
+    }
+    if (hi == lo) {
+        const double d = lo == 0 ? 0.055 : 0.05 * std::fabs(lo);
+        return {lo - d, hi + d};
+    }
+    const double m = 0.05 * (hi - lo);
+    return {lo - m, hi + m};
+}
+
+const QString kFileFilter = ".png File (*.png);;.svg File (*.svg)";
+
+}  // namespace
+
+plotCanvas::plotCanvas(QWidget* parent, double basePointSize)
+    : QCustomPlot(parent), basePointSize_(basePointSize) {
+    setBackground(toQColor(colors::bglight));
+    axisRect()->setBackground(Qt::white);
+    setAutoAddPlottableToLegend(false);
+    setNoAntialiasingOnDrag(false);
+    setPlottingHint(QCP::phCacheLabels, true);
+    QCustomPlot::legend->setFont(baseFont());
+    QCustomPlot::legend->setBrush(QColor(255, 255, 255, 204));
+    QCustomPlot::legend->setBorderPen(QPen(QColor(0xcc, 0xcc, 0xcc)));
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->setTickLabelFont(baseFont());
+        axis->setLabelFont(baseFont());
+        axis->setTickLabelColor(toQColor(colors::black));
+        axis->setLabelColor(toQColor(colors::black));
+        axis->grid()->setVisible(false);
+        axis->grid()->setSubGridVisible(false);
+    }
+    // A closed frame around the plot area: the top and right axes without ticks.
+    for (QCPAxis* axis : {xAxis2, yAxis2}) {
+        axis->setVisible(true);
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+    }
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &plotCanvas::rightclick);
+    layoutScene();
+}
+
+plotCanvas::~plotCanvas() = default;
+
+QFont plotCanvas::baseFont() const {
+    QFont f("Arial");
+    f.setPointSizeF(basePointSize_);
+    return f;
+}
+
+double plotCanvas::pointsToPixels(double pt) const { return pt * logicalDpiY() / 72.0; }
+
+QColor plotCanvas::colorFor(const PlotStyle& style) const { return toQColor(style.color.value_or(kDefaultColor)); }
+
+QPen plotCanvas::penFor(const PlotStyle& style) const {
+    const double width = style.lineWidth.value_or(kDefaultLineWidth);
+    if (width <= 0) return QPen(Qt::NoPen);
+    QPen pen(colorFor(style), pointsToPixels(width));
+    pen.setCapStyle(Qt::FlatCap);  // clipped ends stop at the border
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (style.lineStyle == LineStyle::Dashed) pen.setDashPattern({3.7, 1.6});
+    return pen;
+}
+
+// --- Canvas --------------------------------------------------------------
+
+void plotCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,
+                      const std::optional<std::string>& value, const PlotStyle& style) {
+    curves_.push_back(CurveRec{x, y, curveLabel(x, y, value), style});
+}
+
+void plotCanvas::textPoints(const std::vector<double>& x, const std::vector<double>& y,
+                            const std::vector<double>& z, bool text, int prec, const PlotStyle& style) {
+    points_.push_back(PointsRec{pointMarks(x, y, z, text, prec), text, style});
+}
+
+void plotCanvas::legend(const std::vector<LegendSample>& lines, const std::vector<std::string>& labels) {
+    legendLines_ = lines;
+    legendLabels_ = labels;
+}
+
+void plotCanvas::hline(double y, const PlotStyle& style) { straights_.push_back(StraightRec{true, y, style}); }
+void plotCanvas::vline(double x, const PlotStyle& style) { straights_.push_back(StraightRec{false, x, style}); }
+
+void plotCanvas::title(const std::string& text) {
+    title_ = text;
+    showPlot();
+}
+
+void plotCanvas::label(const std::string& xlab, const std::string& ylab) {
+    xlab_ = xlab;
+    ylab_ = ylab;
+    showPlot();
+}
+
+void plotCanvas::limits(std::pair<double, double> xlim, std::pair<double, double> ylim) {
+    // Ranges that are not finite cannot be shown; they fix nothing.
+    if (!finiteRange(xlim)) xlim = {NAN, NAN};
+    if (!finiteRange(ylim)) ylim = {NAN, NAN};
+    limits_.apply(xlim, ylim);
+}
+
+void plotCanvas::clearPlot() {
+    curves_.clear();
+    points_.clear();
+    straights_.clear();
+    legendLines_.clear();
+    legendLabels_.clear();
+    title_.clear();
+    xlab_.clear();
+    ylab_.clear();
+    limits_.reset();
+}
+
+void plotCanvas::showPlot() {
+    layoutScene();
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void plotCanvas::layoutNow() {
+    layoutScene();
+    replot(QCustomPlot::rpImmediateRefresh);
+}
+
+// --- Layout --------------------------------------------------------------
+
+void plotCanvas::computeRanges() {
+    std::vector<double> xs, ys;
+    for (const auto& c : curves_) {
+        xs.insert(xs.end(), c.x.begin(), c.x.end());
+        ys.insert(ys.end(), c.y.begin(), c.y.end());
+    }
+    for (const auto& p : points_)
+        for (const auto& m : p.marks) {
+            xs.push_back(m.x);
+            ys.push_back(m.y);
+        }
+    for (const auto& s : straights_) (s.horizontal ? ys : xs).push_back(s.at);
+
+    auto settle = [](const std::optional<std::pair<double, double>>& fixed, const std::vector<double>& values,
+                     bool log) {
+        auto range = fixed.value_or(autoRange(values, log));
+        if (fixed && log && (range.first <= 0 || range.second <= 0)) {
+            // A logarithmic axis cannot reach zero: keep the data's lower end.
+            const auto a = autoRange(values, true);
+            if (range.first <= 0) range.first = std::min(a.first, range.second > 0 ? range.second / 10 : a.first);
+            if (range.second <= 0) range.second = a.second;
+        }
+        if (range.first == range.second) range = autoRange({range.first}, log);
+        return AxisRange{range.first, range.second, log};
+    };
+    xRange_ = settle(limits_.x, xs, options_.xlog);
+    yRange_ = settle(limits_.y, ys, options_.ylog);
+    if (options_.ylog) {
+        yRange_.lower = 1;  // a logarithmic y axis starts at 1
+        if (yRange_.upper <= 1) yRange_.upper = 10;
+    }
+}
+
+void plotCanvas::addPolyline(const std::vector<double>& x, const std::vector<double>& y, const PlotStyle& style,
+                             const QString& layerName) {
+    const QPen pen = penFor(style);
+    if (pen.style() == Qt::NoPen) return;
+    for (const Polyline& piece : clipPolyline(x, y, xRange_, yRange_)) {
+        auto* curve = new QCPCurve(xAxis, yAxis);
+        curve->setLayer(layerName);
+        curve->setPen(pen);
+        curve->setBrush(Qt::NoBrush);
+        curve->setScatterStyle(QCPScatterStyle::ssNone);
+        curve->setData(QVector<double>(piece.x.begin(), piece.x.end()),
+                       QVector<double>(piece.y.begin(), piece.y.end()));
+    }
+}
+
+void plotCanvas::addMarkers(const std::vector<double>& x, const std::vector<double>& y, const PlotStyle& style) {
+    const Marker marker = style.marker.value_or(Marker::None);
+    if (marker == Marker::None) return;
+    std::vector<MarkerSetItem::Mark> marks;
+    const QColor color = colorFor(style);
+    for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k)
+        if (xRange_.contains(x[k]) && yRange_.contains(y[k])) marks.push_back({x[k], y[k], color});
+    if (marks.empty()) return;
+    new MarkerSetItem(this, marker == Marker::Cross ? QCPScatterStyle::ssCross : QCPScatterStyle::ssDisc,
+                      pointsToPixels(style.markerSize.value_or(kDefaultMarkerSize)), std::move(marks));
+}
+
+void plotCanvas::addGrid() {
+    QPen pen(QColor(0xb0, 0xb0, 0xb0), pointsToPixels(0.5));
+    pen.setDashPattern({10, 20});  // 5 points on, 10 off, in units of the 0.5 point width
+    const PlotStyle none;
+    auto line = [&](std::vector<double> x, std::vector<double> y) {
+        for (const Polyline& piece : clipPolyline(x, y, xRange_, yRange_)) {
+            auto* curve = new QCPCurve(xAxis, yAxis);
+            curve->setLayer("grid");
+            curve->setPen(pen);
+            curve->setData(QVector<double>(piece.x.begin(), piece.x.end()),
+                           QVector<double>(piece.y.begin(), piece.y.end()));
+        }
+    };
+    // Only logarithmic axes carry minor ticks, so only they get grid lines.
+    if (xRange_.log)
+        for (double v : logMinorTicks(xRange_.lower, xRange_.upper)) line({v, v}, {yRange_.lower, yRange_.upper});
+    if (yRange_.log)
+        for (double v : logMinorTicks(yRange_.lower, yRange_.upper)) line({xRange_.lower, xRange_.upper}, {v, v});
+}
+
+void plotCanvas::placeLegend() {
+    // The corner of the plot area that covers the fewest drawn points.
+    const double w = 0.38, h = std::min(0.9, 0.06 * static_cast<double>(legendLines_.size()) + 0.04);
+    auto frac = [](double v, const AxisRange& r) {
+        if (r.log) return (std::log10(v) - std::log10(r.lower)) / (std::log10(r.upper) - std::log10(r.lower));
+        return (v - r.lower) / (r.upper - r.lower);
+    };
+    struct Corner {
+        Qt::Alignment align;
+        double x0, y0;
+    };
+    const Corner corners[] = {{Qt::AlignTop | Qt::AlignRight, 1 - w, 1 - h},
+                              {Qt::AlignTop | Qt::AlignLeft, 0, 1 - h},
+                              {Qt::AlignBottom | Qt::AlignLeft, 0, 0},
+                              {Qt::AlignBottom | Qt::AlignRight, 1 - w, 0}};
+    std::size_t counts[4] = {0, 0, 0, 0};
+    auto count = [&](double x, double y) {
+        if (!xRange_.contains(x) || !yRange_.contains(y)) return;
+        const double fx = frac(x, xRange_), fy = frac(y, yRange_);
+        for (int i = 0; i < 4; ++i)
+            if (fx >= corners[i].x0 && fx <= corners[i].x0 + w && fy >= corners[i].y0 && fy <= corners[i].y0 + h)
+                ++counts[i];
+    };
+    for (const auto& c : curves_)
+        for (std::size_t k = 0; k < std::min(c.x.size(), c.y.size()); ++k) count(c.x[k], c.y[k]);
+    for (const auto& p : points_)
+        for (const auto& m : p.marks) count(m.x, m.y);
+    const int best = static_cast<int>(std::min_element(counts, counts + 4) - counts);
+    axisRect()->insetLayout()->setInsetAlignment(0, corners[best].align);
+}
+
+void plotCanvas::layoutScene() {
+    clearPlottables();
+    clearItems();
+    QCustomPlot::legend->clearItems();
+    computeRanges();
+
+    for (auto [axis, range] : {std::pair{xAxis, xRange_}, std::pair{yAxis, yRange_}}) {
+        axis->setScaleType(range.log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+        if (range.log) axis->setTicker(QSharedPointer<LogTicker>::create(axis == yAxis));
+        else axis->setTicker(QSharedPointer<PlainTicker>::create());
+        axis->setSubTicks(range.log);
+        axis->setRangeReversed(range.lower > range.upper);
+        axis->setRange(std::min(range.lower, range.upper), std::max(range.lower, range.upper));
+    }
+    if (options_.grid) addGrid();
+
+    for (const auto& c : curves_) {
+        addPolyline(c.x, c.y, c.style);
+        addMarkers(c.x, c.y, c.style);
+    }
+    for (const auto& s : straights_) {
+        if (s.horizontal) addPolyline({xRange_.lower, xRange_.upper}, {s.at, s.at}, s.style);
+        else addPolyline({s.at, s.at}, {yRange_.lower, yRange_.upper}, s.style);
+    }
+    const QFont font = baseFont();
+    for (const auto& p : points_) {
+        if (p.text) {
+            for (const auto& m : p.marks)
+                if (!m.text.empty() && xRange_.contains(m.x) && yRange_.contains(m.y))
+                    new RoundedLabelItem(this, m.x, m.y, QString::fromStdString(m.text), toQColor(m.color), font, 0,
+                                         true);
+            continue;
+        }
+        const Marker marker = p.style.marker.value_or(Marker::Circle);
+        std::vector<MarkerSetItem::Mark> marks;
+        for (const auto& m : p.marks)
+            if (xRange_.contains(m.x) && yRange_.contains(m.y)) marks.push_back({m.x, m.y, toQColor(m.color)});
+        if (!marks.empty() && marker != Marker::None)
+            new MarkerSetItem(this, marker == Marker::Cross ? QCPScatterStyle::ssCross : QCPScatterStyle::ssDisc,
+                              pointsToPixels(p.style.markerSize.value_or(kDefaultMarkerSize)), std::move(marks));
+    }
+    // Labels last, so that they lie over every line.
+    for (const auto& c : curves_) {
+        if (!c.label || !xRange_.contains(c.label->x) || !yRange_.contains(c.label->y)) continue;
+        new RoundedLabelItem(this, c.label->x, c.label->y, QString::fromStdString(c.label->text), colorFor(c.style),
+                             font, c.label->rotation, false);
+    }
+
+    const std::size_t samples = std::min(legendLines_.size(), legendLabels_.size());
+    for (std::size_t i = 0; i < samples; ++i) {
+        auto* sample = new QCPGraph(xAxis, yAxis);
+        PlotStyle style = legendLines_[i].style;
+        sample->setPen(penFor(style));
+        sample->setName(QString::fromStdString(legendLabels_[i]));
+        sample->addToLegend();
+    }
+    QCustomPlot::legend->setVisible(samples > 0);
+    if (samples > 0) placeLegend();
+
+    if (!title_.empty()) {
+        if (!titleElement_) {
+            plotLayout()->insertRow(0);
+            titleElement_ = new QCPTextElement(this, QString(), font);
+            titleElement_->setTextColor(toQColor(colors::black));
+            plotLayout()->addElement(0, 0, titleElement_);
+        }
+        titleElement_->setText(QString::fromStdString(title_));
+    } else if (titleElement_) {
+        plotLayout()->remove(titleElement_);
+        plotLayout()->simplify();
+        titleElement_ = nullptr;
+    }
+    xAxis->setLabel(QString::fromStdString(xlab_));
+    yAxis->setLabel(QString::fromStdString(ylab_));
+}
+
+// --- Menu and saving -----------------------------------------------------
+
+std::unique_ptr<QMenu> plotCanvas::makeMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    QMenu* opts = menu->addMenu("Options");
+    auto check = [&](const QString& text, bool Options::*which) {
+        QAction* a = opts->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(options_.*which);
+        connect(a, &QAction::triggered, this, [this, which] { toggle(which); });
+    };
+    check("Grid", &Options::grid);
+    check("log(x)", &Options::xlog);
+    check("log(y)", &Options::ylog);
+    connect(menu->addAction("Save Plot"), &QAction::triggered, this, &plotCanvas::savePlot);
+    return menu;
+}
+
+void plotCanvas::rightclick(const QPoint& pos) {
+    auto menu = makeMenu();
+    menu->exec(mapToGlobal(pos));
+}
+
+void plotCanvas::toggle(bool Options::*which) {
+    options_.*which = !(options_.*which);
+    if (isSignalConnected(QMetaMethod::fromSignal(&plotCanvas::optionsChanged))) emit optionsChanged();
+    else showPlot();
+}
+
+void plotCanvas::savePlot() {
+    const QString chosen = chooser_ ? chooser_(this, filename_)
+                                    : QFileDialog::getSaveFileName(this, "Select File", filename_, kFileFilter);
+    if (chosen.isEmpty()) return;
+    filename_ = chosen;
+    if (!writeImage(chosen)) {
+        const QString message = "Cannot write file. Please close the file and try again.";
+        if (reporter_) reporter_(this, message);
+        else QMessageBox::critical(this, "Error", message);
+    }
+}
+
+QString plotCanvas::imageFileName(const QString& name) {
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == "png" || suffix == "svg") return name;
+    if (!suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) return name;
+    return name + ".png";
+}
+
+std::optional<QString> plotCanvas::writeImage(const QString& name) {
+    const QString path = imageFileName(name);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const int w = std::max(1, width()), h = std::max(1, height());
+    layoutScene();
+    if (suffix == "svg") {
+        QSvgGenerator generator;
+        generator.setFileName(path);
+        generator.setSize(QSize(w, h));
+        generator.setViewBox(QRect(0, 0, w, h));
+        generator.setTitle(QString::fromStdString(title_));
+        generator.setResolution(logicalDpiX());
+        QCPPainter painter;
+        if (!painter.begin(&generator)) return std::nullopt;
+        toPainter(&painter, w, h);
+        if (!painter.end()) return std::nullopt;
+        // The generator reports no write failure of its own: check the file.
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) return std::nullopt;
+        return path;
+    }
+    const bool ok = suffix == "png" ? savePng(path, w, h) : saveRastered(path, w, h, 1.0, suffix.toLatin1().constData());
+    if (!ok) return std::nullopt;
+    return path;
+}
+
+}  // namespace brovik
