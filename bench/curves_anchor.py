@@ -2,6 +2,8 @@
 """Anchor of bench_curves: the same curve fits with scipy's splprep + splev,
 and all iso-lines of one typical performance map done with numpy and scipy,
 timed in this process; then bench_curves on the same inputs, and the ratios.
+Both sides count processor time (the machine may be shared), the best of a
+few repeats for the anchor.
 
     /usr/bin/python3 bench/curves_anchor.py [--build build] [--cases 1500]
 """
@@ -26,9 +28,9 @@ import isoline_reference as ref  # noqa: E402
 def best_of(fn, repeats):
     best = float("inf")
     for _ in range(repeats):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         fn()
-        best = min(best, time.perf_counter() - t0)
+        best = min(best, time.process_time() - t0)
     return best
 
 
@@ -78,7 +80,7 @@ def main():
 
     scipy_smooth = n_smooth / t_smooth
     scipy_interp = n_interp / t_interp
-    map_ms = ours["IsoLinesOfOneMap"]["real_time"]
+    map_ms = ours["IsoLinesOfOneMap"]["cpu_time"]
     print("smoothing fits/s:     ours %10.0f  scipy %8.0f  ratio %.1f" % (per_second("FitSmoothing"), scipy_smooth,
                                                                         per_second("FitSmoothing") / scipy_smooth))
     print("interpolating fits/s: ours %10.0f  scipy %8.0f  ratio %.1f" % (

@@ -11,7 +11,8 @@ interpolation oracle test.
 
     /usr/bin/python3 bench/interpolation_anchor.py --project bench40.Brovik --options options.json [--out run.json]
 
-Prints the seconds the run took (the project's loading excluded).
+Prints the processor seconds and the wall seconds the run took (the
+project's loading excluded).
 """
 import argparse
 import json
@@ -221,10 +222,10 @@ def main():
     project = load_project(args.project)
     with open(args.options) as f:
         opts = json.load(f)
-    start = time.perf_counter()
-    result = run(project, opts)
-    seconds = time.perf_counter() - start
-    print(f"{seconds:.6f}")
+    start, start_cpu = time.perf_counter(), time.process_time()
+    with np.errstate(all="ignore"):
+        result = run(project, opts)
+    print(f"{time.process_time() - start_cpu:.6f} {time.perf_counter() - start:.6f}")
     if args.out:
         with open(args.out, "w") as f:
             json.dump({fam: {fan: {"angles": v, "data": d.tolist()} for fan, (v, d) in fans.items()}

@@ -103,7 +103,8 @@ def main():
                 failures.append(f"{tag}: exit {r.returncode}: {r.stderr.strip()}")
                 continue
             got = json.loads(cli("dump", "--project", path, "--node", "Processed Data/Run").stdout)
-            want = anchor.run(anchor.load_project(path), opts)
+            with np.errstate(all="ignore"):
+                want = anchor.run(anchor.load_project(path), opts)
             for family, fans in want.items():
                 for name, (values, data) in fans.items():
                     record = got[family][name]

@@ -28,38 +28,41 @@ void recomputeDerivedColumns(NumArray& data, const FanSettings& settings) {
     if (data.rank() < 2 || data.dim(1) != kPropertyCount) return;
     const std::size_t points = data.dim(0);
     const std::size_t lines = data.rank() == 3 ? data.dim(2) : 1;
+    const auto columns = static_cast<std::size_t>(kPropertyCount);
     const double ch = efficiencyConstant(settings.units);
-    // Element (i, p, l) of either layout.
-    auto at = [&](std::size_t i, int p, std::size_t l) -> double& {
-        return data.data()[(i * kPropertyCount + static_cast<std::size_t>(p)) * lines + l];
-    };
+    std::vector<double>& d = data.data();
 
-    for (std::size_t l = 0; l < lines; ++l) {
-        for (std::size_t i = 0; i < points; ++i) {
-            const double flow = at(i, VolumeFlow, l);
-            const double power = at(i, Power, l);
-            at(i, TotalEfficiency, l) = at(i, TotalPressure, l) * flow / (power * ch);
-            at(i, StaticEfficiency, l) = at(i, StaticPressure, l) * flow / (power * ch);
+    // Efficiencies in place; motor efficiency and FEI are computed point by point,
+    // so every line goes through one call: the lines stacked one below the other,
+    // holding the columns those two read (flow, pressures, power).
+    NumArray stacked({points * lines, columns});
+    for (std::size_t i = 0; i < points; ++i) {
+        double* row = &d[i * columns * lines];
+        for (std::size_t l = 0; l < lines; ++l) {
+            const double flow = row[VolumeFlow * lines + l];
+            const double power = row[Power * lines + l];
+            row[TotalEfficiency * lines + l] = row[TotalPressure * lines + l] * flow / (power * ch);
+            row[StaticEfficiency * lines + l] = row[StaticPressure * lines + l] * flow / (power * ch);
+            for (int p : {VolumeFlow, StaticPressure, Power, TotalPressure})
+                stacked(l * points + i, static_cast<std::size_t>(p)) = row[static_cast<std::size_t>(p) * lines + l];
         }
     }
-
     Map arguments{{"File Name", ""},
                   {"Drive", settings.drive},
                   {"Frequency", settings.supply},
                   {"Units", settings.units},
                   {"FEI Base", static_cast<long long>(settings.FEIBase)}};
     const fanFamily family(arguments);
-    NumArray line({points, static_cast<std::size_t>(kPropertyCount)});
-    for (std::size_t l = 0; l < lines; ++l) {
-        for (std::size_t i = 0; i < points; ++i)
-            for (int p = 0; p < kPropertyCount; ++p) line(i, static_cast<std::size_t>(p)) = at(i, p, l);
-        const std::vector<double> eta = family.motorEfficency(line);
-        for (std::size_t i = 0; i < points; ++i) {
-            line(i, MotorEfficiency) = eta[i];
-            at(i, MotorEfficiency, l) = eta[i];
+    const std::vector<double> eta = family.motorEfficency(stacked);
+    for (std::size_t r = 0; r < points * lines; ++r) stacked(r, MotorEfficiency) = eta[r];
+    const std::vector<double> fei = family.FEI(stacked);
+
+    for (std::size_t i = 0; i < points; ++i) {
+        for (std::size_t l = 0; l < lines; ++l) {
+            const std::size_t r = l * points + i;
+            d[(i * columns + MotorEfficiency) * lines + l] = eta[r];
+            d[(i * columns + FanEnergyIndex) * lines + l] = fei[r];
         }
-        const std::vector<double> fei = family.FEI(line);
-        for (std::size_t i = 0; i < points; ++i) at(i, FanEnergyIndex, l) = fei[i];
     }
 }
 

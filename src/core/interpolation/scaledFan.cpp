@@ -108,4 +108,15 @@ const Map& bubbleScale::bubble(double RPMn, double Dn) {
     return data;
 }
 
+const Map& bubbleScale::bubble(const Value& RPMn, const Value& Dn) {
+    const double n = numberOf(&RPMn), d = numberOf(&Dn);
+    if (std::isnan(n) && !(RPMn.isNumber()))
+        throw ScalingError("Cannot scale the fan: the speed " + (RPMn.isText() ? "\"" + RPMn.asText() + "\"" : "given") +
+                           " is not a number.");
+    if (std::isnan(d) && !(Dn.isNumber()))
+        throw ScalingError("Cannot scale the fan: the diameter " + (Dn.isText() ? "\"" + Dn.asText() + "\"" : "given") +
+                           " is not a number.");
+    return bubble(n, d);
+}
+
 }  // namespace brovik

@@ -55,6 +55,9 @@ public:
     // Throws ScalingError when rpm or diameter is zero or not a number. The copy is
     // scaled in place, so an engine serves one call.
     const Map& bubble(double RPMn, double Dn);
+    // The same with the speed and size as numbers or their texts; a text that is
+    // no number throws ScalingError.
+    const Map& bubble(const Value& RPMn, const Value& Dn);
 
     Map data;
     std::string units;

@@ -96,6 +96,12 @@ TEST(Bubble, SpeedAndSize) {
     EXPECT_EQ(b.at("Interpolation Angles"), fan.at("Interpolation Angles"));
     EXPECT_EQ(b.at("rawData"), fan.at("rawData"));
     EXPECT_EQ(Value(fan), Value(original));  // the record handed in keeps its data
+
+    // Speed and size may come as texts.
+    bubbleScale texts(fan);
+    EXPECT_EQ(Value(texts.bubble(Value("1000"), Value("48"))), Value(b));
+    bubbleScale bad(fan);
+    EXPECT_THROW(bad.bubble(Value("fast"), Value("24")), ScalingError);
 }
 
 TEST(Bubble, RefusesWhatCannotBeScaled) {

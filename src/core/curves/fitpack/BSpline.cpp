@@ -2,10 +2,14 @@
 
 namespace brovik::fitpack {
 
-void bsplineValues(const double* t, int k, double x, std::size_t l, double* out) {
-    double previous[kMaxDegree + 1];
+namespace {
+
+// The recurrence with the degree fixed at compile time, so that its loops unroll.
+template <int K>
+void bsplineValuesOf(const double* t, double x, std::size_t l, double* out) {
+    double previous[K + 1];
     out[0] = 1.0;
-    for (int j = 1; j <= k; ++j) {
+    for (int j = 1; j <= K; ++j) {
         for (int i = 0; i < j; ++i) previous[i] = out[i];
         out[0] = 0.0;
         for (int i = 0; i < j; ++i) {
@@ -19,6 +23,18 @@ void bsplineValues(const double* t, int k, double x, std::size_t l, double* out)
             out[i] += f * (right - x);
             out[i + 1] = f * (x - left);
         }
+    }
+}
+
+}  // namespace
+
+void bsplineValues(const double* t, int k, double x, std::size_t l, double* out) {
+    switch (k) {
+        case 1: return bsplineValuesOf<1>(t, x, l, out);
+        case 2: return bsplineValuesOf<2>(t, x, l, out);
+        case 3: return bsplineValuesOf<3>(t, x, l, out);
+        case 4: return bsplineValuesOf<4>(t, x, l, out);
+        default: return bsplineValuesOf<5>(t, x, l, out);
     }
 }
 

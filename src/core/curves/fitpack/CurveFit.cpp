@@ -73,14 +73,16 @@ private:
     void chordParameters();
     void interpolationKnots();
     std::vector<double> fullKnots() const;
-    void leastSquares(const std::vector<double>& t);
+    void leastSquares(std::vector<double> knots);
+    void collocate();
+    void interpolateOpen();
     double residualSquares(std::size_t it, const std::vector<std::vector<double>>& c) const;
     double residualSum(const std::vector<std::vector<double>>& c) const;
     std::vector<double> intervalResiduals(std::size_t nrint) const;
     void addKnot(std::vector<double>& fpint);
     void extendPeriodic(std::vector<std::vector<double>>& c) const;
     CurveFit smooth(double fp0, double fpms);
-    CurveFit result(FitStatus status) const;
+    CurveFit result(FitStatus status);
     CurveFit constantResult(const std::vector<double>& mean, double fp0, FitStatus status) const;
 
     const std::vector<std::vector<double>>& x_;
@@ -202,25 +204,74 @@ void CurveFitter::extendPeriodic(std::vector<std::vector<double>>& c) const {
 
 // The least-squares spline on the knots t: fills the factor, the coefficients
 // and the residual sum of squares.
-void CurveFitter::leastSquares(const std::vector<double>& t) {
-    t_ = t;
-    const std::size_t n = t.size();
-    const std::size_t nk1 = n - k1_;
-    unknowns_ = closed_ ? nk1 - static_cast<std::size_t>(k_) : nk1;
-    system_ = GivensSystem(unknowns_, k1_ + 1, closed_ ? k1_ : 0, dims_);
+void CurveFitter::collocate() {
+    const std::vector<double>& t = t_;
+    const std::size_t nk1 = t.size() - k1_;
     interval_.assign(mFit_, 0);
     basis_.assign(mFit_ * k1_, 0.0);
-    fp_ = 0.0;
-
     std::size_t l = static_cast<std::size_t>(k_);
-    std::size_t cols[kMaxDegree + 1];
-    double rhs[8];
     for (std::size_t it = 0; it < mFit_; ++it) {
         const double ui = u_[it];
         while (!(ui < t[l + 1]) && l + 1 < nk1) ++l;
         interval_[it] = l;
+        bsplineValues(t.data(), k_, ui, l, &basis_[it * k1_]);
+    }
+}
+
+// The open interpolating spline solves a square banded system whose row i
+// holds the B-splines at u[i]. Such collocation matrices are totally
+// positive, so elimination needs no pivoting (de Boor, "A Practical Guide to
+// Splines", chapter XIII); the result is the least-squares fit with no
+// residual, reached without the rotations.
+void CurveFitter::interpolateOpen() {
+    const std::size_t k = static_cast<std::size_t>(k_);
+    const std::size_t m = mFit_;
+    unknowns_ = m;
+    collocate();
+    // Row i keeps the columns interval_[i] - k .. interval_[i]; elimination
+    // fills in nothing outside them.
+    std::vector<double> a = basis_;
+    std::vector<double> rhs(dims_ * m);
+    for (std::size_t d = 0; d < dims_; ++d)
+        for (std::size_t i = 0; i < m; ++i) rhs[d * m + i] = x_[d][i];
+    auto first = [&](std::size_t i) { return interval_[i] - k; };
+    for (std::size_t j = 0; j < m; ++j) {
+        const double pivot = a[j * k1_ + (j - first(j))];
+        for (std::size_t i = j + 1; i < m && first(i) <= j; ++i) {
+            double* row = &a[i * k1_];
+            const double f = row[j - first(i)] / pivot;
+            if (f == 0.0) continue;
+            row[j - first(i)] = 0.0;
+            for (std::size_t c = j + 1; c <= first(j) + k; ++c) row[c - first(i)] -= f * a[j * k1_ + (c - first(j))];
+            for (std::size_t d = 0; d < dims_; ++d) rhs[d * m + i] -= f * rhs[d * m + j];
+        }
+    }
+    coef_.assign(dims_, std::vector<double>(m, 0.0));
+    for (std::size_t d = 0; d < dims_; ++d) {
+        std::vector<double>& c = coef_[d];
+        for (std::size_t j = m; j-- > 0;) {
+            const double* row = &a[j * k1_];
+            double sum = rhs[d * m + j];
+            for (std::size_t col = j + 1; col <= first(j) + k; ++col) sum -= row[col - first(j)] * c[col];
+            c[j] = sum / row[j - first(j)];
+        }
+    }
+    fp_ = residualSum(coef_);
+}
+
+void CurveFitter::leastSquares(std::vector<double> knots) {
+    t_ = std::move(knots);
+    const std::size_t nk1 = t_.size() - k1_;
+    unknowns_ = closed_ ? nk1 - static_cast<std::size_t>(k_) : nk1;
+    system_ = GivensSystem(unknowns_, k1_ + 1, closed_ ? k1_ : 0, dims_);
+    fp_ = 0.0;
+    collocate();
+
+    std::size_t cols[kMaxDegree + 1];
+    double rhs[8];
+    for (std::size_t it = 0; it < mFit_; ++it) {
+        const std::size_t l = interval_[it];
         double* h = &basis_[it * k1_];
-        bsplineValues(t.data(), k_, ui, l, h);
         for (std::size_t i = 0; i < k1_; ++i) {
             const std::size_t col = l - static_cast<std::size_t>(k_) + i;
             cols[i] = closed_ ? col % unknowns_ : col;
@@ -329,12 +380,13 @@ void CurveFitter::addKnot(std::vector<double>& fpint) {
     fpint.insert(fpint.begin() + static_cast<std::ptrdiff_t>(number) + 1, right);
 }
 
-CurveFit CurveFitter::result(FitStatus status) const {
+// Hands the current fit over; the fitter is done with it.
+CurveFit CurveFitter::result(FitStatus status) {
     CurveFit out;
-    out.spline.knots = t_;
-    out.spline.coefs = coef_;
+    out.spline.knots = std::move(t_);
+    out.spline.coefs = std::move(coef_);
     out.spline.degree = k_;
-    out.u = u_;
+    out.u = std::move(u_);
     out.fp = fp_;
     out.status = status;
     return out;
@@ -360,6 +412,12 @@ CurveFit CurveFitter::run() {
     double fpold = 0.0;
     int nplus = 0;
 
+    if (!(s_ > 0.0) && !closed_) {
+        interpolationKnots();
+        t_ = fullKnots();
+        interpolateOpen();
+        return result(FitStatus::Interpolating);
+    }
     if (!(s_ > 0.0)) {
         interpolationKnots();
         inside_.assign(interior_.size() + 1, 0);
@@ -526,20 +584,74 @@ CurveFit fitClosedCurve(const std::vector<std::vector<double>>& points, int degr
     return CurveFitter(points, degree, s, nest, true).run();
 }
 
-std::vector<std::vector<double>> evaluateCurve(const ParametricSpline& spline, const std::vector<double>& u) {
-    std::vector<std::vector<double>> out(spline.coefs.size(), std::vector<double>(u.size(), 0.0));
+namespace {
+
+// Evaluation with the degree fixed at compile time. Consecutive parameters
+// mostly fall into the same knot interval, so the reciprocal knot distances
+// of the recurrence are kept per interval.
+template <int K>
+void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
+                   std::vector<std::vector<double>>& out) {
     const std::vector<double>& t = spline.knots;
-    const int k = spline.degree;
-    double h[kMaxDegree + 1];
+    const std::size_t last = t.size() - K - 2;
+    std::size_t l = K;
+    std::size_t cached = t.size();
+    double inv[K + 1][K + 1] = {};
+    double h[K + 1];
+    double previous[K + 1];
     for (std::size_t j = 0; j < u.size(); ++j) {
-        const std::size_t l = findInterval(t, k, u[j]);
-        bsplineValues(t.data(), k, u[j], l, h);
-        const std::size_t base = l - static_cast<std::size_t>(k);
+        const double x = u[j];
+        // Ascending parameters (the usual case) walk on from the last interval.
+        if (j == 0 || !(x >= u[j - 1])) {
+            l = findInterval(t, K, x);
+        } else {
+            while (l < last && x >= t[l + 1]) ++l;
+        }
+        if (l != cached) {
+            for (int r = 1; r <= K; ++r) {
+                for (int i = 0; i < r; ++i) {
+                    const double d = t[l + static_cast<std::size_t>(i) + 1] -
+                                     t[l + static_cast<std::size_t>(i) + 1 - static_cast<std::size_t>(r)];
+                    inv[r][i] = d == 0.0 ? 0.0 : 1.0 / d;
+                }
+            }
+            cached = l;
+        }
+        h[0] = 1.0;
+        for (int r = 1; r <= K; ++r) {
+            for (int i = 0; i < r; ++i) previous[i] = h[i];
+            h[0] = 0.0;
+            for (int i = 0; i < r; ++i) {
+                if (inv[r][i] == 0.0) {
+                    h[i + 1] = 0.0;
+                    continue;
+                }
+                const double f = previous[i] * inv[r][i];
+                h[i] += f * (t[l + static_cast<std::size_t>(i) + 1] - x);
+                h[i + 1] = f * (x - t[l + static_cast<std::size_t>(i) + 1 - static_cast<std::size_t>(r)]);
+            }
+        }
+        const std::size_t base = l - K;
         for (std::size_t d = 0; d < spline.coefs.size(); ++d) {
+            const double* c = spline.coefs[d].data() + base;
             double sum = 0.0;
-            for (int i = 0; i <= k; ++i) sum += spline.coefs[d][base + static_cast<std::size_t>(i)] * h[i];
+            for (int i = 0; i <= K; ++i) sum += c[i] * h[i];
             out[d][j] = sum;
         }
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> evaluateCurve(const ParametricSpline& spline, const std::vector<double>& u) {
+    std::vector<std::vector<double>> out(spline.coefs.size(), std::vector<double>(u.size(), 0.0));
+    switch (spline.degree) {
+        case 1: evaluateFixed<1>(spline, u, out); break;
+        case 2: evaluateFixed<2>(spline, u, out); break;
+        case 3: evaluateFixed<3>(spline, u, out); break;
+        case 4: evaluateFixed<4>(spline, u, out); break;
+        case 5: evaluateFixed<5>(spline, u, out); break;
+        default: break;
     }
     return out;
 }

@@ -15,7 +15,8 @@ Rotation makeRotation(double piv, double& diag) {
         const double r = piv / diag;
         length = diag * std::sqrt(1.0 + r * r);
     }
-    Rotation rot{diag / length, piv / length};
+    const double inv = 1.0 / length;
+    Rotation rot{diag * inv, piv * inv};
     diag = length;
     return rot;
 }
