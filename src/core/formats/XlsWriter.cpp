@@ -171,6 +171,33 @@ std::u16string toUtf16(std::string_view s) {
     return out;
 }
 
+// UTF-16 code units back to UTF-8 (pairs of surrogates as one character).
+std::string toUtf8(const std::u16string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00u);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
 bool fitsOneByte(const std::u16string& s) {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x100; });
 }
@@ -826,8 +853,10 @@ void Workbook::save(const std::string& path) {
 }
 
 std::string makeSheetName(std::string_view wanted, const std::vector<std::string>& taken) {
+    // Malformed UTF-8 becomes U+FFFD first, so that the length counted here
+    // is the length the sheet name will have.
     std::string base;
-    for (char c : wanted) base.push_back(refusedInSheetName(c) ? '_' : c);
+    for (char c : toUtf8(toUtf16(wanted))) base.push_back(refusedInSheetName(c) ? '_' : c);
     base = cutUtf16(base, kMaxSheetNameLength);
     if (!base.empty() && base.front() == '\'') base.front() = '_';
     if (!base.empty() && base.back() == '\'') base.back() = '_';

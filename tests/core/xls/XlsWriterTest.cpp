@@ -27,6 +27,8 @@ TEST(XlsWriter, SheetNamesFollowTheFormatsRules) {
         {"A name that is much longer than thirty-one characters", "A name that is much longer than"},
         {"fan", "fan (2)"},  // "Fan" is taken, ignoring case
         {"Lüfter ÄÖÜ 30°", "Lüfter ÄÖÜ 30°"},
+        {"\xd5" "Fan \xff", "\xEF\xBF\xBD" "Fan \xEF\xBF\xBD"},  // malformed UTF-8
+        {"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"},  // no half pair
     };
     std::vector<std::string> taken = {"Fan"};
     for (const auto& [wanted, name] : cases) EXPECT_EQ(xls::makeSheetName(wanted, taken), name) << wanted;
@@ -39,6 +41,8 @@ TEST(XlsWriter, SheetNamesFollowTheFormatsRules) {
         EXPECT_THROW(book.addSheet(bad), xls::XlsError) << bad;
     EXPECT_NO_THROW(book.addSheet("1234567890123456789012345678901"));
     EXPECT_NO_THROW(book.addSheet("ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖÜäöüßÄÖ"));  // 31 characters, 62 bytes
+    for (std::string wanted : {"\xd5" + std::string(40, 'F'), std::string(20, '\xff') + "x", std::string(31, '\'')})
+        EXPECT_NO_THROW(book.addSheet(xls::makeSheetName(wanted, {}))) << wanted;
 }
 
 TEST(XlsWriter, RefusesWhatTheFormatCannotHold) {
