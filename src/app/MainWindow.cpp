@@ -78,10 +78,6 @@ void PageButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
 }
 
-void PageButton::mousePressEvent(QMouseEvent* event) {
-    QPushButton::mousePressEvent(event);
-}
-
 // ---------------------------------------------------------------- MainWindow
 
 MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWidget* parent)

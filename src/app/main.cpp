@@ -21,8 +21,6 @@ int main(int argc, char** argv) {
     const QString project = brovik::startupProject(QApplication::arguments(), QDir::currentPath());
     QDir::setCurrent(QApplication::applicationDirPath());
 
-    // The splash screen and the update check run here, before the window.
-
     brovik::MainWindow window;
     window.setWindowTitle(QStringLiteral("Brovik"));
     window.setWindowIcon(QIcon(brovik::resourcePath(QStringLiteral("icon.ico"))));
