@@ -57,13 +57,18 @@ std::string packParts(const std::vector<std::string>& parts) {
     return out;
 }
 
-void readEverything(std::string bytes) {
+Limits fuzzLimits() {
     Limits limits;
     limits.maxEntryBytes = 1 << 20;
     limits.maxTotalBytes = 4 << 20;
     limits.maxCellsPerSheet = 20000;
     limits.maxSharedStrings = 20000;
     limits.maxSheets = 64;
+    return limits;
+}
+
+void readEverything(std::string bytes) {
+    const Limits limits = fuzzLimits();
     try {
         auto book = Workbook::openMemory(std::move(bytes), limits);
         for (std::size_t i = 0; i < book->sheetNames().size(); ++i) {
@@ -86,6 +91,36 @@ void readEverything(std::string bytes) {
     }
 }
 
+// Reads one sheet fully into (row, col, kind, number, text) tuples.
+bool cellsOf(const std::string& bytes, bool fullParser, std::size_t sheet, std::vector<std::string>& out) {
+    Limits limits = fuzzLimits();
+    limits.fullXmlParser = fullParser;
+    try {
+        auto book = Workbook::openMemory(bytes, limits);
+        if (sheet >= book->sheetNames().size()) return false;
+        const Sheet& s = book->sheet(sheet);
+        for (std::size_t r = 0; r < s.rows().size(); ++r)
+            for (std::size_t k = 0; k < s.rowCellCount(r); ++k) {
+                Cell c = s.rowCell(r, k);
+                out.push_back(std::to_string(s.rows()[r]) + ":" + std::to_string(s.rowCellColumn(r, k)) + ":" +
+                              std::to_string(static_cast<int>(c.type)) + ":" + std::to_string(c.number) + ":" +
+                              std::string(c.text));
+            }
+        out.push_back("extent " + std::to_string(s.rowCount()) + " " + std::to_string(s.columnCount()));
+        return true;
+    } catch (const XlsxError&) {
+        return false;
+    }
+}
+
+// The fast worksheet scanner must read what the full parser reads.
+void compareParsers(const std::string& bytes) {
+    for (std::size_t sheet = 0; sheet < 2; ++sheet) {
+        std::vector<std::string> fast, full;
+        if (cellsOf(bytes, false, sheet, fast) && cellsOf(bytes, true, sheet, full) && fast != full) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else parts.back() += body[i];
     }
     std::string zip = packParts(parts);
-    if (!zip.empty()) readEverything(std::move(zip));
+    if (!zip.empty()) {
+        compareParsers(zip);
+        readEverything(std::move(zip));
+    }
     double serial;
     brovik::xlsx::isoDateToSerial(std::string_view(body, n), (data[0] & 2) != 0, serial);
     return 0;

@@ -306,10 +306,55 @@ def keyword_import(folder):
     check(open(project, "rb").read() == before, "a failed import changed the project file")
 
 
+def legacy_xls(folder):
+    """An Excel 97-2003 workbook written by xlwt reads as xlrd reads it, and imports."""
+    import xlrd
+    import xlwt
+    wb = xlwt.Workbook()
+    date_style = xlwt.easyxf(num_format_str="YYYY-MM-DD")
+    ws = wb.add_sheet("Fan 1")
+    ws.write(0, 0, "Blade Angle")
+    ws.write(0, 1, "Volume Flow")
+    rows = [[20.0, 1000.5, 1.25, 2.5], [20.0, 800.0, 1.5, 2.4], [25.0, 1200.0, 1.6, 3.1]]
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            ws.write(r + 1, c, v)
+    ws.write(5, 4, datetime.date(2024, 3, 1), date_style)  # a date in column A would be a data row
+    ws.write(5, 5, "Grüße")
+    kw = wb.add_sheet("Brovik")
+    for i, (k, v) in enumerate([("Property", "A"), ("Volume Flow", "B"), ("Static Pressure", "C"),
+                                ("Shaft Power", "D"), ("Fan Outlet Diameter", 24)]):
+        kw.write(i, 0, k)
+        kw.write(i, 1, v)
+    path = os.path.join(folder, "legacy.xls")
+    wb.save(path)
+
+    book = xlrd.open_workbook(path)
+    our_names, ours, _ = our_cells(path)
+    check(our_names == book.sheet_names(), "xls sheet names %r" % our_names)
+    for sh in book.sheets():
+        want = {}
+        for r in range(sh.nrows):
+            for c in range(sh.ncols):
+                cell = sh.cell(r, c)
+                if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                    want[(r, c)] = ("number", float(cell.value))
+                elif cell.ctype == xlrd.XL_CELL_TEXT:
+                    want[(r, c)] = ("text", cell.value)
+        check(want == ours.get(sh.name), "xls cells of %s: %r != %r" % (sh.name, ours.get(sh.name), want))
+    project = os.path.join(folder, "legacy.Brovik")
+    res = run(["import", path, "--project", project])
+    check(res.returncode == 0, "xls import failed: " + res.stderr)
+    if res.returncode == 0:
+        fam = json.loads(run(["dump", "--project", project]).stdout)["Input Data"]["legacy"]
+        check(list(fam["Fan 1"])[-2:] == ["20.0", "25.0"], "xls import lines")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         for path in cell_workbooks(folder):
             compare_cells(path)
+        legacy_xls(folder)
         import_cases(folder)
         keyword_import(folder)
     for f in failures:

@@ -1,7 +1,10 @@
 #include "fan/fanFamily.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -45,11 +48,12 @@ constexpr Coefficients kNone{0, 0, 0, 0, 0};
 // power of x (x^0 = 1 even for NaN and infinite x, so a zero coefficient
 // times an infinite power stays NaN as the model intends).
 double motorPolynomial(const Coefficients& c, double x) {
+    // x^2 and x^1 are exact as products, x^0 is 1; pow() only where rounding differs.
     double sum = c[0] * std::pow(x, 4.0);
     sum += c[1] * std::pow(x, 3.0);
-    sum += c[2] * std::pow(x, 2.0);
-    sum += c[3] * std::pow(x, 1.0);
-    sum += c[4] * std::pow(x, 0.0);
+    sum += c[2] * (x * x);
+    sum += c[3] * x;
+    sum += c[4];
     return sum;
 }
 
@@ -340,12 +344,16 @@ void fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) {
     }
 
     // Lines in the order their value first occurs, rows in worksheet order.
+    // Values are told apart by their bits: distinct finite doubles have
+    // distinct shortest texts, so the key text is made once per line.
     struct LineRows {
+        double value;
         std::string key;
         std::vector<double> values;
     };
     std::vector<LineRows> lines;
-    std::unordered_map<std::string, std::size_t> lineIndex;
+    std::unordered_map<std::uint64_t, std::size_t> lineIndex;
+    std::size_t lastLine = 0;
 
     const bool haveProperty = PropID >= 0 && PropID <= std::numeric_limits<std::uint32_t>::max();
     const auto propCol = static_cast<std::uint32_t>(haveProperty ? PropID : 0);
@@ -374,10 +382,15 @@ void fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) {
             }
             row[j] = c.number;
         }
-        std::string key = formatShortest(p.number);
-        auto [it, inserted] = lineIndex.try_emplace(key, lines.size());
-        if (inserted) lines.push_back(LineRows{key, {}});
-        auto& values = lines[it->second].values;
+        const double value = p.number;  // -0.0 and 0.0 differ in bits and in text
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (lines.empty() || std::memcmp(&lines[lastLine].value, &value, sizeof value) != 0) {
+            auto [it, inserted] = lineIndex.try_emplace(bits, lines.size());
+            if (inserted) lines.push_back(LineRows{value, formatShortest(value), {}});
+            lastLine = it->second;
+        }
+        auto& values = lines[lastLine].values;
         values.insert(values.end(), row, row + kPropertyCount);
     }
     if (lines.empty()) throw ImportDataError("Cannot read data for Blade Angles in fan: " + sheetName);

@@ -1,5 +1,7 @@
 #include "formats/Xlsx.h"
 
+#include "formats/XlsxSheetScan.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -72,9 +74,8 @@ public:
     void add(std::uint32_t row, std::uint32_t col, CellType type, double value) {
         extent(row, col);
         if (rows_.size() >= maxCells_) throw XlsxError("worksheet has too many cells");
-        const std::uint64_t key = (std::uint64_t{row} << 32) | col;
-        if (!keys_.empty() && key <= keys_.back()) sorted_ = false;
-        keys_.push_back(key);
+        if (!rows_.empty() && (row < rows_.back() || (row == rows_.back() && col <= sheet_.cols_.back())))
+            sorted_ = false;
         rows_.push_back(row);
         sheet_.cols_.push_back(col);
         sheet_.types_.push_back(type);
@@ -104,13 +105,15 @@ public:
 private:
     // Sorts by (row, column); of cells given twice the later one wins.
     void reorder() {
-        std::vector<std::size_t> order(keys_.size());
+        std::vector<std::uint64_t> keys(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) keys[i] = (std::uint64_t{rows_[i]} << 32) | sheet_.cols_[i];
+        std::vector<std::size_t> order(keys.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys_[a] < keys_[b]; });
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
         std::vector<std::size_t> kept;
         kept.reserve(order.size());
         for (std::size_t k = 0; k < order.size(); ++k) {
-            if (!kept.empty() && keys_[kept.back()] == keys_[order[k]]) kept.back() = order[k];
+            if (!kept.empty() && keys[kept.back()] == keys[order[k]]) kept.back() = order[k];
             else kept.push_back(order[k]);
         }
         auto& s = sheet_;
@@ -131,7 +134,6 @@ private:
 
     Sheet sheet_;
     std::vector<std::uint32_t> rows_;
-    std::vector<std::uint64_t> keys_;
     bool sorted_ = true;
     std::size_t maxCells_;
 };
@@ -220,8 +222,8 @@ std::string unescapeText(std::string_view s) {
 }
 
 // The text of a string item (<si> or <is>): plain <t>, or the runs' <t>
-// joined; phonetic runs are left out.
-std::string stringItemText(const pugi::xml_node& item) {
+// joined; phonetic runs are left out. Escapes (_xHHHH_) still in place.
+std::string stringItemRaw(const pugi::xml_node& item) {
     std::string text;
     for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
         if (isNamed(n, "t")) {
@@ -230,8 +232,10 @@ std::string stringItemText(const pugi::xml_node& item) {
             if (pugi::xml_node t = child(n, "t")) text += t.child_value();
         }
     }
-    return unescapeText(text);
+    return text;
 }
+
+std::string stringItemText(const pugi::xml_node& item) { return unescapeText(stringItemRaw(item)); }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
@@ -253,22 +257,22 @@ std::optional<double> readNumber(std::string_view s) {
 }
 
 // "AB12" -> column 27, row 11 (zero-based). False when it does not read.
-bool readCellRef(const char* ref, std::uint32_t& row, std::uint32_t& col) {
+bool readCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
     std::uint32_t c = 0, r = 0;
-    const char* p = ref;
+    std::size_t p = 0;
     int letters = 0;
-    while (*p >= 'A' && *p <= 'Z') {
-        c = c * 26 + static_cast<std::uint32_t>(*p - 'A' + 1);
+    while (p < ref.size() && ref[p] >= 'A' && ref[p] <= 'Z') {
+        c = c * 26 + static_cast<std::uint32_t>(ref[p] - 'A' + 1);
         if (++letters > 3) return false;
         ++p;
     }
     int digits = 0;
-    while (*p >= '0' && *p <= '9') {
-        r = r * 10 + static_cast<std::uint32_t>(*p - '0');
+    while (p < ref.size() && ref[p] >= '0' && ref[p] <= '9') {
+        r = r * 10 + static_cast<std::uint32_t>(ref[p] - '0');
         if (++digits > 7) return false;
         ++p;
     }
-    if (*p != '\0' || letters == 0 || digits == 0 || c > kMaxColumns || r == 0 || r > kMaxRows) return false;
+    if (p != ref.size() || letters == 0 || digits == 0 || c > kMaxColumns || r == 0 || r > kMaxRows) return false;
     row = r - 1;
     col = c - 1;
     return true;
@@ -483,84 +487,110 @@ private:
         }
     }
 
+    // Turns worksheet events into cells: resolves row and cell references
+    // (a missing one continues from the previous) and reads each value by
+    // its cell type.
+    class CellSink final : public detail::WorksheetEvents {
+    public:
+        CellSink(SheetBuilder& b, const std::vector<std::string>& shared, bool date1904)
+            : b_(b), shared_(shared), date1904_(date1904) {}
+
+        void row(std::string_view r) override {
+            std::uint32_t number = nextRow_;
+            if (!r.empty()) {
+                auto v = readNumber(r);
+                if (!v || *v < 1 || *v > kMaxRows || *v != std::floor(*v)) throw XlsxError("bad row number");
+                number = static_cast<std::uint32_t>(*v) - 1;
+            }
+            if (number >= kMaxRows) throw XlsxError("too many rows");
+            row_ = number;
+            nextRow_ = number + 1;
+            nextCol_ = 0;
+        }
+
+        void cell(std::string_view r, std::string_view t, bool hasValue, std::string_view text, bool hasInline,
+                  std::string_view inlineText) override {
+            std::uint32_t row = row_, col = nextCol_;
+            if (!r.empty() && !readCellRef(r, row, col)) throw XlsxError("bad cell reference");
+            if (col >= kMaxColumns) throw XlsxError("too many columns");
+            nextCol_ = col + 1;
+            store(row, col, t, hasValue, text, hasInline, inlineText);
+        }
+
+    private:
+        void store(std::uint32_t row, std::uint32_t col, std::string_view t, bool hasValue, std::string_view text,
+                   bool hasInline, std::string_view inlineText) {
+            if (t == "inlineStr") {
+                if (hasInline) b_.add(row, col, CellType::Text, b_.own(unescapeText(inlineText)));
+                else b_.extent(row, col);
+                return;
+            }
+            if (!hasValue) {
+                b_.extent(row, col);  // styled but empty
+                return;
+            }
+            if (t.empty() || t == "n") {
+                if (trim(text).empty()) {
+                    b_.extent(row, col);
+                } else if (auto num = readNumber(text)) {
+                    b_.add(row, col, CellType::Number, *num);
+                } else {
+                    b_.add(row, col, CellType::Error, b_.own(std::string(text)));
+                }
+            } else if (t == "s") {
+                auto idx = readNumber(text);
+                if (!idx || *idx < 0 || *idx != std::floor(*idx) || *idx >= static_cast<double>(shared_.size()))
+                    throw XlsxError("bad shared string index");
+                b_.add(row, col, CellType::Text, *idx);
+            } else if (t == "str") {
+                b_.add(row, col, CellType::Text, b_.own(unescapeText(text)));
+            } else if (t == "b") {
+                std::string_view s = trim(text);
+                b_.add(row, col, CellType::Bool, (s == "1" || s == "true") ? 1.0 : 0.0);
+            } else if (t == "d") {
+                double serial = 0;
+                if (isoDateToSerial(trim(text), date1904_, serial)) b_.add(row, col, CellType::Number, serial);
+                else b_.add(row, col, CellType::Error, b_.own(std::string(text)));
+            } else {  // "e" and anything unknown
+                b_.add(row, col, CellType::Error, b_.own(std::string(text)));
+            }
+        }
+
+        SheetBuilder& b_;
+        const std::vector<std::string>& shared_;
+        bool date1904_;
+        std::uint32_t row_ = 0, nextRow_ = 0, nextCol_ = 0;
+    };
+
     Sheet parseSheet(const std::string& part) {
         auto bytes = zip_->read(part);
         if (!bytes) throw XlsxError("missing worksheet part " + part);
+        if (!limits_.fullXmlParser) {
+            SheetBuilder b(&shared_, limits_.maxCellsPerSheet);
+            CellSink sink(b, shared_, date1904_);
+            if (detail::scanWorksheet(*bytes, sink)) return b.finish();
+        }
+        // XML the scanner leaves alone: the full parser.
         pugi::xml_document doc;
         parseXml(doc, *bytes, part);
         SheetBuilder b(&shared_, limits_.maxCellsPerSheet);
+        CellSink sink(b, shared_, date1904_);
         pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
-        std::uint32_t nextRow = 0;
         for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
             if (!isNamed(row, "row")) continue;
-            std::uint32_t r = nextRow;
-            if (const char* rr = row.attribute("r").value(); *rr) {
-                auto v = readNumber(rr);
-                if (!v || *v < 1 || *v > kMaxRows || *v != std::floor(*v)) throw XlsxError("bad row number");
-                r = static_cast<std::uint32_t>(*v) - 1;
-            }
-            if (r >= kMaxRows) throw XlsxError("too many rows");
-            nextRow = r + 1;
-            std::uint32_t nextCol = 0;
+            sink.row(row.attribute("r").value());
             for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
                 if (!isNamed(c, "c")) continue;
-                std::uint32_t cr = r, cc = nextCol;
-                if (const char* ref = c.attribute("r").value(); *ref) {
-                    if (!readCellRef(ref, cr, cc)) throw XlsxError("bad cell reference");
+                pugi::xml_node v, is;
+                for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling()) {
+                    if (isNamed(n, "v")) v = n;
+                    else if (isNamed(n, "is")) is = n;
                 }
-                if (cc >= kMaxColumns) throw XlsxError("too many columns");
-                nextCol = cc + 1;
-                readCell(b, c, cr, cc);
+                sink.cell(c.attribute("r").value(), c.attribute("t").value(), bool(v), v ? v.child_value() : "",
+                          bool(is), is ? stringItemRaw(is) : std::string());
             }
         }
         return b.finish();
-    }
-
-    void readCell(SheetBuilder& b, const pugi::xml_node& c, std::uint32_t row, std::uint32_t col) {
-        std::string_view t = c.attribute("t").value();
-        pugi::xml_node v;
-        pugi::xml_node is;
-        for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling()) {
-            if (isNamed(n, "v")) v = n;
-            else if (isNamed(n, "is")) is = n;
-        }
-        if (t == "inlineStr") {
-            if (is) b.add(row, col, CellType::Text, b.own(stringItemText(is)));
-            else b.extent(row, col);
-            return;
-        }
-        if (!v) {
-            b.extent(row, col);  // styled but empty
-            return;
-        }
-        std::string_view text = v.child_value();
-        if (t.empty() || t == "n") {
-            if (trim(text).empty()) {
-                b.extent(row, col);
-            } else if (auto num = readNumber(text)) {
-                b.add(row, col, CellType::Number, *num);
-            } else {
-                b.add(row, col, CellType::Error, b.own(std::string(text)));
-            }
-        } else if (t == "s") {
-            auto idx = readNumber(text);
-            if (!idx || *idx < 0 || *idx != std::floor(*idx) || *idx >= static_cast<double>(shared_.size()))
-                throw XlsxError("bad shared string index");
-            b.add(row, col, CellType::Text, *idx);
-        } else if (t == "str") {
-            b.add(row, col, CellType::Text, b.own(unescapeText(text)));
-        } else if (t == "b") {
-            std::string_view s = trim(text);
-            b.add(row, col, CellType::Bool, (s == "1" || s == "true") ? 1.0 : 0.0);
-        } else if (t == "e") {
-            b.add(row, col, CellType::Error, b.own(std::string(text)));
-        } else if (t == "d") {
-            double serial = 0;
-            if (isoDateToSerial(trim(text), date1904_, serial)) b.add(row, col, CellType::Number, serial);
-            else b.add(row, col, CellType::Error, b.own(std::string(text)));
-        } else {
-            b.add(row, col, CellType::Error, b.own(std::string(text)));
-        }
     }
 
     std::unique_ptr<ZipArchive> zip_;

@@ -35,6 +35,8 @@ struct Limits {
     std::size_t maxSharedStrings = 5'000'000;
     std::size_t maxSheets = 4096;
     std::size_t maxZipEntries = 100'000;
+    // Read worksheets with the full XML parser only, never the fast scanner.
+    bool fullXmlParser = false;
 };
 
 // One parsed worksheet: its cells sorted by row, then column.

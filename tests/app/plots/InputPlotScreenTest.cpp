@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <cmath>
 
+#include "frame/plots/PlotItems.h"
 #include "frame/plots/plotCanvas.h"
 #include "frame/setting/settingFrame.h"
 #include "frame/settings/inputData.h"
@@ -25,7 +26,12 @@ struct Window {
         w->fanData = makeProject({25, 30}, 3);
         w->treeFrame->fillTree();
     }
-    plotCanvas& canvas() { return *dynamic_cast<plotCanvas*>(w->plotCanvas); }
+    // The canvas, laid out as the next repaint will show it.
+    plotCanvas& canvas() {
+        auto* c = dynamic_cast<plotCanvas*>(w->plotCanvas);
+        c->layoutNow();
+        return *c;
+    }
     inputData& screen() { return *dynamic_cast<inputData*>(w->optionFrame->frameStack().at("input plot")); }
     QTreeWidget& table() { return *screen().table()->table(); }
     QStringList headings() {
@@ -35,7 +41,8 @@ struct Window {
     }
     int curves() {
         int n = 0;
-        for (int i = 0; i < canvas().plottableCount(); ++i) n += dynamic_cast<QCPCurve*>(canvas().plottable(i)) != nullptr;
+        plotCanvas& c = canvas();
+        for (int i = 0; i < c.itemCount(); ++i) n += dynamic_cast<PolylineItem*>(c.item(i)) != nullptr;
         return n;
     }
     // Picks an entry of "Plot Data" as the user does.

@@ -25,9 +25,10 @@ std::vector<T*> itemsOf(plotCanvas& c) {
     return out;
 }
 
+// Drawn lines on the main layer (curves, hline, vline).
 int curveCount(plotCanvas& c) {
     int n = 0;
-    for (int i = 0; i < c.plottableCount(); ++i) n += dynamic_cast<QCPCurve*>(c.plottable(i)) != nullptr;
+    for (auto* line : itemsOf<PolylineItem>(c)) n += line->layer()->name() == "main";
     return n;
 }
 
@@ -92,6 +93,7 @@ TEST(PlotCanvas, LabelsSitOnRoundedBoxesOverTheirCurves) {
 
     c.clearPlot();
     c.showPlot();
+    c.layoutNow();
     EXPECT_TRUE(itemsOf<RoundedLabelItem>(c).empty());
     EXPECT_EQ(curveCount(c), 0);
     EXPECT_FALSE(c.legendBox()->visible());
@@ -108,19 +110,20 @@ TEST(PlotCanvas, LimitsFixTheAxesAndLogYStartsAtOne) {
     c.limits({0, 10}, {0, 5});
     c.limits({0, 8}, {0, 7});
     c.showPlot();
+    c.layoutNow();
     EXPECT_EQ(c.xAxis->range(), QCPRange(0, 10));
     EXPECT_EQ(c.yAxis->range(), QCPRange(0, 7));
     EXPECT_EQ(c.xAxis->scaleType(), QCPAxis::stLinear);
 
     c.setOptions({.grid = true, .xlog = false, .ylog = true});
-    c.showPlot();
+    c.layoutNow();
     EXPECT_EQ(c.yAxis->scaleType(), QCPAxis::stLogarithmic);
     EXPECT_EQ(c.yAxis->range(), QCPRange(1, 7));
 
     // Without fixed limits the upper end stays automatic.
     c.clearPlot();
     c.plot({1, 2}, {0.5, 80}, std::nullopt, {});
-    c.showPlot();
+    c.layoutNow();
     EXPECT_EQ(c.yAxis->range().lower, 1);
     EXPECT_GT(c.yAxis->range().upper, 80);
 }
@@ -141,10 +144,10 @@ TEST(PlotCanvas, LogYLabelsEveryTickInPlainDecimals) {
     EXPECT_EQ(QStringList(labels.begin(), labels.end()), expected);
     // The grid lies at the minor ticks of the log axis: 2..9 and 20..90, dashed and thin.
     int gridLines = 0;
-    for (int i = 0; i < c.plottableCount(); ++i)
-        if (c.plottable(i)->layer()->name() == "grid") {
+    for (auto* line : itemsOf<PolylineItem>(c))
+        if (line->layer()->name() == "grid") {
             ++gridLines;
-            EXPECT_EQ(c.plottable(i)->pen().dashPattern(), (QVector<qreal>{10, 20}));
+            EXPECT_EQ(line->pen().dashPattern(), (QVector<qreal>{10, 20}));
         }
     EXPECT_EQ(gridLines, 16);
 

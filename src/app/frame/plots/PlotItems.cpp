@@ -41,6 +41,32 @@ void RoundedLabelItem::draw(QCPPainter* painter) {
     painter->restore();
 }
 
+PolylineItem::PolylineItem(QCustomPlot* plot, std::vector<QPointF> points, QPen pen)
+    : QCPAbstractItem(plot), points_(std::move(points)), pen_(std::move(pen)) {}
+
+void PolylineItem::draw(QCPPainter* painter) {
+    if (points_.size() < 2) return;
+    QCPAxis* xa = parentPlot()->xAxis;
+    QCPAxis* ya = parentPlot()->yAxis;
+    QPolygonF pixels;
+    pixels.reserve(static_cast<qsizetype>(points_.size()));
+    for (const QPointF& p : points_) pixels << QPointF(xa->coordToPixel(p.x()), ya->coordToPixel(p.y()));
+    painter->setAntialiasing(true);
+    const bool raster = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster;
+    if (raster && pen_.style() == Qt::SolidLine && pen_.color().alpha() == 255 && pen_.widthF() > 1) {
+        QPen segmentPen = pen_;
+        segmentPen.setCapStyle(Qt::SquareCap);
+        painter->setPen(segmentPen);
+        QVector<QLineF> segments;
+        segments.reserve(pixels.size() - 1);
+        for (qsizetype i = 0; i + 1 < pixels.size(); ++i) segments << QLineF(pixels[i], pixels[i + 1]);
+        painter->drawLines(segments);
+        return;
+    }
+    painter->setPen(pen_);
+    painter->drawPolyline(pixels);
+}
+
 MarkerSetItem::MarkerSetItem(QCustomPlot* plot, QCPScatterStyle::ScatterShape shape, double size,
                              std::vector<Mark> marks)
     : QCPAbstractItem(plot), shape_(shape), size_(size), marks_(std::move(marks)) {}

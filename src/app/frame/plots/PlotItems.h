@@ -37,6 +37,27 @@ private:
     bool leftAligned_;
 };
 
+// A polyline in data coordinates, drawn in the given order (the points need
+// not run along x, as iso-lines do not). On a raster device an opaque solid
+// line wider than a pixel is drawn as separate segments with square caps,
+// which covers the joins and spares the painter the far slower stroking of
+// one joined path; other lines, and every line on a vector device, are
+// drawn as one polyline.
+class PolylineItem : public QCPAbstractItem {
+public:
+    PolylineItem(QCustomPlot* plot, std::vector<QPointF> points, QPen pen);
+    double selectTest(const QPointF&, bool, QVariant* = nullptr) const override { return -1; }
+    const std::vector<QPointF>& points() const { return points_; }
+    const QPen& pen() const { return pen_; }
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    std::vector<QPointF> points_;
+    QPen pen_;
+};
+
 // Markers of one shape at points in data coordinates, each in its colour.
 class MarkerSetItem : public QCPAbstractItem {
 public:

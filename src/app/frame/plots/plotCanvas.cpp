@@ -56,6 +56,10 @@ plotCanvas::plotCanvas(QWidget* parent, double basePointSize)
     setAutoAddPlottableToLegend(false);
     setNoAntialiasingOnDrag(false);
     setPlottingHint(QCP::phCacheLabels, true);
+    // One paint buffer for the whole figure: nothing is drawn on the overlay.
+    if (QCPLayer* overlay = layer("overlay")) overlay->setMode(QCPLayer::lmLogical);
+    // The queued replot of a drawing pass paints at once, not one event later.
+    setPlottingHint(QCP::phImmediateRefresh, true);
     QCustomPlot::legend->setFont(baseFont());
     QCustomPlot::legend->setBrush(QColor(255, 255, 255, 204));
     QCustomPlot::legend->setBorderPen(QPen(QColor(0xcc, 0xcc, 0xcc)));
@@ -75,6 +79,13 @@ plotCanvas::plotCanvas(QWidget* parent, double basePointSize)
     }
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &plotCanvas::rightclick);
+    // The figure is laid out once per repaint, however often a drawing pass
+    // asked for it (title, label and showPlot each do).
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        if (!dirty_) return;
+        dirty_ = false;
+        layoutScene();
+    });
     layoutScene();
 }
 
@@ -95,7 +106,7 @@ QPen plotCanvas::penFor(const PlotStyle& style) const {
     if (width <= 0) return QPen(Qt::NoPen);
     QPen pen(colorFor(style), pointsToPixels(width));
     pen.setCapStyle(Qt::FlatCap);  // clipped ends stop at the border
-    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setJoinStyle(Qt::BevelJoin);  // round joins cost trigonometry per vertex, invisible at these widths
     if (style.lineStyle == LineStyle::Dashed) pen.setDashPattern({3.7, 1.6});
     return pen;
 }
@@ -151,12 +162,12 @@ void plotCanvas::clearPlot() {
 }
 
 void plotCanvas::showPlot() {
-    layoutScene();
+    dirty_ = true;
     replot(QCustomPlot::rpQueuedReplot);
 }
 
 void plotCanvas::layoutNow() {
-    layoutScene();
+    dirty_ = true;
     replot(QCustomPlot::rpImmediateRefresh);
 }
 
@@ -200,13 +211,10 @@ void plotCanvas::addPolyline(const std::vector<double>& x, const std::vector<dou
     const QPen pen = penFor(style);
     if (pen.style() == Qt::NoPen) return;
     for (const Polyline& piece : clipPolyline(x, y, xRange_, yRange_)) {
-        auto* curve = new QCPCurve(xAxis, yAxis);
-        curve->setLayer(layerName);
-        curve->setPen(pen);
-        curve->setBrush(Qt::NoBrush);
-        curve->setScatterStyle(QCPScatterStyle::ssNone);
-        curve->setData(QVector<double>(piece.x.begin(), piece.x.end()),
-                       QVector<double>(piece.y.begin(), piece.y.end()));
+        std::vector<QPointF> points(piece.x.size());
+        for (std::size_t k = 0; k < points.size(); ++k) points[k] = QPointF(piece.x[k], piece.y[k]);
+        auto* line = new PolylineItem(this, std::move(points), pen);
+        line->setLayer(layerName);
     }
 }
 
@@ -225,14 +233,12 @@ void plotCanvas::addMarkers(const std::vector<double>& x, const std::vector<doub
 void plotCanvas::addGrid() {
     QPen pen(QColor(0xb0, 0xb0, 0xb0), pointsToPixels(0.5));
     pen.setDashPattern({10, 20});  // 5 points on, 10 off, in units of the 0.5 point width
-    const PlotStyle none;
     auto line = [&](std::vector<double> x, std::vector<double> y) {
         for (const Polyline& piece : clipPolyline(x, y, xRange_, yRange_)) {
-            auto* curve = new QCPCurve(xAxis, yAxis);
-            curve->setLayer("grid");
-            curve->setPen(pen);
-            curve->setData(QVector<double>(piece.x.begin(), piece.x.end()),
-                           QVector<double>(piece.y.begin(), piece.y.end()));
+            std::vector<QPointF> points(piece.x.size());
+            for (std::size_t k = 0; k < points.size(); ++k) points[k] = QPointF(piece.x[k], piece.y[k]);
+            auto* gridLine = new PolylineItem(this, std::move(points), pen);
+            gridLine->setLayer("grid");
         }
     };
     // Only logarithmic axes carry minor ticks, so only they get grid lines.
@@ -401,6 +407,7 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
     const QString path = imageFileName(name);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const int w = std::max(1, width()), h = std::max(1, height());
+    dirty_ = false;
     layoutScene();
     if (suffix == "svg") {
         QSvgGenerator generator;

@@ -85,7 +85,9 @@ public:
     AxisRange yRange() const { return yRange_; }
     QString titleText() const { return QString::fromStdString(title_); }
 
-    // Lays the figure out now (showPlot queues the repaint).
+    // Lays the figure out and paints it now; showPlot only queues that for
+    // the next pass of the event loop, so that title, label and showPlot of
+    // one drawing pass paint once.
     void layoutNow();
 
 signals:
@@ -134,6 +136,7 @@ private:
     double basePointSize_;
     AxisRange xRange_, yRange_;
     QCPTextElement* titleElement_ = nullptr;
+    bool dirty_ = true;  // the scene changed since the last layout
     FileChooser chooser_;
     ErrorReporter reporter_;
 };
