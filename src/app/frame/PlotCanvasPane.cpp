@@ -20,6 +20,7 @@ PlotPaneParts makeCanvasPane(MainWindow& commander, QWidget* parent) {
     canvas->setErrorReporter([&commander](QWidget*, const QString& message) {
         commander.dialogs().showError(QStringLiteral("Error"), message);
     });
+    canvas->setMenuStyler([&commander](QMenu* menu) { commander.styleMenu(menu); });
     // Toggling an option redraws the selection from scratch; that redraw
     // ends in showPlot, which applies the options.
     QObject::connect(canvas, &plotCanvas::optionsChanged, &commander, [&commander] { commander.updateWindow(); });

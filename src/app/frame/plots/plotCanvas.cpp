@@ -370,6 +370,10 @@ std::unique_ptr<QMenu> plotCanvas::makeMenu() {
     check("log(x)", &Options::xlog);
     check("log(y)", &Options::ylog);
     connect(menu->addAction("Save Plot"), &QAction::triggered, this, &plotCanvas::savePlot);
+    if (styler_) {
+        styler_(menu.get());
+        styler_(opts);
+    }
     return menu;
 }
 

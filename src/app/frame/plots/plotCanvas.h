@@ -31,6 +31,8 @@ public:
     using FileChooser = std::function<QString(QWidget* parent, const QString& start)>;
     // Shows a failure to the user.
     using ErrorReporter = std::function<void(QWidget* parent, const QString& message)>;
+    // Gives a menu the window's look.
+    using MenuStyler = std::function<void(QMenu* menu)>;
 
     // basePointSize: the window's small font size, the size of all text in the figure.
     explicit plotCanvas(QWidget* parent = nullptr, double basePointSize = 9);
@@ -76,6 +78,7 @@ public:
 
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void setErrorReporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
+    void setMenuStyler(MenuStyler styler) { styler_ = std::move(styler); }
 
     // QCustomPlot's legend box (its field shares the name of the Canvas operation).
     QCPLegend* legendBox() const { return QCustomPlot::legend; }
@@ -139,6 +142,7 @@ private:
     bool dirty_ = true;  // the scene changed since the last layout
     FileChooser chooser_;
     ErrorReporter reporter_;
+    MenuStyler styler_;
 };
 
 }  // namespace brovik
