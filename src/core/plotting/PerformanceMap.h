@@ -1,0 +1,59 @@
+#pragma once
+// The performance map of a processed fan: its interpolated curves in the
+// chosen axes, overlaid with the line settings of the current plot page
+// (blade-angle or speed curves, iso-lines, lines of constant pressure or
+// flow), and the bubble plot of the same map scaled to other speeds and sizes.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/TagPath.h"
+#include "model/Value.h"
+#include "plotting/Canvas.h"
+#include "plotting/InputPlots.h"
+
+namespace brovik {
+
+// Shows a message in an error box titled "Error" and lets the drawing go on.
+using ErrorSink = std::function<void(const std::string&)>;
+
+inline constexpr const char* kAxesMustDifferMessage = "X - Axis and Y - Axis must be different.";
+inline constexpr const char* kNoPlotDataMessage = "No plot data available for this fan.";
+
+// A speed and size to scale the fan to, and the colour that then replaces the
+// colour of every line setting.
+struct MapScaling {
+    double rpm = 0;
+    double diameter = 0;
+    Rgba color;
+};
+
+// The velocity-pressure factor k: total and static pressure differ by k * Q^2.
+// Taken at the high-flow end of the line that reaches the largest flow.
+double CFMFactor(const NumArray& data);
+
+// Draws the map of the processed fan at fanPath for the page ctx.plotIndex
+// onto the canvas without clearing it, ending with showPlot. Problems of one
+// line setting go to showError and the other settings are still drawn; the
+// returned text is an error that stopped the drawing (equal axis labels, an
+// unknown axis property, a failed fit). What was drawn before it stays.
+std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
+                                             const std::optional<MapScaling>& scaling, const ErrorSink& showError);
+
+// The bubble plot: the map once per speed and size of the page's "rpmScale"
+// and "diameterScale" ("All combinations" or "Pairs"), each in a colour of
+// the page's colour map, with a legend.
+std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
+                                      const ErrorSink& showError);
+
+// The measured points of the input fan a processed fan was made from, in the
+// page's axes, annotated with the page's "rawData" property.
+void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const PlotStyle& style,
+                 const ErrorSink& showError);
+
+// The processed-fan branch of updatePlot: the plain map for "Original only",
+// the bubble plot otherwise.
+ProcessedFanPlotter processedFanPlotter(ErrorSink showError);
+
+}  // namespace brovik

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "model/Records.h"
+#include "plotting/ColorMaps.h"
+#include "plotting/PerformanceMap.h"
+#include "plotting/RecordingCanvas.h"
+
+using namespace brovik;
+
+namespace {
+
+constexpr double kVelocity = 1e-7;  // total minus static pressure = k * Q^2
+
+// A processed fan with lines at 10, 12.5, ... 40 degrees, 30 points each, no
+// noise data; an input fan "Fam"/"Fan" of two measured lines.
+Value project() {
+    const std::size_t points = 30, lines = 13;
+    NumArray data({points, 9, lines}, NAN);
+    std::vector<double> angles;
+    for (std::size_t l = 0; l < lines; ++l) {
+        double theta = 10.0 + 2.5 * static_cast<double>(l);
+        angles.push_back(theta);
+        double qmax = 1000 + 100 * (theta - 10);
+        for (std::size_t i = 0; i < points; ++i) {
+            double q = qmax * static_cast<double>(i) / (points - 1);
+            double ps = (2 + 0.05 * theta) * (1 - (q / qmax) * (q / qmax));
+            double pt = ps + kVelocity * q * q;
+            double power = 0.5 + 0.0004 * q + 0.01 * theta;
+            data(i, VolumeFlow, l) = q;
+            data(i, StaticPressure, l) = ps;
+            data(i, TotalPressure, l) = pt;
+            data(i, Power, l) = power;
+            data(i, TotalEfficiency, l) = q * pt / (power * 63.62);
+            data(i, StaticEfficiency, l) = q * ps / (power * 63.62);
+            data(i, FanEnergyIndex, l) = 0.7 + 1.2 * (q / qmax) * (1 - q / qmax) + 0.002 * theta;
+        }
+    }
+    Value root = newProjectRoot();
+    ProcessedFanSource src{"Fam", "Fan", "Blade Angle", "Imperial", "Direct", "60 Hz", "1750", 24.0, 1};
+    Map fan = processedFanSkeleton(src, data, NumArray::vector(angles), {10.0, 40.0});
+    Map fam = processedFamilySkeleton();
+    fam.set("Fan", fan);
+    Map run{{"e", 1}};
+    run.set("Fam", fam);
+    root.asMap().at("Processed Data").asMap().set("Run", run);
+
+    NumArray measured({3, 9}, NAN);
+    for (std::size_t i = 0; i < 3; ++i) {
+        measured(i, VolumeFlow) = 500.0 * static_cast<double>(i);
+        measured(i, StaticPressure) = 2.0 - 0.5 * static_cast<double>(i);
+        measured(i, TotalEfficiency) = 40.0 + 12.6 * static_cast<double>(i);
+    }
+    Map inFan{{"e", 0}, {"Units", "Imperial"}};
+    inFan.set("10.0", Map{{"data", measured}});
+    inFan.set("40.0", Map{{"data", measured}});
+    Map inFam{{"e", 0}};
+    inFam.set("Fan", inFan);
+    root.asMap().at("Input Data").asMap().set("Fam", inFam);
+    return root;
+}
+
+const TagPath kFan{std::string("Fan"), std::string("Fam"), std::string("Run"), std::string("Processed Data")};
+
+Map& entry(Value& root, int page = 1) {
+    return findNode(root, kFan)->asMap().at("Entries").asList()[static_cast<std::size_t>(page - 1)].asMap();
+}
+Map& axis(Value& root) { return entry(root).at("axis").asMap(); }
+
+void addLine(Value& root, std::initializer_list<std::pair<const char*, Value>> changes) {
+    Map& props = entry(root).at("properties").asMap();
+    Map line = defaultLineSetting("Blade Angle");
+    for (const auto& [k, v] : changes) line.set(k, v);
+    props.set(nextLineId(props), line);
+}
+
+struct Drawn {
+    RecordingCanvas canvas;
+    std::vector<std::string> messages;
+    std::optional<std::string> error;
+};
+
+std::unique_ptr<Drawn> draw(const Value& root) {
+    auto d = std::make_unique<Drawn>();
+    PlotContext ctx;
+    ctx.root = &root;
+    ctx.plotIndex = 1;
+    d->error = processedFanPlotter([&m = d->messages](const std::string& s) { m.push_back(s); })(d->canvas, ctx, kFan);
+    return d;
+}
+
+std::vector<std::string> labelTexts(const RecordingCanvas& c) {
+    std::vector<std::string> out;
+    for (const auto& curve : c.curves) out.push_back(curve.label ? curve.label->text : "-");
+    return out;
+}
+
+}  // namespace
+
+TEST(PerformanceMap, BladeAngleCurvesAreLabelledAtTheirEnds) {
+    Value root = project();
+    addLine(root, {});
+    auto d = draw(root);
+    ASSERT_FALSE(d->error);
+    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"10", "15", "20", "25", "30", "35", "40"}));
+    for (const auto& c : d->canvas.curves) {
+        ASSERT_TRUE(c.label->atEnd);
+        EXPECT_EQ(c.style.color, colors::black);
+        EXPECT_EQ(c.style.lineWidth, 0.5);
+        EXPECT_EQ(c.x.size(), 100u);
+    }
+    // The 40 degree line ends at the largest flow of the map.
+    EXPECT_DOUBLE_EQ(d->canvas.curves.back().label->x, 4000.0);
+    EXPECT_EQ(d->canvas.calls.back(), "showPlot");
+    ASSERT_TRUE(d->canvas.axisLimits.x);
+    EXPECT_DOUBLE_EQ(d->canvas.axisLimits.x->second, 1.1 * 4000.0);
+}
+
+TEST(PerformanceMap, ValuesPickTheNearestLineAndTruncateTheirLabels) {
+    Value root = project();
+    // 11.25 lies halfway between 10 and 12.5: the line listed first wins.
+    addLine(root, {{"Range", "12.7,11.25"}, {"Label", "Show"}});
+    auto d = draw(root);
+    ASSERT_EQ(d->canvas.curves.size(), 2u);
+    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"12", "11"}));
+    EXPECT_DOUBLE_EQ(d->canvas.curves[0].label->x, 1250.0);  // the 12.5 line
+    EXPECT_DOUBLE_EQ(d->canvas.curves[1].label->x, 1000.0);  // the 10 line
+}
+
+TEST(PerformanceMap, LimitCurvesAreDrawnOncePerMapInTheFirstColour) {
+    Value root = project();
+    addLine(root, {{"Range", "10,40"}, {"Close", "Always"}, {"Color", "#ff0000"}});
+    addLine(root, {{"Range", "20"}, {"Close", "Always"}, {"Color", "#00ff00"}, {"Label", "Hide"}});
+    auto d = draw(root);
+    ASSERT_EQ(d->canvas.curves.size(), 5u);  // 10, two limit curves, 40, 20
+    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"10", "-", "-", "40", "-"}));
+    EXPECT_EQ(d->canvas.curves[1].x.size(), 13u);
+    EXPECT_EQ(d->canvas.curves[1].style.color, (Rgba{255, 0, 0, 255}));
+    EXPECT_DOUBLE_EQ(d->canvas.curves[2].x.back(), 4000.0);  // through the last points
+}
+
+TEST(PerformanceMap, EqualAxisLabelsStopTheDrawing) {
+    Value root = project();
+    addLine(root, {});
+    axis(root).set("Ylab", "Volume Flow [CFM]");
+    auto d = draw(root);
+    EXPECT_EQ(d->error, std::string("X - Axis and Y - Axis must be different."));
+    EXPECT_TRUE(d->canvas.curves.empty());
+    EXPECT_EQ(d->canvas.xlabel, "Volume Flow [CFM]");
+
+    // Different texts pass even when both axes show the same property.
+    axis(root).set("Ylab", "Flow again");
+    axis(root).set("Ychoice", "Volume Flow");
+    EXPECT_FALSE(draw(root)->error);
+}
+
+TEST(PerformanceMap, IsoLinesCarryTheirLabelsAndMissingDataIsSaid) {
+    Value root = project();
+    addLine(root, {{"Prop", "Noise"}, {"Range", "(min,max,5)"}});
+    addLine(root, {{"Prop", "Power"}, {"Range", "0.75,1.0"}, {"Precision", "0.05"}});
+    addLine(root, {{"Prop", "FEI"}, {"Range", "0.95,1.0"}, {"Precision", "0.01"}});
+    auto d = draw(root);
+    ASSERT_FALSE(d->error);
+    EXPECT_EQ(d->messages, (std::vector<std::string>{"No Noise data available for this fan."}));
+    std::set<std::string> labels;
+    for (const auto& t : labelTexts(d->canvas)) labels.insert(t);
+    EXPECT_TRUE(labels.count("0 [HP]"));
+    EXPECT_TRUE(labels.count("1 [HP]"));
+    EXPECT_TRUE(labels.count("0.95"));
+    EXPECT_TRUE(labels.count("1.0"));
+    for (const auto& c : d->canvas.curves) EXPECT_FALSE(c.label->atEnd);
+}
+
+TEST(PerformanceMap, IsoLinesStayAboveTheVelocityParabolaOnTotalPressureCharts) {
+    Value root = project();
+    axis(root).set("Ychoice", "Total Pressure");
+    axis(root).set("Ylab", "Total Pressure  [in.w.g.]");
+    addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(20,60,10)"}, {"Precision", "1"}});
+    auto d = draw(root);
+    ASSERT_FALSE(d->error);
+    ASSERT_FALSE(d->canvas.curves.empty());
+    double k = CFMFactor(findNode(root, kFan)->get("data")->asArray());
+    EXPECT_NEAR(k, kVelocity, 1e-15);
+    for (const auto& c : d->canvas.curves)
+        for (std::size_t i = 0; i < c.x.size(); ++i) EXPECT_GT(c.y[i], k * c.x[i] * c.x[i]);
+}
+
+TEST(PerformanceMap, ConstantPressureAndFlowLines) {
+    Value root = project();
+    axis(root).set("Ychoice", "Total Pressure");
+    axis(root).set("Ylab", "Total Pressure  [in.w.g.]");
+    addLine(root, {{"Prop", "Total Pressure"}, {"Range", "1,2"}});
+    addLine(root, {{"Prop", "Volume Flow"}, {"Range", "500"}});
+    addLine(root, {{"Prop", "Static Pressure"}, {"Range", "1"}});
+    auto d = draw(root);
+    ASSERT_FALSE(d->error);
+    ASSERT_EQ(d->canvas.hlines.size(), 2u);
+    EXPECT_EQ(d->canvas.hlines[1].at, 2.0);
+    ASSERT_EQ(d->canvas.vlines.size(), 1u);
+    // Constant static pressure on a total-pressure chart: y = 1 + k x^2 up to the largest flow.
+    ASSERT_EQ(d->canvas.curves.size(), 1u);
+    const auto& c = d->canvas.curves[0];
+    ASSERT_EQ(c.x.size(), 100u);
+    EXPECT_EQ(c.x.front(), 0.0);
+    EXPECT_DOUBLE_EQ(c.x.back(), 4000.0);
+    EXPECT_NEAR(c.y.back(), 1.0 + kVelocity * 4000.0 * 4000.0, 1e-12);
+    EXPECT_FALSE(c.label);
+}
+
+TEST(PerformanceMap, UnreadableRangesAreSaidAndTheRestIsDrawn) {
+    Value root = project();
+    addLine(root, {{"Range", "min, max"}});
+    addLine(root, {{"Range", "(20,10,5)"}});
+    addLine(root, {{"Range", "25"}});
+    auto d = draw(root);
+    ASSERT_EQ(d->messages.size(), 2u);
+    EXPECT_NE(d->messages[0].find("Error, cannot read input."), std::string::npos);
+    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"25"}));
+}
+
+TEST(PerformanceMap, RawDataShowsTheMeasuredPoints) {
+    Value root = project();
+    axis(root).set("rawData", "Total Efficiency");
+    auto d = draw(root);
+    ASSERT_EQ(d->canvas.pointSets.size(), 2u);
+    const auto& set = d->canvas.pointSets[0];
+    EXPECT_TRUE(set.text);
+    EXPECT_EQ(set.style.marker, Marker::Cross);
+    EXPECT_EQ(set.marks[1].text, "x 53.0");  // 52.6 at no decimals
+
+    findNode(root, TagPath{std::string("Input Data")})->asMap().erase("Fam");
+    auto gone = draw(root);
+    ASSERT_EQ(gone->messages.size(), 1u);
+    EXPECT_NE(gone->messages[0].find("rawData"), std::string::npos);
+}
+
+TEST(BubblePlot, ScalingsInOrderWithColoursAndLegend) {
+    Value root = project();
+    addLine(root, {{"Range", "10"}, {"Label", "Hide"}});
+    axis(root).set("rpmScale", "1000,2000");
+    axis(root).set("diameterScale", "20,30");
+    axis(root).set("scaleOption", "All combinations");
+    auto d = draw(root);
+    ASSERT_FALSE(d->error);
+    ASSERT_EQ(d->canvas.legends.size(), 1u);
+    EXPECT_EQ(d->canvas.legends[0].labels,
+              (std::vector<std::string>{"Size 20.0, RPM: 1000.0", "Size 30.0, RPM: 1000.0", "Size 20.0, RPM: 2000.0",
+                                        "Size 30.0, RPM: 2000.0"}));
+    ASSERT_EQ(d->canvas.curves.size(), 4u);
+    ColorMap plasma = plasmaMap();
+    EXPECT_EQ(d->canvas.curves[0].style.color, plasma(0.0));
+    EXPECT_EQ(d->canvas.curves[2].style.color, plasma(0.5));
+    // Flow scales with n * d^3: 1000 / 1750 * (20 / 24)^3 of the original 1000.
+    EXPECT_NEAR(d->canvas.curves[0].x.back(), 1000.0 * (1000.0 / 1750.0) * std::pow(20.0 / 24.0, 3), 1e-6);
+
+    axis(root).set("scaleOption", "Pairs");
+    axis(root).set("diameterScale", "20,30,40");
+    auto pairs = draw(root);
+    EXPECT_EQ(pairs->canvas.legends[0].labels,
+              (std::vector<std::string>{"Size 20.0, RPM: 1000.0", "Size 30.0, RPM: 2000.0"}));
+    EXPECT_EQ(pairs->canvas.curves[1].style.color, plasma(0.5));
+}
+
+TEST(BubblePlot, SettingsThatCannotBeUsedAreSaid) {
+    Value root = project();
+    addLine(root, {{"Range", "10"}});
+    axis(root).set("scaleOption", "Pairs");
+    axis(root).set("rpmScale", "(min,max,100)");
+    axis(root).set("diameterScale", "24");
+    auto fewer = draw(root);
+    ASSERT_EQ(fewer->messages.size(), 1u);
+    EXPECT_NE(fewer->messages[0].find("Pairs"), std::string::npos);
+    EXPECT_EQ(fewer->canvas.legends[0].labels, (std::vector<std::string>{"Size 24.0, RPM: 1400.0"}));
+
+    axis(root).set("rpmScale", "abc");
+    auto unreadable = draw(root);
+    ASSERT_EQ(unreadable->messages.size(), 1u);
+    EXPECT_NE(unreadable->messages[0].find("speeds"), std::string::npos);
+    EXPECT_EQ(unreadable->canvas.curves.size(), 1u);  // the original map
+
+    findNode(root, kFan)->asMap().set("Measured RPM", "");
+    axis(root).set("rpmScale", "1000");
+    auto noRpm = draw(root);
+    ASSERT_EQ(noRpm->messages.size(), 1u);
+    EXPECT_NE(noRpm->messages[0].find("Measured RPM"), std::string::npos);
+}
