@@ -164,6 +164,10 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
     fan.add(makeEntry(fan.widget, "Measured RPM", QStringLiteral("Measured RPM"), {}));
     fan.grid->setRowStretch(fan.row, 1);
 
+    // Long captions wrap inside their column, so the controls and marks keep
+    // their place within the screen's width.
+    for (field* f : findChildren<field*>()) f->captionLabel()->setWordWrap(true);
+
     // Start values: the property column's label, then the specification and
     // installation lists of the first fan type.
     interpolationPropertyChanged();

@@ -123,6 +123,10 @@ newInterpolationSettings::newInterpolationSettings(MainWindow& commander, QWidge
     rpm.add(maxRpm_);
     rpm.grid->setRowStretch(rpm.row, 1);
 
+    // Long captions wrap inside their column, so the controls and marks keep
+    // their place within the screen's width.
+    for (field* f : findChildren<field*>()) f->captionLabel()->setWordWrap(true);
+
     indexCheck = {{"checkName", name_->indexCheck},           {"checkFlowSteps", points_->indexCheck},
                   {"checkAngleSteps", angleSteps_->indexCheck}, {"checkRpmSteps", rpmSteps_->indexCheck},
                   {"checkMinRpm", minRpm_->indexCheck},       {"checkMaxRpm", maxRpm_->indexCheck}};
