@@ -1,6 +1,7 @@
 // The import screen on the offscreen platform: start values, change actions,
 // marks, the arguments record, opening workbooks and the import's refusals.
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -231,4 +232,17 @@ TEST_F(ImportScreen, CancellingTheProgressLeavesTheProjectAsItWas) {
     screen->importButton()->control()->click();
     EXPECT_TRUE(w.dialogs->errors.empty());
     EXPECT_EQ(w->fanData, before);
+}
+
+TEST_F(ImportScreen, ThePaneIsWideEnoughForEveryRow) {
+    // Long captions and the field minimums must not be cut off at the pane's edge.
+    w->show();
+    QCoreApplication::processEvents();
+    for (int page = 0; page < screen->notebook()->count(); ++page) {
+        screen->notebook()->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        EXPECT_GE(w->optionFrame->width(), screen->minimumSizeHint().width()) << page;
+    }
+    w->replaceSettingScreen("empty");
+    EXPECT_EQ(w->optionFrame->width(), 600);
 }

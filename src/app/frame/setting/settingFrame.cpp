@@ -1,5 +1,9 @@
 #include "frame/setting/settingFrame.h"
 
+#include <QEvent>
+#include <QTimer>
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QStackedWidget>
 
@@ -36,6 +40,7 @@ settingFrame::settingFrame(MainWindow& commander, QWidget* parent) : QWidget(par
     grid->setRowStretch(0, 1);
     inner_ = new QStackedWidget(this);
     grid->addWidget(inner_, 0, 1);
+    inner_->installEventFilter(this);
     setFixedWidth(commander.settingwidth + static_cast<int>(150 * commander.screenScale));
 
     for (const char* name : {"new fan", "export data", "empty", "input plot"}) buildFrame(name);
@@ -53,6 +58,7 @@ void settingFrame::buildFrame(const std::string& name) {
         if (name == "new interpolation" || name == "interpolation plot" || name == "input plot") screen->updateFrame();
         inner_->addWidget(screen);
         frameStack_[name] = screen;
+        screen->installEventFilter(this);
         // Keep the screen's direct children out of the Tab order; a click
         // still gives focus where it did.
         for (QObject* child : screen->children())
@@ -65,6 +71,22 @@ void settingFrame::buildFrame(const std::string& name) {
     inner_->setCurrentWidget(screen);
     activeFrame_ = name;
     frame_ = screen;
+    fitWidth();
+    // The screen's rows settle their widths once its layout has run.
+    QTimer::singleShot(0, this, [this] { fitWidth(); });
+}
+
+void settingFrame::fitWidth() {
+    const int standard = commander.settingwidth + static_cast<int>(150 * commander.screenScale);
+    const int margins = 2 * static_cast<int>(commander.frameDistance);
+    const int needed = frame_ ? frame_->minimumSizeHint().width() + margins : 0;
+    const int width = std::max(standard, needed);
+    if (width != this->width() || minimumWidth() != width) setFixedWidth(width);
+}
+
+bool settingFrame::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == frame_ || watched == inner_) && event->type() == QEvent::LayoutRequest) fitWidth();
+    return QWidget::eventFilter(watched, event);
 }
 
 void settingFrame::changePlotChoices() {

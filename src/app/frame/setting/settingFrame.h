@@ -36,7 +36,14 @@ public:
     // The built screens by name.
     const std::map<std::string, SettingScreen*>& frameStack() const { return frameStack_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The pane keeps its standard width and widens when the shown screen's
+    // rows need more, so no field or mark is cut off.
+    void fitWidth();
+
     MainWindow& commander;
     QStackedWidget* inner_ = nullptr;
     std::map<std::string, SettingScreen*> frameStack_;
