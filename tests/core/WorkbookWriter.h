@@ -3,6 +3,8 @@
 // (sheets of rows of cells), so the reader is checked against a real writer.
 #include <xlsxwriter.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -24,11 +26,23 @@ struct SheetSpec {
     std::vector<Row> rows;
 };
 
-// A fresh folder below the system temp folder for one test.
+// A fresh folder below the system temp folder for one test, unique to this
+// process so that test programs running side by side never share one.
 inline std::filesystem::path testFolder(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("brovik_test_" + name);
+    auto dir = std::filesystem::temp_directory_path() /
+               ("brovik_test_" + name + "_" + std::to_string(static_cast<long>(::getpid())));
+    // Removed again when the test program ends.
+    struct Cleanup {
+        std::vector<std::filesystem::path> folders;
+        ~Cleanup() {
+            std::error_code ec;
+            for (const auto& f : folders) std::filesystem::remove_all(f, ec);
+        }
+    };
+    static Cleanup cleanup;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    cleanup.folders.push_back(dir);
     return dir;
 }
 
