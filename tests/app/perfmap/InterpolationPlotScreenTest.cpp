@@ -151,12 +151,12 @@ TEST(InterpolationPlotScreen, AxisChoicesRewriteLabelsAndEqualAxesAreReported) {
     emit s.title->control()->returnPressed();
     EXPECT_EQ(t.entryOf(kFan1).get("axis")->textOr("Title"), "Fan 1");
 
-    t.dialogs->errors.clear();
+    t.w.dialogs->errors.clear();
     Window::choose(s.xChoice, "Total Pressure");
     EXPECT_EQ(s.xLabel->get(), s.yLabel->get());
-    EXPECT_NE(std::find(t.dialogs->errors.begin(), t.dialogs->errors.end(),
+    EXPECT_NE(std::find(t.w.dialogs->errors.begin(), t.w.dialogs->errors.end(),
                         QStringLiteral("Error|X - Axis and Y - Axis must be different.")),
-              t.dialogs->errors.end());
+              t.w.dialogs->errors.end());
 }
 
 TEST(InterpolationPlotScreen, PropertyChoicesFollowPageAndFan) {
@@ -179,7 +179,7 @@ TEST(InterpolationPlotScreen, LineColorFromTheChooserCancelKeepsIt) {
     Window t;
     ASSERT_TRUE(t.w->treeFrame->select(kFan1));
     t.table().addRemoveButton();
-    t.dialogs->colors = {QColor(255, 0, 0)};
+    t.w.dialogs->colors = {QColor(255, 0, 0)};
     t.table().pickColor();
     EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Color"), "#ff0000");
     t.table().pickColor();  // cancelled

@@ -191,7 +191,7 @@ void interpolationPlotSettingsNotebook::redraw() {
     for (const MapEntry& line : lines_) {
         const Map empty;
         const Map& setting = line.value.isMap() ? line.value.asMap() : empty;
-        auto* item = new QTreeWidgetItem({QString(), textIn(setting, "Prop"), textIn(setting, "Range")});
+        auto* item = new QTreeWidgetItem(QStringList{QString(), textIn(setting, "Prop"), textIn(setting, "Range")});
         item->setIcon(0, QPixmap::fromImage(recolorImage(swatch_, textIn(setting, "Color", QStringLiteral("#000000")))));
         item->setData(0, kRowRole, static_cast<qulonglong>(k++));
         item->setData(0, kLineRole, QString::fromStdString(line.key));
@@ -377,7 +377,7 @@ interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : S
                            {QStringLiteral("Original only"), QStringLiteral("All combinations"), QStringLiteral("Pairs")},
                            all);
     QStringList maps;
-    for (const auto& [choice, standard] : commander.colorMaps) maps << QString::fromStdString(choice);
+    for (const auto& choice : commander.colorMaps) maps << QString::fromStdString(choice.first);
     colormap = new menu(scaling->parentWidget(), commander, QStringLiteral("Color map"), maps, all);
     rpmScale = new entry(scaling->parentWidget(), commander, QStringLiteral("RPM Values"), all);
     diameterScale = new entry(scaling->parentWidget(), commander, QStringLiteral("Diameter Values"), all);
