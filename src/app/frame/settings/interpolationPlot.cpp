@@ -148,6 +148,9 @@ interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow&
     smoothing->addStretch(1);
 
     QVBoxLayout* plot = pageLayout(notebook, "Plot", commander);
+    // Each option page carries the line's "Show Plot", all three one state.
+    showPlot[2] = new checkbutton(plot->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
+    plot->addWidget(showPlot[2]);
     plot->addWidget(new button(plot->parentWidget(), commander, QStringLiteral("Line Color"), [this] { pickColor(); }));
     labelField = new menu(plot->parentWidget(), commander, QStringLiteral("Label"),
                           {QStringLiteral("Show"), QStringLiteral("Hide")}, changed);
