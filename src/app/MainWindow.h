@@ -79,6 +79,19 @@ public:
     // Writes the selected input family or fan as a workbook.
     void exportInput();
 
+    // The road of a fan family (MainWindowImport.cpp, MainWindowInterpolate.cpp,
+    // MainWindowExport.cpp): the fan worksheet names and keyword values of a
+    // workbook (both throw WorkbookOpenError), the import from the "new fan"
+    // screen, the run from the "new interpolation" screen, and the catalogs of
+    // the processed fans under a node (empty path: the selected node) with the
+    // shown screen's export settings. A failure shows a message and leaves the
+    // project as it was.
+    std::vector<std::string> readFanNames(const QString& workbook);
+    Map readFanSettings(const QString& workbook, const std::vector<std::string>& keys);
+    void importNewFan();
+    void interpolateFan();
+    void exportCatalog(const TagPath& config = {});
+
     // The project file.
     void newFile();
     bool openFile(const QString& name = {});

@@ -10,6 +10,7 @@
 #include "Look.h"
 #include "MainWindow.h"
 #include "Startup.h"
+#include "splash/Splash.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -20,6 +21,13 @@ int main(int argc, char** argv) {
     // the program was started from, before the working directory changes.
     const QString project = brovik::startupProject(QApplication::arguments(), QDir::currentPath());
     QDir::setCurrent(QApplication::applicationDirPath());
+
+    // The splash screen and the update check run here, before the window.
+    // When a verified installer was fetched it runs in place of the main
+    // window, and the program ends here.
+    if (brovik::runUpdateAtStartUp(QStringLiteral(BROVIK_VERSION_TEXT), brovik::readUpdateSettings(),
+                                   brovik::startDetachedProgram))
+        return 0;
 
     brovik::MainWindow window;
     window.setWindowTitle(QStringLiteral("Brovik"));

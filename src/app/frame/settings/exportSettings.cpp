@@ -1,0 +1,96 @@
+#include "frame/settings/exportSettings.h"
+
+#include <QGridLayout>
+
+#include "MainWindow.h"
+#include "widgets/Kit.h"
+
+namespace brovik {
+
+BROVIK_SETTING_SCREEN(exportData, "export data", exportSettings);
+
+const std::vector<std::pair<std::string, int>>& exportSettings::exportableProperties() {
+    static const std::vector<std::pair<std::string, int>> list{
+        {"Volume Flow", 0}, {"Static Pressure", 1},   {"Total Pressure", 5},   {"Power", 2},
+        {"Static Efficiency", 6}, {"Total Efficiency", 3}, {"Noise", 4}, {"FEI", 8}};
+    return list;
+}
+
+exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+    const Look& look = commander;
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, look.color("bglight"));
+    setPalette(pal);
+
+    auto* scrolled = new ScrolledWindow(this, look.color("bglight"));
+    QWidget* inner = scrolled->scrollwindow;
+    auto* grid = new QGridLayout(inner);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(static_cast<int>(look.objectDistance));
+    const int gap = static_cast<int>(look.frameDistance);
+    int row = 0;
+    auto add = [&](QWidget* w, Qt::Alignment align = {}) { grid->addWidget(w, row++, 0, align); };
+    auto space = [&](int height) { grid->setRowMinimumHeight(row++, height); };
+
+    space(gap);
+    add(new heading(inner, look, QStringLiteral("Export Data")));
+    space(gap / 2);
+    folder_ = new button(inner, look, QStringLiteral("Export Filename"), [this] { saveToPath(); });
+    add(folder_);
+    space(gap / 2);
+    columns_ = new menu(inner, look, QStringLiteral("Columns"),
+                        {QStringLiteral("Static Pressure"), QStringLiteral("Total Pressure")});
+    add(columns_);
+    columnValues_ = new entry(inner, look, QStringLiteral("Column Values"));
+    columnValues_->set(QStringLiteral("(min,max,0.125)"));
+    add(columnValues_);
+    space(gap / 2);
+    rows_ = new menu(inner, look, QStringLiteral("Rows"),
+                     {QStringLiteral("RPM / Blade Pitch"), QStringLiteral("Volume Flow")});
+    add(rows_);
+    rowValues_ = new entry(inner, look, QStringLiteral("Row Values"));
+    rowValues_->set(QStringLiteral("(min,max,25)"));
+    add(rowValues_);
+    space(gap / 2);
+    props_ = new listbox(inner, look, QStringLiteral("Choose Data to Export"));
+    for (const auto& [name, index] : exportableProperties()) props_->insert(-1, QString::fromStdString(name));
+    props_->selection_set();
+    add(props_, Qt::AlignHCenter);
+    space(gap / 2);
+    save_ = new button(inner, look, QStringLiteral("Save"), [this] { saveCatalog(); });
+    add(save_, Qt::AlignHCenter);
+    grid->setRowStretch(row, 1);
+}
+
+Value exportSettings::get() const {
+    List props;
+    for (int position : props_->curselection())
+        props.emplace_back(exportableProperties().at(static_cast<std::size_t>(position)).second);
+    Map record;
+    record.set("x", columns_->get().toStdString());
+    record.set("xValue", columnValues_->get().toStdString());
+    record.set("y", rows_->get().toStdString());
+    record.set("yValue", rowValues_->get().toStdString());
+    record.set("props", std::move(props));
+    record.set("path", filename.toStdString());
+    return Value(std::move(record));
+}
+
+void exportSettings::saveToPath() {
+    filename = commander.dialogs().folderName(QStringLiteral("Select Folder"), lastFolder_);
+    if (!filename.isEmpty()) lastFolder_ = filename;
+    setCheck(folder_->indexCheck, !filename.isEmpty(), commander);
+}
+
+void exportSettings::saveCatalog() {
+    if (filename == QStringLiteral("/")) saveToPath();
+    if (filename.isEmpty()) {
+        commander.dialogs().showError(QStringLiteral("Error"), QStringLiteral("Please choose a folder."));
+        return;
+    }
+    commander.exportCatalog();
+}
+
+}  // namespace brovik

@@ -1,0 +1,87 @@
+#pragma once
+// The import screen ("new fan"): the user opens a workbook, names the new fan
+// family, chooses the worksheets, tells which spreadsheet column holds which
+// property and gives the fan and motor data; "Import Data" hands the import
+// arguments record to the main window. A workbook with a keyword sheet fills
+// the fields from there.
+
+#include <QString>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/setting/SettingScreen.h"
+
+class QLabel;
+class QTabWidget;
+
+namespace brovik {
+
+class button;
+class entry;
+class field;
+class listbox;
+class menu;
+class spinbox;
+
+class newFanSettings : public SettingScreen {
+    Q_OBJECT
+public:
+    newFanSettings(MainWindow& commander, QWidget* parent);
+
+    // The import arguments record of the fields. Throws ImportArgumentsError
+    // (with the message for the user) when a field holds no usable value: a
+    // diameter that does not read, a column that is no letter, an
+    // installation that is not one of the chosen specification's.
+    Value get() const override;
+    // The screen keeps its fields when it is shown again.
+    void updateFrame() override {}
+
+    QString getName() const;
+    QString getFileName() const { return filename; }
+    std::vector<long long> getSpreadsheet() const;
+    // The nine column fields' numbers in field order ("A" = 0, "none" = -1),
+    // then -1.
+    std::vector<long long> getColumns() const;
+
+    // "Open File": asks for a workbook and fills the screen from it.
+    void openFile();
+    // Fills the screen from a workbook path (steps after the file dialog).
+    void openWorkbook(const QString& path);
+
+    // Field key -> widget, in field order; field key -> mark (also "Open").
+    std::vector<std::pair<std::string, field*>> widgets;
+    std::map<std::string, QLabel*> indexCheck;
+
+    // Typed access to the fields, for the main window and tests.
+    entry* entryField(const std::string& key) const;
+    menu* menuField(const std::string& key) const;
+    spinbox* columnField(const std::string& key) const;
+    listbox* fanList() const { return fanBox_; }
+    button* openButton() const { return openButton_; }
+    button* importButton() const { return importButton_; }
+    QTabWidget* notebook() const { return notebook_; }
+
+    // The change actions (also run by the widgets themselves).
+    void interpolationPropertyChanged();
+    void fanTypeChanged();
+    void specificationChanged();
+    void checkName();
+    void checkDiameter();
+    void checkColumns();
+
+private:
+    field* widget(const std::string& key) const;
+    void mark(const std::string& key, bool ok);
+    void fillFromKeywords();
+    // The fields' texts by key, the worksheet list left out.
+    Map fieldTexts() const;
+
+    QString filename;
+    QTabWidget* notebook_ = nullptr;
+    listbox* fanBox_ = nullptr;
+    button* openButton_ = nullptr;
+    button* importButton_ = nullptr;
+};
+
+}  // namespace brovik
