@@ -109,6 +109,10 @@ void Splash::receiveOffer(const std::optional<QString>& url) {
     }
     offer_ = std::make_unique<updateWindow>(*this, *url);
     connect(offer_.get(), &updateWindow::closed, this, &Splash::endCheck);
+    // Centred on the screen, above the splash.
+    offer_->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        offer_->move(screen->geometry().center() - offer_->rect().center());
     offer_->show();
     offer_->raise();
     offer_->activateWindow();
