@@ -63,7 +63,7 @@ def draw(fig):
         ax.plot(x, y, color="black", lw=0.5)
         ax.text(x[-1], y[-1], str(int(theta)), fontsize=9)
     for z, values, unit in [(ET, np.arange(50, 81, 5), "[%]"),
-                            (PW, np.linspace(PW.min(), PW.max(), 2), "[HP]")]:
+                            (PW, np.arange(PW.min(), PW.max(), 2), "[HP]")]:
         for c in values:
             # Iso-points ordered from one blade angle to the next.
             x, y = crossings(z, c)
