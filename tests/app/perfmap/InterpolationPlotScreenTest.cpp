@@ -236,3 +236,17 @@ TEST(InterpolationPlotScreen, ApplyToAllCopiesThenEditsStayWithTheSelectedFan) {
     EXPECT_TRUE(t.storedLines(kFan2).empty());
     EXPECT_TRUE(t.listed().empty());
 }
+
+TEST(InterpolationPlotScreen, ALineThatCannotBeDrawnIsNamedInAnErrorBox) {
+    Window t;
+    ASSERT_TRUE(t.w->treeFrame->select(kFan1));
+    t.w.dialogs->errors.clear();
+    t.table().rangeField->set("not a range");
+    t.table().addRemoveButton();
+    const auto named = std::find_if(t.w.dialogs->errors.begin(), t.w.dialogs->errors.end(), [](const QString& e) {
+        return e.startsWith("Error|Cannot draw the Blade Angle line with the range \"not a range\"");
+    });
+    EXPECT_NE(named, t.w.dialogs->errors.end());
+    // Nothing is validated on entry: the line is kept as typed.
+    EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Range"), "not a range");
+}
