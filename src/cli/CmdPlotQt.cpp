@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Cli.h"
 #include "frame/plots/plotCanvas.h"
@@ -13,6 +15,7 @@
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "plotting/InputPlots.h"
+#include "plotting/PerformanceMap.h"
 
 namespace brovik::cli {
 namespace {
@@ -100,9 +103,11 @@ int runPlot(const std::vector<std::string>& args) {
     }
     if (!searchNestedDict(root, path).found()) throw CliFailure("No node \"" + nodeText + "\" in the project.");
     const auto type = getSelectedType(path);
-    const bool input = !path.empty() && std::get_if<std::string>(&path.back()) &&
-                       std::get<std::string>(path.back()) == "Input Data";
-    if (!input) throw CliFailure("Only nodes under \"Input Data\" can be plotted by this command.");
+    const auto* branch = path.empty() ? nullptr : std::get_if<std::string>(&path.back());
+    const bool input = branch && *branch == "Input Data";
+    const bool processed = branch && *branch == "Processed Data" && type && *type == "Fan";
+    if (!input && !processed)
+        throw CliFailure("Only nodes under \"Input Data\" and fans under \"Processed Data\" can be plotted by this command.");
 
     application();
     plotCanvas canvas(nullptr, 9);
@@ -113,10 +118,20 @@ int runPlot(const std::vector<std::string>& args) {
     ctx.plotIndex = page;
     ctx.plotData = plotData;
     ctx.units = PlotContext::makeUnits(unitSystemOf(root, path));
-    if (auto error = updatePlot(canvas, ctx, path, type)) throw CliFailure(*error);
+    // A processed fan is drawn as its entry for the page stores it. Settings
+    // that cannot be drawn are reported one per line; the rest of the map is
+    // still drawn and written, and the exit status tells of the trouble.
+    std::vector<std::string> messages;
+    const ErrorSink collect = [&messages](const std::string& message) { messages.push_back(message); };
+    if (input) {
+        if (auto error = updatePlot(canvas, ctx, path, type)) throw CliFailure(*error);
+    } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
+        messages.push_back(*error);
+    }
     if (!canvas.writeImage(QString::fromStdString(out)))
         throw CliFailure("Cannot write file. Please close the file and try again.");
-    return 0;
+    for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+    return messages.empty() ? 0 : 1;
 }
 
 }  // namespace

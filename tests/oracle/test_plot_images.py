@@ -2,6 +2,7 @@
 by matplotlib's image reader at the asked size, the SVG parsed as XML with
 every drawn curve inside the plot area (curves are clipped before drawing,
 so no SVG reader has to honour clip paths). Bad requests fail with a message."""
+import json
 import os
 import re
 import subprocess
@@ -9,6 +10,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+import cbor2
 import matplotlib
 
 matplotlib.use("Agg")
@@ -106,6 +108,40 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode == 1 and "Cannot write file" in r.stderr, "unwritable: " + r.stderr)
     r = run("plot", "--project", project, "--node", FAN, "--out", os.path.join(tmp, "x.png"), "--options", "zoom")
     check(r.returncode == 2, "unknown option exits 2")
+
+    # A processed fan: the map of the page as its entry stores it. A line
+    # setting that cannot be drawn is said on stderr with exit 1, and the rest
+    # of the map is still written.
+    opts = {"Interpolation Name": "Run", "Angle Interpolation": ["Example"], "Angle Steps": "2",
+            "Angle Method": "cubic", "Performance Steps": "25", "Performance Method": "cubic",
+            "Extrapolate Flow": False, "Extrapolate Pressure": False, "RPM Interpolation": [],
+            "RPM Steps": "100", "RPM Method": "cubic", "Min RPM": "500", "Max RPM": "4000"}
+    opts_path = os.path.join(tmp, "options.json")
+    with open(opts_path, "w") as f:
+        json.dump(opts, f)
+    r = run("interpolate", "--project", project, "--options", opts_path)
+    check(r.returncode == 0, "interpolate: " + r.stderr)
+    with open(project, "rb") as f:
+        tree = cbor2.load(f)
+    fan = tree["Processed Data"]["Run"]["Example"]["AX-24-4B"]
+    line = {"Prop": "Blade Angle", "Range": "(min,max,5)", "Interpol": "Linear", "Label": "Show", "Tolerance": "0",
+            "Color": "#ff0000", "Close": "Automatic", "Active": True, "lw": "2", "ls": "Solid", "Precision": "0.1"}
+    fan["Entries"][0]["properties"] = {"0": line}
+    fan["Entries"][1]["properties"] = {"0": dict(line, Range="not a range"), "1": line}
+    with open(project, "wb") as f:
+        cbor2.dump(tree, f)
+    PFAN = "Processed Data/Run/Example/AX-24-4B"
+    good, bad = os.path.join(tmp, "map.png"), os.path.join(tmp, "bad.png")
+    r = run("plot", "--project", project, "--node", PFAN, "--page", "Pressure", "--out", good, "--size", "900x600")
+    check(r.returncode == 0 and r.stderr == "", "processed map: " + r.stderr)
+    if os.path.exists(good):
+        img = mpimg.imread(good)
+        red = (img[:, :, 0] > 0.8) & (img[:, :, 1] < 0.3) & (img[:, :, 2] < 0.3)
+        check(img.shape[:2] == (600, 900) and red.sum() > 200, "processed map shows the red blade-angle curves")
+    r = run("plot", "--project", project, "--node", PFAN, "--page", "Power", "--out", bad)
+    check(r.returncode == 1 and r.stderr.strip() != "" and os.path.exists(bad), "bad line setting: " + r.stderr)
+    r = run("plot", "--project", project, "--node", "Processed Data/Run/Example", "--out", bad)
+    check(r.returncode == 1 and "Processed Data" in r.stderr, "processed family refused: " + r.stderr)
 
 print("ok" if not failures else f"{len(failures)} failures")
 sys.exit(1 if failures else 0)

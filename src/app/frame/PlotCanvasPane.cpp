@@ -6,6 +6,7 @@
 #include "frame/plots/plotCanvas.h"
 #include "frame/setting/settingFrame.h"
 #include "plotting/InputPlots.h"
+#include "plotting/PerformanceMap.h"
 
 namespace brovik {
 namespace {
@@ -43,7 +44,12 @@ void drawSelection(MainWindow& commander, const TagPath& config, const std::opti
     ctx.plotIndex = commander.plotIndex;
     ctx.plotData = activePlotData(commander);
     for (std::size_t i = 0; i < ctx.units.size() && i < commander.units.size(); ++i) ctx.units[i] = commander.units[i];
-    if (auto error = updatePlot(*commander.plotCanvas, ctx, config, type))
+    // A setting of the map that cannot be drawn is reported on its own and
+    // the rest of the map is still drawn.
+    const ProcessedFanPlotter processed = processedFanPlotter([&commander](const std::string& message) {
+        commander.dialogs().showError(QStringLiteral("Error"), QString::fromStdString(message));
+    });
+    if (auto error = updatePlot(*commander.plotCanvas, ctx, config, type, processed))
         commander.dialogs().showError(QStringLiteral("Error"), QString::fromStdString(*error));
 }
 

@@ -45,7 +45,12 @@ QString ScriptedDialogs::folderName(const QString& title, const QString& startDi
     fileDialogs.push_back(title + "|" + startDir);
     return next(fileNames);
 }
-QColor ScriptedDialogs::chooseColor(const QColor&, const QString&) { return {}; }
+QColor ScriptedDialogs::chooseColor(const QColor&, const QString&) {
+    if (colors.empty()) return {};
+    const QColor c = colors.front();
+    colors.pop_front();
+    return c;
+}
 bool ScriptedDialogs::openInBrowser(const QUrl& url) {
     opened.push_back(url);
     return browserWorks;

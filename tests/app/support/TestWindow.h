@@ -2,6 +2,7 @@
 // Helpers of the app tests: a main window whose dialogs are answered from a
 // script, and small project trees.
 
+#include <QColor>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -20,6 +21,7 @@ public:
     std::deque<Answer> answers;          // for askYesNoCancel
     std::deque<bool> yesNo;              // for askYesNo
     std::deque<QString> fileNames;       // for the file and folder dialogs
+    std::deque<QColor> colors;           // for chooseColor; none left (or invalid) cancels
     std::vector<QString> questions;      // "title|text" of every question asked
     std::vector<QString> errors;         // "title|text" of every error shown
     std::vector<QString> infos;

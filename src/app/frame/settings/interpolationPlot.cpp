@@ -1,0 +1,482 @@
+#include "frame/settings/interpolationPlot.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "MainWindow.h"
+#include "model/Properties.h"
+#include "model/Records.h"
+#include "widgets/Kit.h"
+
+namespace brovik {
+
+BROVIK_SETTING_SCREEN(interpolationPlot, "interpolation plot", interpolationPlot);
+
+namespace {
+
+constexpr int kRowRole = Qt::UserRole;       // position k in the line map
+constexpr int kLineRole = Qt::UserRole + 1;  // the line id
+
+QStringList toQStrings(const std::vector<std::string>& texts) {
+    QStringList out;
+    for (const auto& t : texts) out << QString::fromStdString(t);
+    return out;
+}
+
+QStringList numbersFrom(int first, int last) {
+    QStringList out;
+    for (int i = first; i <= last; ++i) out << QString::number(i);
+    return out;
+}
+
+// Notebook captions read "  Name\t".
+QString caption(const char* word) { return QStringLiteral("  %1\t").arg(QLatin1String(word)); }
+
+QString textIn(const Map& map, std::string_view key, const QString& fallback = {}) {
+    const Value* v = map.find(key);
+    return v && v->isText() ? QString::fromStdString(v->asText()) : fallback;
+}
+
+// A notebook page: the fields one below the other, extra room at the bottom.
+QVBoxLayout* pageLayout(QTabWidget* notebook, const char* word, const Look& look) {
+    auto* page = new QWidget(notebook);
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, look.color("bglight"));
+    page->setPalette(pal);
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(static_cast<int>(look.objectDistance));
+    notebook->addTab(page, caption(word));
+    return layout;
+}
+
+QTabWidget* makeNotebook(QWidget* parent, const Look& look) {
+    auto* notebook = new QTabWidget(parent);
+    notebook->tabBar()->setFont(look.boldFont);
+    return notebook;
+}
+
+// The page's own properties for "Property to Plot".
+std::vector<std::string> pageProperties(int plotIndex) {
+    switch (plotIndex) {
+        case 2: return {"Power"};
+        case 3: return {"Static Efficiency", "Total Efficiency", "FEI"};
+        case 4: return {"Noise"};
+        default: return {};
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- line table
+
+interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow& commander, interpolationPlot& screen,
+                                                                     QWidget* parent)
+    : QWidget(parent), commander_(commander), screen_(screen) {
+    const double s = commander.screenScale;
+    swatch_ = QImage(resourcePath(QStringLiteral("solid.png")));
+    if (swatch_.isNull()) {
+        // Without the picture a plain square still shows the line colour.
+        swatch_ = QImage(24, 12, QImage::Format_RGBA8888);
+        swatch_.fill(Qt::black);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(static_cast<int>(commander.objectDistance));
+
+    auto* frame = new QFrame(this);
+    frame->setFixedSize(static_cast<int>(450 * s), static_cast<int>(450 * s));
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    tree_ = new QTreeWidget(frame);
+    tree_->setObjectName(QStringLiteral("interpolationPlotSettingsNotebook"));
+    tree_->setColumnCount(3);
+    tree_->setHeaderLabels({QString(), QStringLiteral("Property"), QStringLiteral("Range")});
+    tree_->header()->setFont(commander.boldFont);
+    tree_->setFont(commander.font);
+    tree_->setRootIsDecorated(false);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setColumnWidth(0, static_cast<int>(50 * s));
+    tree_->setColumnWidth(1, commander.settingwidth / 5);
+    tree_->setColumnWidth(2, commander.settingwidth / 5);
+    tree_->setIconSize(swatch_.size().scaled(static_cast<int>(40 * s), static_cast<int>(16 * s), Qt::KeepAspectRatio));
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    frameLayout->addWidget(tree_);
+    layout->addWidget(frame);
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { clickTree(); });
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { rightclickTree(pos); });
+
+    notebook = makeNotebook(this, commander);
+    layout->addWidget(notebook);
+    active_ = new SharedFlag(this);
+    const auto changed = [this] { changeData(); };
+    const auto add = [this] { addRemoveButton(); };
+
+    QVBoxLayout* data = pageLayout(notebook, "Data", commander);
+    showPlot[0] = new checkbutton(data->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
+    data->addWidget(showPlot[0]);
+    propField = new menu(data->parentWidget(), commander, QStringLiteral("Property to Plot"), {}, changed);
+    data->addWidget(propField);
+    rangeField = new entry(data->parentWidget(), commander, QStringLiteral("Values to Plot"), changed);
+    data->addWidget(rangeField);
+    precisionField = new entry(data->parentWidget(), commander, QStringLiteral("Precision"), changed);
+    data->addWidget(precisionField);
+    data->addWidget(new button(data->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    data->addStretch(1);
+
+    QVBoxLayout* smoothing = pageLayout(notebook, "Smoothing", commander);
+    showPlot[1] = new checkbutton(smoothing->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
+    smoothing->addWidget(showPlot[1]);
+    interpolField = new menu(smoothing->parentWidget(), commander, QStringLiteral("Smoothing Spline Order"),
+                             {QStringLiteral("Linear"), QStringLiteral("Quadratic"), QStringLiteral("Cubic")}, changed);
+    smoothing->addWidget(interpolField);
+    toleranceField = new spinbox(smoothing->parentWidget(), commander, QStringLiteral("Smoothness"), numbersFrom(0, 98),
+                                 changed);
+    smoothing->addWidget(toleranceField);
+    closeField = new menu(smoothing->parentWidget(), commander, QStringLiteral("Close Contours"),
+                          {QStringLiteral("Automatic"), QStringLiteral("Always"), QStringLiteral("Along Limits")},
+                          changed);
+    smoothing->addWidget(closeField);
+    smoothing->addWidget(new button(smoothing->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    smoothing->addStretch(1);
+
+    QVBoxLayout* plot = pageLayout(notebook, "Plot", commander);
+    // Each option page carries the line's "Show Plot", all three one state.
+    showPlot[2] = new checkbutton(plot->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
+    plot->addWidget(showPlot[2]);
+    plot->addWidget(new button(plot->parentWidget(), commander, QStringLiteral("Line Color"), [this] { pickColor(); }));
+    labelField = new menu(plot->parentWidget(), commander, QStringLiteral("Label"),
+                          {QStringLiteral("Show"), QStringLiteral("Hide")}, changed);
+    plot->addWidget(labelField);
+    styleField = new menu(plot->parentWidget(), commander, QStringLiteral("Line Style"),
+                          {QStringLiteral("Solid"), QStringLiteral("Dashed")}, changed);
+    plot->addWidget(styleField);
+    widthField = new spinbox(plot->parentWidget(), commander, QStringLiteral("Line Thickness"), numbersFrom(1, 9),
+                             changed);
+    plot->addWidget(widthField);
+    plot->addWidget(new button(plot->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    plot->addStretch(1);
+
+    // The fields start with the defaults of a new line.
+    lines_.set("default", defaultLineSetting("Blade Angle"));
+    updateEntry("default");
+    lines_ = Map{};
+    refreshPropertyChoices();
+}
+
+void interpolationPlotSettingsNotebook::updateData(const Value& record) {
+    const Value* properties = record.get("properties");
+    lines_ = properties && properties->isMap() ? properties->asMap() : Map{};
+    refreshPropertyChoices();
+    redraw();
+}
+
+void interpolationPlotSettingsNotebook::refreshPropertyChoices() {
+    std::vector<std::string> choices = pageProperties(commander_.plotIndex);
+    choices.push_back(screen_.interpolationProperty());
+    for (const auto& c : commander_.interpolationPlotChoices) choices.push_back(c);
+    propField->setValues(toQStrings(choices));
+}
+
+void interpolationPlotSettingsNotebook::redraw() {
+    {
+        const QSignalBlocker block(tree_);
+        tree_->clear();
+    }
+    std::size_t k = 0;
+    for (const MapEntry& line : lines_) {
+        const Map empty;
+        const Map& setting = line.value.isMap() ? line.value.asMap() : empty;
+        auto* item = new QTreeWidgetItem(QStringList{QString(), textIn(setting, "Prop"), textIn(setting, "Range")});
+        item->setIcon(0, QPixmap::fromImage(recolorImage(swatch_, textIn(setting, "Color", QStringLiteral("#000000")))));
+        item->setData(0, kRowRole, static_cast<qulonglong>(k++));
+        item->setData(0, kLineRole, QString::fromStdString(line.key));
+        tree_->insertTopLevelItem(0, item);
+    }
+    refreshPropertyChoices();
+    const QString shown = propField->get();
+    if (shown == QLatin1String("Blade Angle") || shown == QLatin1String("RPM"))
+        propField->set(QString::fromStdString(screen_.interpolationProperty()));
+    if (tree_->topLevelItemCount() > 0) {
+        selectRow(0);
+        tree_->setFocus();
+    }
+}
+
+void interpolationPlotSettingsNotebook::selectRow(int row) {
+    QTreeWidgetItem* item = tree_->topLevelItem(row);
+    if (!item) return;
+    tree_->setCurrentItem(item);
+    item->setSelected(true);
+    clickTree();
+}
+
+std::string interpolationPlotSettingsNotebook::selectedLine() const {
+    const auto selected = tree_->selectedItems();
+    if (selected.isEmpty()) return {};
+    return selected.front()->data(0, kLineRole).toString().toStdString();
+}
+
+void interpolationPlotSettingsNotebook::clickTree() {
+    const std::string id = selectedLine();
+    if (!id.empty()) updateEntry(id);
+}
+
+void interpolationPlotSettingsNotebook::updateEntry(const std::string& lineId) {
+    const Value* line = lines_.find(lineId);
+    if (!line || !line->isMap()) return;
+    const Map& setting = line->asMap();
+    for (const MapEntry& e : setting) {
+        const QString text = e.value.isText() ? QString::fromStdString(e.value.asText()) : QString();
+        if (e.key == "Prop") propField->set(text);
+        else if (e.key == "Range") rangeField->set(text);
+        else if (e.key == "Precision") precisionField->set(text);
+        else if (e.key == "Interpol") interpolField->set(text);
+        else if (e.key == "Tolerance") toleranceField->set(text);
+        else if (e.key == "Close") closeField->set(text);
+        else if (e.key == "Label") labelField->set(text);
+        else if (e.key == "ls") styleField->set(text);
+        else if (e.key == "lw") widthField->set(text);
+        else if (e.key == "Color") color_ = text;
+        else if (e.key == "Active" && e.value.isBool()) active_->set(e.value.asBool());
+    }
+}
+
+Map interpolationPlotSettingsNotebook::getLine() const {
+    return Map{
+        {"Prop", propField->get().toStdString()},
+        {"Range", rangeField->get().toStdString()},
+        {"Interpol", interpolField->get().toStdString()},
+        {"Label", labelField->get().toStdString()},
+        {"Tolerance", toleranceField->get().toStdString()},
+        {"Color", color_.toStdString()},
+        {"Close", closeField->get().toStdString()},
+        {"Active", active_->get()},
+        {"lw", widthField->get().toStdString()},
+        {"ls", styleField->get().toStdString()},
+        {"Precision", precisionField->get().toStdString()},
+    };
+}
+
+void interpolationPlotSettingsNotebook::changeData() {
+    const std::string id = selectedLine();
+    if (!id.empty()) {
+        lines_.set(id, getLine());
+        redraw();
+        for (int row = 0; row < tree_->topLevelItemCount(); ++row)
+            if (tree_->topLevelItem(row)->data(0, kLineRole).toString().toStdString() == id) selectRow(row);
+    }
+    commander_.updateEntry("all");
+}
+
+void interpolationPlotSettingsNotebook::addRemoveButton() {
+    lines_.set(nextLineId(lines_), getLine());
+    redraw();
+    commander_.updateEntry("all");
+}
+
+void interpolationPlotSettingsNotebook::removeLine() {
+    const std::string id = selectedLine();
+    if (id.empty() || !lines_.erase(id)) return;
+    redraw();
+    commander_.updateEntry("all");
+}
+
+QMenu* interpolationPlotSettingsNotebook::lineMenu() {
+    if (!menu_) {
+        menu_ = new QMenu(this);
+        commander_.styleMenu(menu_);
+        connect(menu_->addAction(QStringLiteral("Remove Line")), &QAction::triggered, this, [this] {
+            // Only the row the menu was opened on is removed.
+            if (menu_->property("row").toBool()) removeLine();
+        });
+    }
+    return menu_;
+}
+
+void interpolationPlotSettingsNotebook::rightclickTree(const QPoint& pos) {
+    QTreeWidgetItem* item = tree_->itemAt(pos);
+    if (item) {
+        tree_->setCurrentItem(item);
+        item->setSelected(true);
+    }
+    QMenu* m = lineMenu();
+    m->setProperty("row", item != nullptr);
+    m->popup(tree_->viewport()->mapToGlobal(pos));
+}
+
+void interpolationPlotSettingsNotebook::pickColor() {
+    const QColor picked = commander_.dialogs().chooseColor(QColor(color_), QStringLiteral("Line Color"));
+    if (!picked.isValid()) return;
+    color_ = picked.name(QColor::HexRgb);
+    changeData();
+}
+
+QImage interpolationPlotSettingsNotebook::recolorImage(const QImage& image, const QString& color) {
+    QImage out = image.convertToFormat(QImage::Format_RGBA8888);
+    const QColor c(color);
+    if (!c.isValid()) return out;
+    const uchar r = static_cast<uchar>(c.red()), g = static_cast<uchar>(c.green()), b = static_cast<uchar>(c.blue());
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* px = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x, px += 4) {
+            if (px[0] == 0 && px[1] == 0 && px[2] == 0) {
+                px[0] = r;
+                px[1] = g;
+                px[2] = b;
+            }
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- screen
+
+interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, commander.color("bglight"));
+    setPalette(pal);
+
+    auto* scrolled = new ScrolledWindow(this, commander.color("bglight"));
+    QWidget* inner = scrolled->scrollwindow;
+    auto* grid = new QGridLayout(inner);
+    grid->setVerticalSpacing(static_cast<int>(commander.objectDistance));
+    int row = 0;
+    grid->addWidget(new heading(inner, commander, QStringLiteral("Plot Settings: Processed Data")), row++, 0);
+
+    notebook = makeNotebook(inner, commander);
+    const auto prop = [this] { changeData("Prop"); };
+    const auto all = [this] { changeData("all"); };
+    const QStringList axisChoices = toQStrings(commander.interpolationPlotChoices);
+
+    QVBoxLayout* axis = pageLayout(notebook, "Axis", commander);
+    yChoice = new menu(axis->parentWidget(), commander, QStringLiteral("Y-Axis Property"), axisChoices, prop);
+    xChoice = new menu(axis->parentWidget(), commander, QStringLiteral("X-Axis Property"), axisChoices, prop);
+    QStringList rawChoices{QStringLiteral("None")};
+    for (auto name : dataIndices) rawChoices << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    rawData = new menu(axis->parentWidget(), commander, QStringLiteral("Plot Raw Data"), rawChoices, prop);
+    for (QWidget* w : {static_cast<QWidget*>(yChoice), static_cast<QWidget*>(xChoice), static_cast<QWidget*>(rawData)})
+        axis->addWidget(w);
+    axis->addStretch(1);
+
+    QVBoxLayout* labels = pageLayout(notebook, "Label", commander);
+    title = new entry(labels->parentWidget(), commander, QStringLiteral("Plot Title"), [this] { changeData("Title"); });
+    yLabel = new entry(labels->parentWidget(), commander, QStringLiteral("Y-Axis Label"), [this] { changeData("Label"); });
+    xLabel = new entry(labels->parentWidget(), commander, QStringLiteral("X-Axis Label"), [this] { changeData("Label"); });
+    for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(yLabel), static_cast<QWidget*>(xLabel)})
+        labels->addWidget(w);
+    labels->addStretch(1);
+
+    QVBoxLayout* scaling = pageLayout(notebook, "Scaling", commander);
+    scaleOption = new menu(scaling->parentWidget(), commander, QStringLiteral("Plot scaled version"),
+                           {QStringLiteral("Original only"), QStringLiteral("All combinations"), QStringLiteral("Pairs")},
+                           all);
+    QStringList maps;
+    for (const auto& choice : commander.colorMaps) maps << QString::fromStdString(choice.first);
+    colormap = new menu(scaling->parentWidget(), commander, QStringLiteral("Color map"), maps, all);
+    rpmScale = new entry(scaling->parentWidget(), commander, QStringLiteral("RPM Values"), all);
+    diameterScale = new entry(scaling->parentWidget(), commander, QStringLiteral("Diameter Values"), all);
+    for (QWidget* w : {static_cast<QWidget*>(scaleOption), static_cast<QWidget*>(colormap),
+                       static_cast<QWidget*>(rpmScale), static_cast<QWidget*>(diameterScale)})
+        scaling->addWidget(w);
+    scaling->addStretch(1);
+    grid->addWidget(notebook, row++, 0);
+
+    grid->setRowMinimumHeight(row++, static_cast<int>(commander.frameDistance));
+    grid->addWidget(new heading(inner, commander, QStringLiteral("Plot Objects")), row++, 0);
+    lineTable = new interpolationPlotSettingsNotebook(commander, *this, inner);
+    grid->addWidget(lineTable, row++, 0);
+    grid->setRowMinimumHeight(row++, static_cast<int>(commander.frameDistance));
+    grid->addWidget(new button(inner, commander, QStringLiteral("Apply to all"),
+                               [&commander] { commander.applyEntryToFanFamily(); }),
+                    row++, 0);
+    grid->setRowStretch(row, 1);
+
+    record_ = Value(defaultPlotEntry("Blade Angle"));
+    redraw();
+}
+
+std::string interpolationPlot::interpolationProperty() const {
+    return record_.textOr("Interpolation Property", "Blade Angle");
+}
+
+void interpolationPlot::updateFrame() {
+    record_ = commander.getEntryData();
+    redraw();
+    lineTable->updateData(record_);
+}
+
+void interpolationPlot::redraw() {
+    const Value* axis = record_.get("axis");
+    if (axis && axis->isMap() && !axis->asMap().empty()) {
+        const Map& a = axis->asMap();
+        yChoice->set(textIn(a, "Ychoice"));
+        xChoice->set(textIn(a, "Xchoice"));
+        rawData->set(textIn(a, "rawData"));
+        title->set(textIn(a, "Title"));
+        yLabel->set(textIn(a, "Ylab"));
+        xLabel->set(textIn(a, "Xlab"));
+        scaleOption->set(textIn(a, "scaleOption"));
+        colormap->set(textIn(a, "colormap"));
+        rpmScale->set(textIn(a, "rpmScale"));
+        diameterScale->set(textIn(a, "diameterScale"));
+    }
+    // The speeds of a speed-line fan are its own lines: nothing to scale to.
+    rpmScale->setEnabled(interpolationProperty() != "RPM");
+}
+
+void interpolationPlot::changePlotChoices(const std::vector<std::string>& choices,
+                                          const std::vector<std::string>& units) {
+    choices_ = choices;
+    units_ = units;
+    yChoice->setValues(toQStrings(choices));
+    xChoice->setValues(toQStrings(choices));
+}
+
+QString interpolationPlot::unitOf(const QString& choice) const {
+    for (std::size_t i = 0; i < choices_.size() && i < units_.size(); ++i)
+        if (choices_[i] == choice.toStdString()) return QString::fromStdString(units_[i]);
+    return QStringLiteral(" ");
+}
+
+void interpolationPlot::changeData(const std::string& plot) {
+    std::string kind = plot;
+    if (kind == "Prop" || kind == "all") {
+        yLabel->set(yChoice->get() + QLatin1Char(' ') + unitOf(yChoice->get()));
+        xLabel->set(xChoice->get() + QLatin1Char(' ') + unitOf(xChoice->get()));
+        kind = "all";
+    }
+    commander.updateEntry(kind);
+}
+
+Value interpolationPlot::updateData() const {
+    Map axis{
+        {"Xlab", xLabel->get().toStdString()},
+        {"Ylab", yLabel->get().toStdString()},
+        {"Xchoice", xChoice->get().toStdString()},
+        {"Ychoice", yChoice->get().toStdString()},
+        {"Title", title->get().toStdString()},
+        {"rawData", rawData->get().toStdString()},
+        {"rpmScale", rpmScale->get().toStdString()},
+        {"diameterScale", diameterScale->get().toStdString()},
+        {"scaleOption", scaleOption->get().toStdString()},
+        {"colormap", colormap->get().toStdString()},
+    };
+    Map record;
+    record.set("axis", std::move(axis));
+    record.set("properties", lineTable->lines());
+    if (const Value* ip = record_.get("Interpolation Property")) record.set("Interpolation Property", *ip);
+    return Value(std::move(record));
+}
+
+Value interpolationPlot::get() const { return updateData(); }
+
+}  // namespace brovik

@@ -1,0 +1,139 @@
+#pragma once
+// The "interpolation plot" screen: the performance-map settings of the
+// selected processed fan on the current plot page. Three notebook pages
+// ("Axis", "Label", "Scaling") hold the axis settings; the line table below
+// lists the page's line settings (blade-angle or speed curves, iso-lines,
+// constant-value lines) and edits them. Every change is stored at once as
+// the fan's entry of the page and the map is redrawn.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "frame/setting/SettingScreen.h"
+
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QMenu;
+
+namespace brovik {
+
+class checkbutton;
+class entry;
+class menu;
+class spinbox;
+class SharedFlag;
+class interpolationPlot;
+
+// The line table of the performance-map settings: the list of line settings
+// (most recent on top) and the option pages "Data", "Smoothing", "Plot".
+class interpolationPlotSettingsNotebook : public QWidget {
+    Q_OBJECT
+public:
+    interpolationPlotSettingsNotebook(MainWindow& commander, interpolationPlot& screen, QWidget* parent);
+
+    // Takes a copy of the record's line settings, then redraws the list.
+    void updateData(const Value& record);
+    // Refills the list from the line map and selects the top row.
+    void redraw();
+    // Loads the selected row's line setting into the option fields.
+    void clickTree();
+    // Loads one line setting into the option fields.
+    void updateEntry(const std::string& lineId);
+    // Selects the row under pos (list coordinates) and offers "Remove Line".
+    void rightclickTree(const QPoint& pos);
+    // The line setting the option fields show.
+    Map getLine() const;
+    // A field changed: the selected line takes the fields, then the entry is stored.
+    void changeData();
+    // "Add as New": the fields become a new line setting.
+    void addRemoveButton();
+    // "Remove Line": deletes the selected line setting.
+    void removeLine();
+    // "Line Color": the colour chooser; cancelling changes nothing.
+    void pickColor();
+    // The property choices of the current page and fan.
+    void refreshPropertyChoices();
+
+    // The image in RGBA with every pure black pixel painted in the colour;
+    // other pixels and all alpha values stay.
+    static QImage recolorImage(const QImage& image, const QString& color);
+
+    const Map& lines() const { return lines_; }
+    QTreeWidget* tree() const { return tree_; }
+    // The line id of the selected row, empty without selection.
+    std::string selectedLine() const;
+    // The right-click menu (built on demand, owned by the table).
+    QMenu* lineMenu();
+    QString currentColor() const { return color_; }
+
+    checkbutton* showPlot[3] = {};
+    menu* propField = nullptr;
+    entry* rangeField = nullptr;
+    entry* precisionField = nullptr;
+    menu* interpolField = nullptr;
+    spinbox* toleranceField = nullptr;
+    menu* closeField = nullptr;
+    menu* labelField = nullptr;
+    menu* styleField = nullptr;
+    spinbox* widthField = nullptr;
+    QTabWidget* notebook = nullptr;
+
+private:
+    void selectRow(int row);
+    MainWindow& commander_;
+    interpolationPlot& screen_;
+    Map lines_;
+    QString color_ = QStringLiteral("#000000");
+    QImage swatch_;
+    QTreeWidget* tree_ = nullptr;
+    SharedFlag* active_ = nullptr;
+    QMenu* menu_ = nullptr;
+};
+
+class interpolationPlot : public SettingScreen {
+    Q_OBJECT
+public:
+    interpolationPlot(MainWindow& commander, QWidget* parent);
+
+    // The record: "properties", "axis" and the "Interpolation Property" of
+    // the record last fetched.
+    Value get() const override;
+    // Reloads the fields and the line table from the selected fan's entry.
+    void updateFrame() override;
+    void changePlotChoices(const std::vector<std::string>& choices, const std::vector<std::string>& units) override;
+
+    // Sets the axis fields from the fetched record; "RPM Values" is off for speed fans.
+    void redraw();
+    // "Title", "Label", "Prop" or "all": stores the entry and redraws as much.
+    void changeData(const std::string& plot = "all");
+    // The record from the fields and the line table.
+    Value updateData() const;
+
+    // The fan's interpolation property as last fetched ("Blade Angle" when the entry has none).
+    std::string interpolationProperty() const;
+
+    menu* yChoice = nullptr;
+    menu* xChoice = nullptr;
+    menu* rawData = nullptr;
+    entry* title = nullptr;
+    entry* yLabel = nullptr;
+    entry* xLabel = nullptr;
+    menu* scaleOption = nullptr;
+    menu* colormap = nullptr;
+    entry* rpmScale = nullptr;
+    entry* diameterScale = nullptr;
+    QTabWidget* notebook = nullptr;
+    interpolationPlotSettingsNotebook* lineTable = nullptr;
+
+private:
+    QString unitOf(const QString& choice) const;
+    Value record_;
+    std::vector<std::string> choices_;
+    std::vector<std::string> units_;
+};
+
+}  // namespace brovik
