@@ -60,6 +60,8 @@ std::string readTextFile(const std::string& path);
 Value readJsonFile(const std::string& path);
 // Reads all of standard input.
 std::string readStdin();
+// Reads standard input as one JSON record; CliFailure with the reason.
+Value readJsonStdin();
 
 // Loads a project; CliFailure with the window's open error text.
 Value loadProjectOrFail(const std::string& path);

@@ -103,6 +103,14 @@ std::string readStdin() {
     return ss.str();
 }
 
+Value readJsonStdin() {
+    try {
+        return parseJson(readStdin());
+    } catch (const JsonError& e) {
+        throw CliFailure(std::string("cannot read the input record: ") + e.what());
+    }
+}
+
 Value loadProjectOrFail(const std::string& path) {
     try {
         return loadProject(path);

@@ -54,12 +54,7 @@ std::size_t propertyOf(const Value& in, const char* key, std::size_t fallback) {
 int runContours(const std::vector<std::string>& args) {
     ParsedArgs a = parseArgs(args, {});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
-    Value in;
-    try {
-        in = parseJson(readStdin());
-    } catch (const JsonError& e) {
-        throw CliFailure(std::string("cannot read the input record: ") + e.what());
-    }
+    Value in = readJsonStdin();
     if (!in.isMap() || !in.get("data")) throw CliFailure("the input must be a JSON object with \"data\"");
     NumArray data = readFanArray(*in.get("data"));
     const std::size_t quantity = propertyOf(in, "quantity", 3);

@@ -33,12 +33,7 @@ std::vector<double> numbersOf(const Value* v, const char* key) {
 int runFitCurve(const std::vector<std::string>& args) {
     ParsedArgs a = parseArgs(args, {});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
-    Value in;
-    try {
-        in = parseJson(readStdin());
-    } catch (const JsonError& e) {
-        throw CliFailure(std::string("cannot read the input record: ") + e.what());
-    }
+    Value in = readJsonStdin();
     if (!in.isMap()) throw CliFailure("the input must be a JSON object");
 
     Map out;
