@@ -4,15 +4,22 @@
 // folder and the input data into a workbook; the files are read back with
 // xlrd.
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
+
+#include "plotting/InputPlots.h"
+#include "plotting/PerformanceMap.h"
+#include "plotting/RecordingCanvas.h"
 
 #include "ScreenSupport.h"
 #include "frame/setting/settingFrame.h"
 #include "frame/settings/exportSettings.h"
+#include "frame/settings/interpolationPlot.h"
 #include "frame/settings/newInterpolationSettings.h"
 #include "frame/tree/InterpolationTree.h"
 
@@ -102,6 +109,43 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
         EXPECT_TRUE(entry.asMap().at("properties").asMap().empty());
     }
     EXPECT_EQ(w->getEntryData(), entries[0]);
+
+    // Add an iso-efficiency line on the "Efficiency" page as the user does:
+    // property and values in the fields, then "Add as New".
+    w->updatePlotValue(3);
+    auto* mapScreen = dynamic_cast<interpolationPlot*>(w->optionFrame->frame());
+    ASSERT_NE(mapScreen, nullptr);
+    interpolationPlotSettingsNotebook& lines = *mapScreen->lineTable;
+    QComboBox* prop = lines.propField->control();
+    const int at = prop->findText("Total Efficiency");
+    ASSERT_GE(at, 0);
+    prop->setCurrentIndex(at);
+    emit prop->activated(at);
+    lines.rangeField->set("(50,80,5)");
+    lines.addRemoveButton();
+    const Map& stored = findNode(w->fanData, kProcessedFan)->asMap().at("Entries").asList()[2].asMap();
+    ASSERT_EQ(stored.at("properties").asMap().size(), 1u);
+    const Value& iso = stored.at("properties").asMap().entry(0).value;
+    EXPECT_EQ(iso.textOr("Prop"), "Total Efficiency");
+    EXPECT_EQ(iso.textOr("Range"), "(50,80,5)");
+
+    // The map of the selection, drawn onto a recording canvas: the iso-lines
+    // carry their percentages and no setting reports a problem.
+    RecordingCanvas canvas;
+    PlotContext ctx;
+    ctx.root = &w->fanData;
+    ctx.plotIndex = w->plotIndex;
+    std::vector<std::string> problems;
+    auto error = updatePlot(canvas, ctx, kProcessedFan, std::string("Fan"),
+                            processedFanPlotter([&](const std::string& m) { problems.push_back(m); }));
+    EXPECT_FALSE(error) << *error;
+    EXPECT_TRUE(problems.empty());
+    ASSERT_FALSE(canvas.curves.empty());
+    std::set<std::string> labels;
+    for (const auto& curve : canvas.curves)
+        if (curve.label) labels.insert(curve.label->text);
+    EXPECT_TRUE(labels.count("50 [%]") || labels.count("55 [%]") || labels.count("60 [%]"));
+    for (const auto& label : labels) EXPECT_NE(label.find(" [%]"), std::string::npos) << label;
 
     // "Export Data" on the run: catalogs of its four fans into a folder.
     ASSERT_TRUE(w->treeFrame->select(kRun));
