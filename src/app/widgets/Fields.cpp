@@ -11,14 +11,14 @@
 
 namespace brovik {
 
-namespace {
-
 void paintBackground(QWidget* w, const Look& host) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, host.color("bglight"));
     w->setPalette(pal);
 }
+
+namespace {
 
 void paintText(QLabel* l, const QColor& color) {
     QPalette pal = l->palette();

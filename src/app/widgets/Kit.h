@@ -39,6 +39,9 @@ using Command = std::function<void()>;
 inline const QString kCheckOk = QStringLiteral("\u2713");   // ✓
 inline const QString kCheckBad = QStringLiteral("\u2718");  // ✘
 
+// Fills a widget's background with the host's "bglight".
+void paintBackground(QWidget* w, const Look& host);
+
 // Sets a mark: "✓" in "green" when ok, "✘" in "red" when not.
 void setCheck(QLabel* mark, bool ok, const Look& host);
 // The colour a mark (or any label) shows its text in.

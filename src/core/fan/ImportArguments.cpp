@@ -8,13 +8,13 @@
 namespace brovik {
 namespace {
 
-struct Specification {
+struct FanSpecification {
     const char* name;
     std::vector<TestCode> codes;
 };
 struct FanType {
     const char* name;
-    std::vector<Specification> specifications;
+    std::vector<FanSpecification> fanSpecs;
 };
 
 const std::vector<FanType>& testedFan() {
@@ -101,14 +101,14 @@ const std::vector<std::string>& fanTypes() {
 std::vector<std::string> fanSpecifications(std::string_view fanType) {
     std::vector<std::string> out;
     if (const FanType* t = findType(fanType))
-        for (const auto& s : t->specifications) out.emplace_back(s.name);
+        for (const auto& s : t->fanSpecs) out.emplace_back(s.name);
     return out;
 }
 
-std::vector<TestCode> fanTestCodes(std::string_view fanType, std::string_view specification) {
+std::vector<TestCode> fanTestCodes(std::string_view fanType, std::string_view fanSpec) {
     if (const FanType* t = findType(fanType))
-        for (const auto& s : t->specifications)
-            if (specification == s.name) return s.codes;
+        for (const auto& s : t->fanSpecs)
+            if (fanSpec == s.name) return s.codes;
     return {};
 }
 
@@ -123,9 +123,9 @@ std::string installationText(char code) {
     }
 }
 
-std::vector<std::string> fanInstallations(std::string_view fanType, std::string_view specification) {
+std::vector<std::string> fanInstallations(std::string_view fanType, std::string_view fanSpec) {
     std::vector<std::string> out;
-    for (const TestCode& c : fanTestCodes(fanType, specification)) out.push_back(installationText(c.code));
+    for (const TestCode& c : fanTestCodes(fanType, fanSpec)) out.push_back(installationText(c.code));
     return out;
 }
 
@@ -180,17 +180,17 @@ Map importArguments(const Map& fields, const std::string& fileName, const std::v
     const std::string drive = choice(fields, "Motor Drive", kDrives);
     const std::string frequency = choice(fields, "Supply Frequency", kFrequencies);
     const std::string type = choice(fields, "Fan Type", fanTypes());
-    const std::string specification = choice(fields, "Fan Specification", fanSpecifications(type));
+    const std::string fanSpec = choice(fields, "Fan Specification", fanSpecifications(type));
     const std::string installation = fieldText(fields, "Fan Installation");
     int feiBase = 0;
-    for (const TestCode& c : fanTestCodes(type, specification))
+    for (const TestCode& c : fanTestCodes(type, fanSpec))
         if (installationText(c.code) == installation) {
             feiBase = c.feiBase;
             break;
         }
     if (feiBase == 0)
         throw ImportArgumentsError("\"" + installation + "\" is not an installation of " + type + " " +
-                                   specification + " fans.");
+                                   fanSpec + " fans.");
     const double diameter = diameterOf(fieldText(fields, "Fan Outlet Diameter"));
 
     List configurations;

@@ -25,7 +25,7 @@ const std::vector<std::string>& importFieldKeys();
 // The nine column fields, "Property" first ("Property", "Volume Flow", ...).
 const std::vector<std::string>& importColumnFields();
 
-// The fan type table: types, their specifications, and per specification the
+// The fan type table: types, their "Fan Specification" choices, and per choice the
 // test codes of the installations with the FEI base each implies.
 struct TestCode {
     char code;
@@ -33,14 +33,14 @@ struct TestCode {
 };
 const std::vector<std::string>& fanTypes();
 std::vector<std::string> fanSpecifications(std::string_view fanType);
-std::vector<TestCode> fanTestCodes(std::string_view fanType, std::string_view specification);
+std::vector<TestCode> fanTestCodes(std::string_view fanType, std::string_view fanSpec);
 // "Free inlet, free outlet with partition" for 'A', ...; empty for an unknown code.
 std::string installationText(char code);
-// Installation texts of a specification, in table order.
-std::vector<std::string> fanInstallations(std::string_view fanType, std::string_view specification);
+// Installation texts of a "Fan Specification" choice, in table order.
+std::vector<std::string> fanInstallations(std::string_view fanType, std::string_view fanSpec);
 
 // The screen's start values: field key -> text, in field order, without the
-// worksheet list. Specification and installation are the first of their lists.
+// worksheet list. "Fan Specification" and installation are the first of their lists.
 Map defaultImportFields();
 
 // Fills fields from keyword values (field key -> value, Null or missing for

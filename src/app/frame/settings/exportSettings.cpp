@@ -18,10 +18,7 @@ const std::vector<std::pair<std::string, int>>& exportSettings::exportableProper
 
 exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
     const Look& look = commander;
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, look.color("bglight"));
-    setPalette(pal);
+    paintBackground(this, look);
 
     auto* scrolled = new ScrolledWindow(this, look.color("bglight"));
     QWidget* inner = scrolled->scrollwindow;

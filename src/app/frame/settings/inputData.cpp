@@ -22,10 +22,7 @@ QStringList toQStrings(const std::vector<std::string>& texts) {
 }  // namespace
 
 inputData::inputData(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, commander.color("bglight"));
-    setPalette(pal);
+    paintBackground(this, commander);
 
     auto* scrolled = new ScrolledWindow(this, commander.color("bglight"));
     auto* grid = new QGridLayout(scrolled->scrollwindow);

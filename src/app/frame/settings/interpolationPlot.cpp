@@ -46,10 +46,7 @@ QString textIn(const Map& map, std::string_view key, const QString& fallback = {
 // A notebook page: the fields one below the other, extra room at the bottom.
 QVBoxLayout* pageLayout(QTabWidget* notebook, const char* word, const Look& look) {
     auto* page = new QWidget(notebook);
-    page->setAutoFillBackground(true);
-    QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, look.color("bglight"));
-    page->setPalette(pal);
+    paintBackground(page, look);
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(static_cast<int>(look.objectDistance));
     notebook->addTab(page, caption(word));
@@ -340,10 +337,7 @@ QImage interpolationPlotSettingsNotebook::recolorImage(const QImage& image, cons
 // ---------------------------------------------------------------- screen
 
 interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, commander.color("bglight"));
-    setPalette(pal);
+    paintBackground(this, commander);
 
     auto* scrolled = new ScrolledWindow(this, commander.color("bglight"));
     QWidget* inner = scrolled->scrollwindow;

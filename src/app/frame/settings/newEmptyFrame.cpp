@@ -3,16 +3,14 @@
 #include <QGridLayout>
 
 #include "MainWindow.h"
+#include "widgets/Kit.h"
 
 namespace brovik {
 
 BROVIK_SETTING_SCREEN(empty, "empty", newEmptyFrame);
 
 newEmptyFrame::newEmptyFrame(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, commander.color("bglight"));
-    setPalette(pal);
+    paintBackground(this, commander);
     auto* grid = new QGridLayout(this);
     grid->setRowMinimumHeight(0, 50);
     grid->setRowStretch(1, 1);

@@ -47,10 +47,7 @@ struct Page {
 
 Page makePage(QTabWidget* notebook, const Look& look, const QString& title) {
     auto* w = new QWidget(notebook);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, look.color("bglight"));
-    w->setPalette(pal);
+    paintBackground(w, look);
     auto* grid = new QGridLayout(w);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);
@@ -66,10 +63,7 @@ Page makePage(QTabWidget* notebook, const Look& look, const QString& title) {
 
 newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
     const Look& look = commander;
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, look.color("bglight"));
-    setPalette(pal);
+    paintBackground(this, look);
 
     auto* scrolled = new ScrolledWindow(this, look.color("bglight"));
     QWidget* inner = scrolled->scrollwindow;
@@ -168,7 +162,7 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
     // their place within the screen's width.
     for (field* f : findChildren<field*>()) f->captionLabel()->setWordWrap(true);
 
-    // Start values: the property column's label, then the specification and
+    // Start values: the property column's label, then the "Fan Specification" and
     // installation lists of the first fan type.
     interpolationPropertyChanged();
     fanTypeChanged();
@@ -235,10 +229,10 @@ void newFanSettings::interpolationPropertyChanged() {
 }
 
 void newFanSettings::fanTypeChanged() {
-    menu* specification = menuField("Fan Specification");
+    menu* fanSpec = menuField("Fan Specification");
     const QStringList specs = qList(fanSpecifications(menuField("Fan Type")->get().toStdString()));
-    specification->setValues(specs);
-    specification->set(specs.isEmpty() ? QString() : specs.front());
+    fanSpec->setValues(specs);
+    fanSpec->set(specs.isEmpty() ? QString() : specs.front());
     specificationChanged();
 }
 

@@ -32,7 +32,7 @@ public:
     // The import arguments record of the fields. Throws ImportArgumentsError
     // (with the message for the user) when a field holds no usable value: a
     // diameter that does not read, a column that is no letter, an
-    // installation that is not one of the chosen specification's.
+    // installation that is not one of the chosen "Fan Specification"'s.
     Value get() const override;
     // The screen keeps its fields when it is shown again.
     void updateFrame() override {}

@@ -52,10 +52,7 @@ Column makeColumn(QWidget* w, const Look& look, int indent) {
 newInterpolationSettings::newInterpolationSettings(MainWindow& commander, QWidget* parent)
     : SettingScreen(commander, parent) {
     const Look& look = commander;
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, look.color("bglight"));
-    setPalette(pal);
+    paintBackground(this, look);
     const int gap = static_cast<int>(look.frameDistance);
 
     auto* scrolled = new ScrolledWindow(this, look.color("bglight"));
@@ -90,8 +87,7 @@ newInterpolationSettings::newInterpolationSettings(MainWindow& commander, QWidge
 
     auto page = [&](const QString& title) {
         auto* w = new QWidget(notebook_);
-        w->setAutoFillBackground(true);
-        w->setPalette(pal);
+        paintBackground(w, look);
         notebook_->addTab(w, QStringLiteral("  ") + title + QStringLiteral("  "));
         Column c = makeColumn(w, look, gap / 2);
         c.space(gap / 2);
