@@ -5,6 +5,8 @@
 #include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
@@ -431,6 +433,61 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
     const bool ok = suffix == "png" ? savePng(path, w, h) : saveRastered(path, w, h, 1.0, suffix.toLatin1().constData());
     if (!ok) return std::nullopt;
     return path;
+}
+
+bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pixels) {
+    const int w = std::max(1, width()), h = std::max(1, height());
+    const double sx = double(pixels.width()) / w, sy = double(pixels.height()) / h;
+    dirty_ = false;
+    layoutScene();
+    QCPPainter painter;
+    // Drawn larger, cosmetic pens would stay one pixel wide.
+    const auto beginScaled = [&](QPaintDevice* target) {
+        if (!painter.begin(target)) return false;
+        if (sx != 1.0 || sy != 1.0) {
+            painter.setMode(QCPPainter::pmNonCosmetic);
+            painter.scale(sx, sy);
+        }
+        return true;
+    };
+    switch (format) {
+        case PictureFormat::Png: {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(mBackgroundBrush.style() == Qt::SolidPattern ? mBackgroundBrush.color() : QColor(Qt::transparent));
+            if (!beginScaled(&image)) return false;
+            toPainter(&painter, w, h);
+            painter.end();
+            return image.save(&device, "PNG");
+        }
+        case PictureFormat::Svg: {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&device);
+            generator.setSize(pixels);
+            generator.setViewBox(QRect(QPoint(0, 0), pixels));
+            generator.setTitle(QString::fromStdString(title_));
+            generator.setResolution(logicalDpiX());
+            if (!beginScaled(&generator)) return false;
+            toPainter(&painter, w, h);
+            return painter.end();
+        }
+        case PictureFormat::Pdf: {
+            // The page holds the canvas's pixels at the screen's resolution,
+            // so text keeps its point size on paper.
+            QPdfWriter writer(&device);
+            writer.setCreator(QStringLiteral("Brovik"));
+            writer.setTitle(QString::fromStdString(title_));
+            writer.setResolution(logicalDpiX());
+            const double toPoints = 72.0 / logicalDpiX();
+            writer.setPageSize(QPageSize(QSizeF(w * toPoints, h * toPoints), QPageSize::Point, QString(),
+                                         QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            if (!painter.begin(&writer)) return false;
+            painter.setMode(QCPPainter::pmVectorized);
+            toPainter(&painter, w, h);
+            return painter.end();
+        }
+    }
+    return false;
 }
 
 }  // namespace brovik
