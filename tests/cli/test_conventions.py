@@ -120,6 +120,25 @@ with tempfile.TemporaryDirectory() as tmp:
     check(["family", '["Input Data","A/B"]'] in rows, f"slashed family {rows[:3]}")
     check(run("ls", "--project", slashed, "--node", '["Input Data", "A/B"]').returncode == 0, "slashed --node")
 
+    # Progress is counted on stderr only when it is a terminal, and not when quiet.
+    for quiet in [[], ["--quiet"]]:
+        master, slave = os.openpty()
+        r = subprocess.run([CLI, "import", WORKBOOK, "--project", os.path.join(tmp, "tty.Brovik"), *quiet],
+                           stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        seen = b""
+        try:
+            while chunk := os.read(master, 4096):
+                seen += chunk
+        except OSError:
+            pass
+        os.close(master)
+        if quiet:
+            check(r.returncode == 0 and seen == b"", f"quiet import shows no progress: {seen!r}")
+        else:
+            check(r.returncode == 0 and b"\rReading worksheets 4/4" in seen and seen.endswith(b"\r\x1b[K"),
+                  f"progress on a terminal: {seen!r}")
+
 # The window program answers --help and --version without a display.
 app = os.environ.get("BROVIK_APP_PROGRAM")
 if app:
