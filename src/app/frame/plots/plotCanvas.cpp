@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/PngWriter.h"
 #include "frame/plots/PlotItems.h"
 
 namespace brovik {
@@ -452,12 +453,18 @@ bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pix
     };
     switch (format) {
         case PictureFormat::Png: {
-            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.fill(mBackgroundBrush.style() == Qt::SolidPattern ? mBackgroundBrush.color() : QColor(Qt::transparent));
+            // An opaque figure (the usual one) is written as RGB through the
+            // engine's fast PNG writer; one with transparency through Qt's.
+            const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
+            QImage image(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            image.fill(opaque ? mBackgroundBrush.color() : QColor(Qt::transparent));
             if (!beginScaled(&image)) return false;
             toPainter(&painter, w, h);
             painter.end();
-            return image.save(&device, "PNG");
+            if (!opaque) return image.save(&device, "PNG");
+            const std::string png = encodePngRgb(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                                 image.width(), image.height(), image.bytesPerLine() / 4);
+            return device.write(png.data(), qint64(png.size())) == qint64(png.size());
         }
         case PictureFormat::Svg: {
             QSvgGenerator generator;
