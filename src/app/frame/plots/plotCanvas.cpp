@@ -457,7 +457,8 @@ bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pix
             // engine's fast PNG writer; one with transparency through Qt's.
             const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
             QImage image(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-            image.fill(opaque ? mBackgroundBrush.color() : QColor(Qt::transparent));
+            // toPainter paints an opaque background over every pixel itself.
+            if (!opaque) image.fill(Qt::transparent);
             if (!beginScaled(&image)) return false;
             toPainter(&painter, w, h);
             painter.end();
