@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
@@ -414,6 +415,13 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
     const QString path = imageFileName(name);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const int w = std::max(1, width()), h = std::max(1, height());
+    if (suffix == "png") {
+        // Written whole or not at all, through the fast PNG writer.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !writePicture(file, PictureFormat::Png, QSize(w, h)) || !file.commit())
+            return std::nullopt;
+        return path;
+    }
     dirty_ = false;
     layoutScene();
     if (suffix == "svg") {
@@ -431,8 +439,7 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
         if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) return std::nullopt;
         return path;
     }
-    const bool ok = suffix == "png" ? savePng(path, w, h) : saveRastered(path, w, h, 1.0, suffix.toLatin1().constData());
-    if (!ok) return std::nullopt;
+    if (!saveRastered(path, w, h, 1.0, suffix.toLatin1().constData())) return std::nullopt;
     return path;
 }
 
