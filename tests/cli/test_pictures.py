@@ -79,8 +79,7 @@ with tempfile.TemporaryDirectory() as tmp:
         r = run(*plot, "--out", out, "--size", "1200x800", "--scale", scale)
         check(r.returncode == 0, f"scale {scale}: " + r.stderr.decode())
         imgs[scale] = mpimg.imread(out)
-    check(imgs["1"].shape == imgs["2"].shape == (800, 1200, 4) or imgs["2"].shape[:2] == (800, 1200),
-          f"scaled size {imgs['2'].shape}")
+    check(imgs["1"].shape[:2] == imgs["2"].shape[:2] == (800, 1200), f"scaled size {imgs['2'].shape}")
     t1, t2 = title_rows(imgs["1"]), title_rows(imgs["2"])
     check(t1 > 5 and 1.7 <= t2 / t1 <= 2.3, f"title rows {t1} -> {t2}")
     check(ink(imgs["2"]) > 1.5 * ink(imgs["1"]), f"ink {ink(imgs['1'])} -> {ink(imgs['2'])}")
