@@ -183,7 +183,7 @@ class Metadata(Unpacked):
 
 class Lintian(unittest.TestCase):
     def test_no_errors(self):
-        out = run(["lintian", "--fail-on", "error", "--display-info", "--allow-root", package_file()])
+        out = run(["lintian", "--fail-on", "error", package_file()])
         report = out.stdout + out.stderr
         print(report)
         errors = [line for line in report.splitlines() if line.startswith("E:")]
