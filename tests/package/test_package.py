@@ -222,7 +222,7 @@ class Programs(Unpacked):
                 window.send_signal(signal.SIGTERM)
             _, stderr = window.communicate(timeout=30)
         self.assertTrue(still_running, f"the window ended by itself:\n{stderr}")
-        self.assertNotIn("not found", stderr)
+        self.assertNotIn("resource file", stderr)
 
 
 if __name__ == "__main__":
