@@ -15,7 +15,7 @@ bool isFolder(const std::string& path) {
 }
 
 int runCatalog(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out", "format"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string out = a.required("out");
     TagPath path = parseNodePath(a.required("node"));
@@ -27,6 +27,10 @@ int runCatalog(const std::vector<std::string>& args) {
     if (!isFolder(out)) throw CliFailure("The folder \"" + out + "\" does not exist.");
     if (!settings.isMap()) throw CliFailure("The export settings must be a JSON object.");
     settings.asMap().set("path", out);
+    if (const auto format = a.option("format")) {
+        if (!workbookFormatNamed(*format)) throw CliUsageError("--format must be xls or xlsx");
+        settings.asMap().set("format", *format);
+    }
 
     CatalogRunReport report;
     try {
@@ -42,5 +46,6 @@ int runCatalog(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(catalog, "catalog",
-                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR", runCatalog);
+                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--format xls|xlsx]",
+                   runCatalog);
 }  // namespace brovik::cli

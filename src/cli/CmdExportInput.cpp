@@ -25,6 +25,6 @@ int runExportInput(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-BROVIK_CLI_COMMAND(exportInput, "export-input", "export-input --project FILE.Brovik --node PATH --out FILE.xls",
+BROVIK_CLI_COMMAND(exportInput, "export-input", "export-input --project FILE.Brovik --node PATH --out FILE.xls|FILE.xlsx",
                    runExportInput);
 }  // namespace brovik::cli
