@@ -171,7 +171,7 @@ def read_xlsx(path):
 
 
 def read_workbook(path):
-    return read_xlsx(path) if path.endswith(".xlsx") else read_xls(path)
+    return read_xlsx(path) if path.lower().endswith(".xlsx") else read_xls(path)
 
 
 def number_format(decimals):
