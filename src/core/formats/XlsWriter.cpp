@@ -2,6 +2,8 @@
 // is written by CfbWriter.
 #include "formats/XlsWriter.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -481,6 +483,24 @@ const char* extension(Format format) { return format == Format::Xlsx ? ".xlsx" :
 std::uint32_t maxRows(Format format) { return format == Format::Xlsx ? kMaxXlsxRows : kMaxRows; }
 std::uint32_t maxColumns(Format format) { return format == Format::Xlsx ? kMaxXlsxColumns : kMaxColumns; }
 
+void adviseHugePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void Sheet::reserve(std::size_t n) {
+    cells_.reserve(n);
+    adviseHugePages(cells_.data(), cells_.capacity() * sizeof(Cell));
+}
+
 void Sheet::checkCell(std::uint32_t row, std::uint32_t col) const {
     if (row >= maxRows(book_->format()) || col >= maxColumns(book_->format()))
         throw XlsError("Cell outside the sheet (row " + std::to_string(row + 1) + ", column " +
@@ -490,40 +510,33 @@ void Sheet::checkCell(std::uint32_t row, std::uint32_t col) const {
 void Sheet::put(std::uint32_t row, std::uint32_t col, const Cell& cell) {
     checkCell(row, col);
     cells_.push_back(cell);
-    cells_.back().key = (static_cast<std::uint64_t>(row) << 16) | col;
+    cells_.back().row = row;
+    cells_.back().col = static_cast<std::uint16_t>(col);
 }
 
 void Sheet::textId(std::uint32_t row, std::uint32_t col, std::uint32_t stringId, StyleId style) {
     if (stringId >= book_->strings_.size()) throw XlsError("internal: no such shared string");
-    Cell c{};
-    c.xf = style;
-    c.kind = CellKind::Text;
+    Cell c = Cell::of(CellKind::Text, style);
     c.sst = stringId;
     put(row, col, c);
 }
 
 void Sheet::text(std::uint32_t row, std::uint32_t col, std::string_view utf8, StyleId style) {
     checkCell(row, col);
-    Cell c{};
-    c.xf = style;
-    c.kind = CellKind::Text;
+    Cell c = Cell::of(CellKind::Text, style);
     c.sst = book_->intern(utf8);
     put(row, col, c);
 }
 
 void Sheet::number(std::uint32_t row, std::uint32_t col, double value, StyleId style) {
     if (!std::isfinite(value)) throw XlsError("A cell cannot hold " + std::to_string(value) + ".");
-    Cell c{};
-    c.xf = style;
-    c.kind = CellKind::Number;
+    Cell c = Cell::of(CellKind::Number, style);
     c.number = value;
     put(row, col, c);
 }
 
 void Sheet::blank(std::uint32_t row, std::uint32_t col, StyleId style) {
-    Cell c{};
-    c.xf = style;
-    c.kind = CellKind::Blank;
+    Cell c = Cell::of(CellKind::Blank, style);
     put(row, col, c);
 }
 
@@ -547,12 +560,12 @@ void Sheet::columnWidth(std::uint32_t col, std::uint16_t width) {
 }
 
 void Sheet::normalise() {
-    auto byKey = [](const Cell& a, const Cell& b) { return a.key < b.key; };
+    auto byKey = [](const Cell& a, const Cell& b) { return a.key() < b.key(); };
     if (!std::is_sorted(cells_.begin(), cells_.end(), byKey)) std::stable_sort(cells_.begin(), cells_.end(), byKey);
     // Keep the last write of each position.
     std::size_t out = 0;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (i + 1 < cells_.size() && cells_[i + 1].key == cells_[i].key) continue;
+        if (i + 1 < cells_.size() && cells_[i + 1].key() == cells_[i].key()) continue;
         cells_[out++] = cells_[i];
     }
     cells_.resize(out);
@@ -607,11 +620,22 @@ std::string Workbook::xlsBytes() {
         s->normalise();
         cellTotal += s->cells_.size();
         for (const auto& c : s->cells_)
-            if (c.kind == Sheet::CellKind::Text) ++textCells;
+            if (c.kind() == Sheet::CellKind::Text) ++textCells;
     }
 
-    std::string out(cfb::kHeaderSize, '\0');
-    out.reserve(cfb::kHeaderSize + 8192 + cellTotal * 15 + strings_.size() * 12);
+    // Room for the whole file at once, so that the buffer never moves: cell
+    // records take at most 18 bytes, a row 20 more, a string at most 3 bytes
+    // plus two per character, and the compound file adds about 1/128 in
+    // allocation tables.
+    std::size_t estimate = 16384 + cellTotal * 18 + 64 * sheets_.size();
+    for (const auto& s : sheets_)
+        if (!s->cells_.empty()) estimate += 24 * ((s->cells_.back().key() >> 16) + 1);
+    for (const auto& str : strings_) estimate += 3 + 2 * str.size();
+    estimate += estimate / 64;
+    std::string out;
+    out.reserve(estimate);
+    adviseHugePages(out.data(), out.capacity());
+    out.append(cfb::kHeaderSize, '\0');
     RecordWriter w(out, cfb::kHeaderSize);
 
     // ---- Workbook globals
@@ -716,20 +740,20 @@ std::string Workbook::xlsBytes() {
         {
             std::uint32_t lastBlock = 0xFFFFFFFF;
             for (const auto& c : cells) {
-                const auto b = static_cast<std::uint32_t>((c.key >> 16) / kRowBlock);
+                const auto b = static_cast<std::uint32_t>((c.key() >> 16) / kRowBlock);
                 if (b != lastBlock) {
                     ++blockCount;
                     lastBlock = b;
                 }
             }
         }
-        const std::uint32_t firstRow = cells.empty() ? 0 : static_cast<std::uint32_t>(cells.front().key >> 16);
-        const std::uint32_t lastRowPlus1 = cells.empty() ? 0 : static_cast<std::uint32_t>(cells.back().key >> 16) + 1;
+        const std::uint32_t firstRow = cells.empty() ? 0 : static_cast<std::uint32_t>(cells.front().key() >> 16);
+        const std::uint32_t lastRowPlus1 = cells.empty() ? 0 : static_cast<std::uint32_t>(cells.back().key() >> 16) + 1;
         std::uint32_t firstCol = 0, lastColPlus1 = 0;
         if (!cells.empty()) {
             firstCol = 255;
             for (const auto& c : cells) {
-                const auto col = static_cast<std::uint32_t>(c.key & 0xFFFF);
+                const auto col = static_cast<std::uint32_t>(c.key() & 0xFFFF);
                 firstCol = std::min(firstCol, col);
                 lastColPlus1 = std::max(lastColPlus1, col + 1);
             }
@@ -795,17 +819,17 @@ std::string Workbook::xlsBytes() {
         std::size_t i = 0;
         std::vector<std::size_t> firstCellOfRow;
         while (i < cells.size()) {
-            const auto block = static_cast<std::uint32_t>((cells[i].key >> 16) / kRowBlock);
+            const auto block = static_cast<std::uint32_t>((cells[i].key() >> 16) / kRowBlock);
             std::size_t j = i;
-            while (j < cells.size() && (cells[j].key >> 16) / kRowBlock == block) ++j;
+            while (j < cells.size() && (cells[j].key() >> 16) / kRowBlock == block) ++j;
 
             const std::size_t firstRowRecord = w.pos();
             for (std::size_t k = i; k < j;) {
-                std::uint32_t row = static_cast<std::uint32_t>(cells[k].key >> 16);
+                std::uint32_t row = static_cast<std::uint32_t>(cells[k].key() >> 16);
                 std::size_t m = k;
-                while (m < j && (cells[m].key >> 16) == row) ++m;
-                w.words(kRow, {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(cells[k].key & 0xFFFF),
-                               static_cast<std::uint16_t>((cells[m - 1].key & 0xFFFF) + 1), 0x00FF, 0, 0, 0x0100,
+                while (m < j && (cells[m].key() >> 16) == row) ++m;
+                w.words(kRow, {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(cells[k].key() & 0xFFFF),
+                               static_cast<std::uint16_t>((cells[m - 1].key() & 0xFFFF) + 1), 0x00FF, 0, 0, 0x0100,
                                kDefaultCellXf});
                 k = m;
             }
@@ -813,8 +837,8 @@ std::string Workbook::xlsBytes() {
             std::uint32_t currentRow = 0xFFFFFFFF;
             for (std::size_t k = i; k < j; ++k) {
                 const auto& c = cells[k];
-                const auto row = static_cast<std::uint16_t>(c.key >> 16);
-                const auto col = static_cast<std::uint16_t>(c.key & 0xFFFF);
+                const auto row = static_cast<std::uint16_t>(c.key() >> 16);
+                const auto col = static_cast<std::uint16_t>(c.key() & 0xFFFF);
                 if (row != currentRow) {
                     firstCellOfRow.push_back(w.pos());
                     currentRow = row;
@@ -826,7 +850,7 @@ std::string Workbook::xlsBytes() {
                     rec[at + 1] = static_cast<unsigned char>(v >> 8);
                 };
                 std::size_t body = 6;
-                switch (c.kind) {
+                switch (c.kind()) {
                     case Sheet::CellKind::Text:
                         set16(0, kLabelSst);
                         body = 10;
@@ -853,7 +877,7 @@ std::string Workbook::xlsBytes() {
                 set16(2, static_cast<std::uint16_t>(body));
                 set16(4, row);
                 set16(6, col);
-                set16(8, c.xf);
+                set16(8, c.xf());
                 w.bytes(reinterpret_cast<const char*>(rec), 4 + body);
             }
             const std::size_t dbCell = w.pos();

@@ -111,7 +111,7 @@ public:
 
     std::size_t cellCount() const { return cells_.size(); }
     // Room for n cells (a hint).
-    void reserve(std::size_t n) { cells_.reserve(n); }
+    void reserve(std::size_t n);
 
 private:
     friend class Workbook;
@@ -119,14 +119,23 @@ private:
     Sheet(Workbook* book, std::string name) : book_(book), name_(std::move(name)) {}
 
     enum class CellKind : std::uint8_t { Blank, Number, Text };
+    // 16 bytes: a catalog holds millions of cells.
     struct Cell {
-        std::uint64_t key;  // row << 16 | col
-        StyleId xf;
-        CellKind kind;
+        std::uint32_t row;
+        std::uint16_t col;
+        std::uint16_t xfKind;  // the format in the low 12 bits, the kind in the top 2
         union {
             double number;
             std::uint32_t sst;
         };
+        std::uint64_t key() const { return (static_cast<std::uint64_t>(row) << 16) | col; }
+        StyleId xf() const { return static_cast<StyleId>(xfKind & 0x0FFF); }
+        CellKind kind() const { return static_cast<CellKind>(xfKind >> 14); }
+        static Cell of(CellKind kind, StyleId xf) {
+            Cell c{};
+            c.xfKind = static_cast<std::uint16_t>((static_cast<unsigned>(kind) << 14) | (xf & 0x0FFF));
+            return c;
+        }
     };
     struct Range {
         std::uint32_t r1, r2;
@@ -190,6 +199,10 @@ private:
     std::vector<std::string> strings_;  // UTF-8, in SST order
     std::unordered_map<std::string, std::uint32_t> stringIndex_;
 };
+
+// Asks the system to back a large, not yet touched buffer with huge pages:
+// millions of small page faults cost more than the work done in the buffer.
+void adviseHugePages(const void* data, std::size_t bytes);
 
 // UTF-8 with each malformed sequence replaced by U+FFFD.
 std::string wellFormedUtf8(std::string_view text);

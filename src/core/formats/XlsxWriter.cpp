@@ -387,13 +387,13 @@ std::string xlsxBytes(Workbook& book) {
         p << "<worksheet xmlns=\"" << kMainNs << "\" xmlns:r=\"" << kRelNs << "\">";
         std::uint32_t firstCol = ~0u, lastCol = 0;
         for (const auto& c : cells) {
-            const auto col = static_cast<std::uint32_t>(c.key & 0xFFFF);
+            const auto col = static_cast<std::uint32_t>(c.key() & 0xFFFF);
             firstCol = std::min(firstCol, col);
             lastCol = std::max(lastCol, col);
         }
         if (!cells.empty()) {
-            p << "<dimension ref=\"" << cellName(static_cast<std::uint32_t>(cells.front().key >> 16), firstCol) << ":"
-              << cellName(static_cast<std::uint32_t>(cells.back().key >> 16), lastCol) << "\"/>";
+            p << "<dimension ref=\"" << cellName(static_cast<std::uint32_t>(cells.front().key() >> 16), firstCol) << ":"
+              << cellName(static_cast<std::uint32_t>(cells.back().key() >> 16), lastCol) << "\"/>";
         }
         p << "<sheetViews><sheetView" << (si == 0 ? " tabSelected=\"1\"" : "") << " workbookViewId=\"0\"";
         if (sh.freezeRows_ || sh.freezeCols_) {
@@ -425,7 +425,7 @@ std::string xlsxBytes(Workbook& book) {
         char rowText[16];
         std::string_view rowDigits;
         for (const auto& c : cells) {
-            const std::uint64_t row = c.key >> 16;
+            const std::uint64_t row = c.key() >> 16;
             if (row != currentRow) {
                 if (currentRow != ~0ull) p << "</row>";
                 auto r = std::to_chars(rowText, rowText + sizeof rowText, row + 1);
@@ -433,9 +433,9 @@ std::string xlsxBytes(Workbook& book) {
                 p << "<row r=\"" << rowDigits << "\">";
                 currentRow = row;
             }
-            p << "<c r=\"" << names[c.key & 0xFFFF] << rowDigits << "\"";
-            if (c.xf >= kFirstStyleId) p << " s=\"" << static_cast<std::uint64_t>(c.xf - kFirstStyleId + 1) << "\"";
-            switch (c.kind) {
+            p << "<c r=\"" << names[c.key() & 0xFFFF] << rowDigits << "\"";
+            if (c.xf() >= kFirstStyleId) p << " s=\"" << static_cast<std::uint64_t>(c.xf() - kFirstStyleId + 1) << "\"";
+            switch (c.kind()) {
                 case Sheet::CellKind::Blank:
                     p << "/>";
                     break;
