@@ -237,7 +237,12 @@ std::string rgbText(std::uint8_t paletteIndex) {
 }  // namespace
 
 std::string xlsxBytes(Workbook& book) {
+    // The deflated sheets take about five bytes a cell: room for that up front.
+    std::size_t cellTotal = 0;
+    for (const auto& sheet : book.sheets_) cellTotal += sheet->cells_.size();
     std::string out;
+    out.reserve(65536 + 6 * cellTotal);
+    adviseHugePages(out.data(), out.capacity());
     ZipWriter zip(out);
     const std::size_t sheetCount = book.sheets_.size();
 
