@@ -209,14 +209,20 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
         const auto l = static_cast<std::size_t>(it - interpolValue_.begin());
         return {nearestOnLine(column, l), l};
     }
+    const std::size_t best = nearestByFlow(column, row, kNoHint);
+    return {best / lines_, best % lines_};
+}
+
+std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) const {
     // The least |x - c| + |q - r| over all points, the lowest flat index
     // (point-major, so lowest point, then lowest line) on a tie. Since the
     // distance is never below |x - c|, the walk outward from c along the
-    // sorted x values stops where |x - c| exceeds the best distance.
+    // sorted x values stops where |x - c| exceeds the best distance. A hint
+    // (the answer for a nearby cell) only starts the walk with a small bound;
+    // the answer is the same without it.
     const double c = column / xFactor_;
     const double r = row / yFactor_;
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t best = kNone;
+    std::size_t best = kNoHint;
     double bestDistance = HUGE_VAL;
     auto consider = [&](std::size_t i) {
         const double d = std::fabs(xNorm_[i] - c) + std::fabs(qNorm_[i] - r);
@@ -225,6 +231,7 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
             bestDistance = d;
         }
     };
+    if (hint != kNoHint && !std::isnan(xNorm_[hint])) consider(hint);
     if (std::isnan(c)) {
         for (std::uint32_t i : byX_) consider(i);
     } else {
@@ -234,8 +241,7 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
             consider(byX_[k]);
         for (std::size_t k = mid; k-- > 0 && !(std::fabs(sortedX_[k] - c) > bestDistance);) consider(byX_[k]);
     }
-    if (best == kNone) best = 0;
-    return {best / lines_, best % lines_};
+    return best == kNoHint ? 0 : best;
 }
 
 void Catalog::fill(xls::Workbook& book) const {
@@ -277,6 +283,8 @@ void Catalog::fill(xls::Workbook& book) const {
         for (std::uint32_t k = 0; k < E; ++k)
             sheet.textId(3, 1 + g * E + k, titleIds[k], titleStyle[place[static_cast<std::size_t>(k)]]);
 
+    // Rows by flow: the point of the row above in the same group starts each search.
+    std::vector<std::size_t> hints(C, kNoHint);
     for (std::uint32_t i = 0; i < R; ++i) {
         const std::uint32_t row = 4 + i;
         const double rowValue = opt_.y == RowMode::LineValue ? interpolValue_[rowLine_[i]] : ylist_[i];
@@ -289,7 +297,9 @@ void Catalog::fill(xls::Workbook& book) const {
                 p = nearestOnLine(xlist_[g], l);
                 blank = at(p, VolumeFlow, l) == leastFlow_[l];
             } else {
-                std::tie(p, l) = findPoint(xlist_[g], ylist_[i]);
+                hints[g] = nearestByFlow(xlist_[g], ylist_[i], hints[g]);
+                p = hints[g] / lines_;
+                l = hints[g] % lines_;
                 blank = l == 0 || l + 1 == lines_;
             }
             const int colour = at(p, FanEnergyIndex, l) >= 1 ? 1 : 2;

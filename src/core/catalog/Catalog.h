@@ -85,6 +85,10 @@ private:
     // The point of line l whose column property is nearest to column (the
     // lowest index on a tie).
     std::size_t nearestOnLine(double column, std::size_t l) const;
+    // Rows by flow: the flat index (point * lines + line) of the point nearest
+    // to (column, row); hint is a flat index to start from, or kNoHint.
+    static constexpr std::size_t kNoHint = static_cast<std::size_t>(-1);
+    std::size_t nearestByFlow(double column, double row, std::size_t hint) const;
 
     NumArray data_;
     std::size_t points_ = 0;
