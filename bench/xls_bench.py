@@ -279,13 +279,13 @@ def anchor_catalog_xlsx(out):
     lines = {"no_line": 0, "thin": 1, "medium": 2, "dotted": 4}
 
     def fmt(fill, left, top, bottom, right, centre=False, num_format=None):
-        spec = {"pattern": 1, "fg_color": colours[fill], "left": lines[left], "top": lines[top],
+        look = {"pattern": 1, "fg_color": colours[fill], "left": lines[left], "top": lines[top],
                 "bottom": lines[bottom], "right": lines[right], "font_name": "Arial", "font_size": 10}
         if centre:
-            spec["align"] = "center"
+            look["align"] = "center"
         if num_format:
-            spec["num_format"] = num_format
-        return wb.add_format(spec)
+            look["num_format"] = num_format
+        return wb.add_format(look)
 
     y_name = fmt(WHITE, "no_line", "medium", "medium", "medium")
     y_value = fmt(43, "no_line", "thin", "thin", "medium")
