@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
 #include "frame/plots/plotCanvas.h"
+#include "formats/Json.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "plotting/DrawingJson.h"
 #include "plotting/InputPlots.h"
 #include "plotting/PerformanceMap.h"
+#include "plotting/RecordingCanvas.h"
 
 namespace brovik::cli {
 namespace {
@@ -67,7 +71,7 @@ QApplication& application() {
 }
 
 int runPlot(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "plot-data", "options"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "plot-data", "options", "lines"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string nodeText = a.required("node");
@@ -92,7 +96,7 @@ int runPlot(const std::vector<std::string>& args) {
         }
     }
 
-    const Value root = loadProjectOrFail(projectPath);
+    Value root = loadProjectOrFail(projectPath);
     TagPath path = parseNodePath(nodeText);
     if (auto point = a.option("point")) {
         // A point of a line: [row, "data", line, ...].
@@ -108,6 +112,39 @@ int runPlot(const std::vector<std::string>& args) {
     const bool processed = branch && *branch == "Processed Data" && type && *type == "Fan";
     if (!input && !processed)
         throw CliFailure("Only nodes under \"Input Data\" and fans under \"Processed Data\" can be plotted by this command.");
+
+    if (auto linesFile = a.option("lines")) {
+        // Line settings given on the command line replace the stored ones of the page.
+        if (!processed) throw CliFailure("--lines needs a fan under \"Processed Data\".");
+        if (auto error = replaceLineSettings(root, path, page, readJsonFile(*linesFile)))
+            throw CliFailure(*linesFile + ": " + *error);
+    }
+    const bool asData = out.size() > 5 && out.compare(out.size() - 5, 5, ".json") == 0;
+    if (asData) {
+        // The drawing as data needs no picture: a recording canvas laid out at --size.
+        RecordingCanvas canvas;
+        canvas.setPictureSize(width, height);
+        canvas.plotFrame.xlog = options.xlog;
+        canvas.plotFrame.ylog = options.ylog;
+        PlotContext ctx;
+        ctx.root = &root;
+        ctx.plotIndex = page;
+        ctx.plotData = plotData;
+        ctx.units = PlotContext::makeUnits(unitSystemOf(root, path));
+        std::vector<std::string> messages;
+        const ErrorSink collect = [&messages](const std::string& message) { messages.push_back(message); };
+        if (input) {
+            if (auto error = updatePlot(canvas, ctx, path, type)) throw CliFailure(*error);
+        } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
+            messages.push_back(*error);
+        }
+        std::ofstream file(out, std::ios::binary | std::ios::trunc);
+        file << toJson(drawingDocument(canvas), 1) << "\n";
+        file.close();
+        if (!file) throw CliFailure("Cannot write file. Please close the file and try again.");
+        for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+        return messages.empty() ? 0 : 1;
+    }
 
     application();
     plotCanvas canvas(nullptr, 9);
@@ -137,6 +174,7 @@ int runPlot(const std::vector<std::string>& args) {
 }  // namespace
 BROVIK_CLI_COMMAND(plot, "plot",
                    "plot --project FILE.Brovik --node PATH --page Pressure|Power|Efficiency|Noise "
-                   "[--point ROW] --out FILE.png|FILE.svg [--size 1600x1000] [--plot-data PROPERTY] [--options grid,xlog,ylog]",
+                   "[--point ROW] --out FILE.png|FILE.svg|FILE.json [--size 1600x1000] [--plot-data PROPERTY] "
+                   "[--options grid,xlog,ylog] [--lines LINES.json]",
                    runPlot);
 }  // namespace brovik::cli
