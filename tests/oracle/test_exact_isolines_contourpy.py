@@ -28,7 +28,7 @@ def ours(data_json, quantity, value, xprop, yprop):
     x = np.array(out["x"], float)
     y = np.array(out["y"], float)
     cuts = [0] + out["split"] + [len(x)]
-    lines = [np.column_stack([x[a:b], y[a:b]]) for a, b in zip(cuts[:-1], cuts[1:])]
+    lines = [np.column_stack([x[a:b], y[a:b]]) for a, b in zip(cuts[:-1], cuts[1:])] if len(x) else []
     assert len(out["closed"]) == len(lines)
     for line, closed in zip(lines, out["closed"]):
         assert closed == (len(line) > 2 and np.array_equal(line[0], line[-1])), line
@@ -114,6 +114,6 @@ saddle[:, 3, :] = np.sin(ii * 0.9) * np.cos(ll * 1.3) + 0.05 * np.sin(ii * 0.37 
 lines += check(saddle, 3, list(np.linspace(-0.9, 0.9, 37)) + [0.0])
 
 # A value on the nodes exactly, and values outside the data.
-lines += check(blade, 3, [float(blade[10, 3, 3]), 1e6, -1e6])
+lines += check(blade, 3, [float(blade[10, 3, 3]), float(blade[30, 3, 7]), 1e6, -1e6])
 print("lines matched:", lines)
 print("ok")
