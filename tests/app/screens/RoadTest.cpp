@@ -142,8 +142,7 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     EXPECT_TRUE(problems.empty());
     ASSERT_FALSE(canvas.curves.empty());
     std::set<std::string> labels;
-    for (const auto& curve : canvas.curves)
-        if (curve.label) labels.insert(curve.label->text);
+    for (const auto& text : canvas.texts) labels.insert(text.text);
     EXPECT_TRUE(labels.count("50 [%]") || labels.count("55 [%]") || labels.count("60 [%]"));
     for (const auto& label : labels) EXPECT_NE(label.find(" [%]"), std::string::npos) << label;
 
