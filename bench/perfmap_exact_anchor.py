@@ -38,6 +38,10 @@ TOL = 2.0
 
 
 def smooth(v):
+    # contour paths may repeat a point where the value meets a node exactly
+    keep = np.ones(len(v), bool)
+    keep[1:] = np.any(np.diff(v, axis=0) != 0, axis=1)
+    v = v[keep]
     m = len(v)
     if m <= 3:
         return v[:, 0], v[:, 1]
