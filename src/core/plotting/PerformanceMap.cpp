@@ -430,6 +430,8 @@ private:
             if (exact) {
                 for (const IsoLine& raw : exactContours(d, q, xProp, yProp, c)) {
                     const IsoLine line = withoutRepeats(raw);
+                    // The fit drops pieces of three points or fewer; so short a
+                    // line (a corner of the family) is drawn as found.
                     const std::size_t needed = line.closed ? 5 : 4;
                     if (line.x.size() < needed) {
                         drawIsoPiece(line.x, line.y, line.closed, close == "Always", k, env, style, info, label);
@@ -448,6 +450,7 @@ private:
                 throw StopDrawing{e.what()};
             }
             if (pts.x.empty()) continue;
+            // Band pieces keep their own closing; clipping keeps them inside the family.
             for (const auto& piece : fit(pts.x, pts.y, pts.split, setting))
                 drawIsoPiece(piece.x, piece.y, piece.closed, false, k, env, style, info, label);
         }
