@@ -121,6 +121,22 @@ PlotStyle styleOf(const Map& setting, const std::optional<MapScaling>& scaling) 
     return style;
 }
 
+// The labels of the versions of a bubble plot, laid out together once all
+// versions are drawn, so that they do not overlap one another either.
+struct SharedLabels {
+    std::vector<LabelRequest> requests;
+    std::optional<AxisRange> x, y;  // the widest ranges of the versions
+
+    static void widen(std::optional<AxisRange>& into, const AxisRange& r) {
+        if (!into) {
+            into = r;
+            return;
+        }
+        into->lower = std::min(into->lower, r.lower);
+        into->upper = std::max(into->upper, r.upper);
+    }
+};
+
 class MapPainter {
 public:
     MapPainter(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const Map& record, const Map& entry,
@@ -189,6 +205,7 @@ private:
     std::array<std::string, kPropertyCount> units_;
     std::string unitSystem_ = "Imperial";
     const NumArray* data_ = nullptr;
+    SharedLabels* shared_ = nullptr;
     bool limitCurvesDrawn_ = false;
     bool borderDrawn_ = false;
     std::vector<LabelRequest> labels_;
@@ -218,8 +235,23 @@ private:
         };
         map.x = range(axes_->first, map.frame.xlog);
         map.y = range(axes_->second, map.frame.ylog);
+        if (shared_) {
+            shared_->requests.insert(shared_->requests.end(), labels_.begin(), labels_.end());
+            SharedLabels::widen(shared_->x, map.x);
+            SharedLabels::widen(shared_->y, map.y);
+            return;
+        }
         for (const PlacedText& t : layoutLabels(labels_, canvas_, map)) canvas_.placeText(t);
     }
+
+public:
+    // Hands the labels to a bubble plot's common layout instead of placing them.
+    MapPainter& sharingLabels(SharedLabels* shared) {
+        shared_ = shared;
+        return *this;
+    }
+
+private:
 
     void say(const std::string& text) const {
         if (showError_) showError_(text);
@@ -538,14 +570,18 @@ double CFMFactor(const NumArray& data) {
     return (data(last, TotalPressure, m) - data(last, StaticPressure, m)) / (qmax * qmax);
 }
 
-std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
-                                             const std::optional<MapScaling>& scaling, const ErrorSink& showError) {
+namespace {
+
+std::optional<std::string> drawMap(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
+                                   const std::optional<MapScaling>& scaling, const ErrorSink& showError,
+                                   SharedLabels* shared) {
     const Value* record = processedRecord(ctx, fanPath);
     if (!record) return std::string("The selected fan is no longer in the project.");
     const Map* entry = entryOfPage(*record, ctx.plotIndex);
     if (!entry) return std::string("The fan has no settings for this plot page.");
 
-    if (!scaling) return MapPainter(canvas, ctx, fanPath, record->asMap(), *entry, scaling, showError).draw();
+    if (!scaling)
+        return MapPainter(canvas, ctx, fanPath, record->asMap(), *entry, scaling, showError).sharingLabels(shared).draw();
 
     std::optional<bubbleScale> engine;
     const Map* scaled = nullptr;
@@ -558,7 +594,14 @@ std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& 
         return std::string("Cannot scale the fan: ") + e.what();
     }
     // The scaled copy keeps the fan's entries and line values.
-    return MapPainter(canvas, ctx, fanPath, *scaled, *entry, scaling, showError).draw();
+    return MapPainter(canvas, ctx, fanPath, *scaled, *entry, scaling, showError).sharingLabels(shared).draw();
+}
+
+}  // namespace
+
+std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
+                                             const std::optional<MapScaling>& scaling, const ErrorSink& showError) {
+    return drawMap(canvas, ctx, fanPath, scaling, showError, nullptr);
 }
 
 void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const PlotStyle& style,
@@ -654,13 +697,18 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
     std::vector<std::string> texts;
     std::optional<std::string> error;
     std::size_t n = scalings.size();
+    SharedLabels labels;
     for (std::size_t k = 0; k < n; ++k) {
         Rgba color = (*map)(static_cast<double>(k) / static_cast<double>(n));
-        error = plotInterpolation(canvas, ctx, fanPath, MapScaling{scalings[k].first, scalings[k].second, color},
-                                  showError);
+        error = drawMap(canvas, ctx, fanPath, MapScaling{scalings[k].first, scalings[k].second, color}, showError,
+                        &labels);
         samples.push_back(LegendSample{PlotStyle().withColor(color)});
         texts.push_back("Size " + formatShortest(scalings[k].second) + ", RPM: " + formatShortest(scalings[k].first));
         if (error) break;
+    }
+    if (!labels.requests.empty() && labels.x && labels.y) {
+        PixelMap px{canvas.frame(), *labels.x, *labels.y};
+        for (const PlacedText& t : layoutLabels(labels.requests, canvas, px)) canvas.placeText(t);
     }
     canvas.legend(samples, texts);
     return error;

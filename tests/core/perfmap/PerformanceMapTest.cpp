@@ -400,3 +400,22 @@ TEST(PerformanceMap, AMetricFanIsLabelledInItsOwnUnits) {
     axis(root).set("Ylab", "Druck");
     EXPECT_EQ(draw(root)->canvas.ylabel, "Druck");
 }
+
+TEST(BubblePlot, LabelsOfAllVersionsAreLaidOutTogether) {
+    Value root = project();
+    addLine(root, {{"Range", "(min,max,5)"}});
+    addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(min,max,5)"}});
+    axis(root).set("rpmScale", "1600,1750");
+    axis(root).set("diameterScale", "24");
+    axis(root).set("scaleOption", "All combinations");
+    auto d = draw(root);
+    ASSERT_FALSE(d->error);
+    ASSERT_FALSE(d->canvas.texts.empty());
+    const PixelMap px = pixelsOf(d->canvas);
+    std::vector<LabelBox> boxes;
+    for (const auto& t : d->canvas.texts) {
+        const LabelBox b = boxOf(d->canvas, px, t.text, t.x, t.y);
+        for (const LabelBox& other : boxes) EXPECT_FALSE(b.overlaps(other)) << t.text;
+        boxes.push_back(b);
+    }
+}
