@@ -138,13 +138,16 @@ TEST(PlotCanvas, LogYLabelsEveryTickInPlainDecimals) {
     c.limits({0, 1}, {0.02, 100});
     c.layoutNow();
     const QVector<QString> labels = c.yAxis->tickVectorLabels();
+    // From the least positive value drawn, 0.02, up to 100.
     QStringList expected;
+    for (int m = 2; m <= 9; ++m) expected << QString("0.0%1").arg(m);
+    for (int m = 1; m <= 9; ++m) expected << QString("0.%1").arg(m);
     for (int k : {1, 10})
         for (int m = 1; m <= 9; ++m) expected << QString::number(m * k);
     expected << "100";
     EXPECT_EQ(QStringList(labels.begin(), labels.end()), expected);
-    // The grid lies at the minor ticks of the log axis (2..9 and 20..90) and
-    // at the labelled ticks of the linear axis, dashed and thin.
+    // The grid lies at the minor ticks of the log axis (2..9 times 0.01, 0.1,
+    // 1 and 10) and at the labelled ticks of the linear axis, dashed and thin.
     int across = 0, upright = 0;
     for (auto* line : itemsOf<PolylineItem>(c))
         if (line->layer()->name() == "grid") {
@@ -152,7 +155,7 @@ TEST(PlotCanvas, LogYLabelsEveryTickInPlainDecimals) {
             (p.front().y() == p.back().y() ? across : upright) += 1;
             EXPECT_EQ(line->pen().dashPattern(), (QVector<qreal>{10, 20}));
         }
-    EXPECT_EQ(across, 16);
+    EXPECT_EQ(across, 32);
     EXPECT_GE(upright, 3);
 
     // Linear ticks are plain decimals too, even for large values.
