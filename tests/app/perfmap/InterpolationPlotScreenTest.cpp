@@ -267,8 +267,10 @@ TEST(InterpolationPlotScreen, NewLinesAreExactAndStoredOnesWithoutAMethodStayBan
     ASSERT_TRUE(t.w->treeFrame->select(kFan1));
     t.selectLine("0");
     EXPECT_EQ(t.table().methodField->get(), "Band");
+    EXPECT_TRUE(t.table().precisionField->isEnabled());
     t.table().widthField->step(1);
     EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Method"), "Band");
     Window::choose(t.table().methodField, "Exact");
     EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Method"), "Exact");
+    EXPECT_FALSE(t.table().precisionField->isEnabled());  // only the band search reads it
 }

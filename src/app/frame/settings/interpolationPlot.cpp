@@ -251,6 +251,7 @@ void interpolationPlotSettingsNotebook::updateEntry(const std::string& lineId) {
         else if (e.key == "Color") color_ = text;
         else if (e.key == "Active" && e.value.isBool()) active_->set(e.value.asBool());
     }
+    precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
 }
 
 Map interpolationPlotSettingsNotebook::getLine() const {
@@ -271,6 +272,8 @@ Map interpolationPlotSettingsNotebook::getLine() const {
 }
 
 void interpolationPlotSettingsNotebook::changeData() {
+    // Only the band search reads "Precision".
+    precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
     const std::string id = selectedLine();
     if (!id.empty()) {
         lines_.set(id, getLine());
