@@ -83,7 +83,7 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     EXPECT_EQ(childKeys(*family), (std::vector<std::string>{"AX-24-4B", "AX-24-5B", "AX-24-6B", "AX-24-7B"}));
     const Value& fan = family->asMap().at("AX-24-5B");
     EXPECT_EQ(childKeys(fan), (std::vector<std::string>{"20.0", "25.0", "30.0", "35.0", "40.0", "45.0"}));
-    EXPECT_EQ(fan.asMap().at("30.0").asMap().at("data").asArray().shape(), (std::vector<std::size_t>{12, 9}));
+    EXPECT_EQ(fan.asMap().at("30.0").asMap().at("data").asArray().shape(), (std::vector<std::size_t>{18, 9}));
     EXPECT_EQ(fan.asMap().at("FEI Base"), Value(5));
     // The tree shows the family under "Input Data".
     ASSERT_TRUE(w->treeFrame->select(pathOf({"Input Data", "AX-24 Series", "AX-24-5B"})));
@@ -149,8 +149,7 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     EXPECT_TRUE(problems.empty());
     ASSERT_FALSE(canvas.curves.empty());
     std::set<std::string> labels;
-    for (const auto& curve : canvas.curves)
-        if (curve.label) labels.insert(curve.label->text);
+    for (const auto& text : canvas.texts) labels.insert(text.text);
     EXPECT_TRUE(labels.count("50 [%]") || labels.count("55 [%]") || labels.count("60 [%]"));
     for (const auto& label : labels) EXPECT_NE(label.find(" [%]"), std::string::npos) << label;
 
@@ -176,16 +175,16 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select file|/|Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)");
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("lab data.xls")));
     EXPECT_EQ(runPython(kInputCheck, {dir.filePath("lab data.xls")}),
-              "AX-24-4B:AX-24-4B:Blade Angle:Volume Flow [CFM]:75;"
-              "AX-24-5B:AX-24-5B:Blade Angle:Volume Flow [CFM]:75;"
-              "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:75;"
-              "AX-24-7B:AX-24-7B:Blade Angle:Volume Flow [CFM]:75");
+              "AX-24-4B:AX-24-4B:Blade Angle:Volume Flow [CFM]:111;"
+              "AX-24-5B:AX-24-5B:Blade Angle:Volume Flow [CFM]:111;"
+              "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:111;"
+              "AX-24-7B:AX-24-7B:Blade Angle:Volume Flow [CFM]:111");
     // One fan as one sheet; the project stayed as the exports found it.
     const Value before = w->fanData;
     ASSERT_TRUE(w->treeFrame->select(pathOf({"Input Data", "AX-24 Series", "AX-24-6B"})));
     w.dialogs->fileNames = {dir.filePath("one.xlsx")};
     w->exportInput();
-    EXPECT_EQ(runPython(kInputCheck, {dir.filePath("one.xlsx")}), "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:75");
+    EXPECT_EQ(runPython(kInputCheck, {dir.filePath("one.xlsx")}), "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:111");
     EXPECT_EQ(w->fanData, before);
     EXPECT_TRUE(w.dialogs->errors.empty());
 }
