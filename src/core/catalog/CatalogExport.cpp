@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
 #include "formats/AtomicFile.h"
@@ -150,7 +151,7 @@ std::string CatalogRunReport::summary() const {
 }
 
 CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const Value& settingsRecord,
-                               const CatalogProgress& progress) {
+                               const CatalogProgress& progress, const std::string& openProject) {
     const ExportSettings settings = readExportSettings(settingsRecord);
     if (settings.path.empty()) throw CatalogError("Please choose a folder.");
     const std::vector<CatalogFan> fans = collectCatalogFans(root, config);
@@ -175,6 +176,10 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
             name = safeFileName(fan.familyKey + " " + fan.key + " (" + std::to_string(n) + ")") + ".xls";
         taken.insert(lowerCase(name));
         const std::string path = folder + name;
+        if (const auto why = exportTargetRefusal(path, openProject)) {
+            report.refused.push_back("Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + *why);
+            continue;
+        }
         try {
             catalog->exportPoints(path);
         } catch (const FileWriteError&) {

@@ -64,8 +64,9 @@ using CatalogProgress = std::function<void(std::size_t done, std::size_t total)>
 // being the record's "path". A fan whose file name another fan of this
 // export already took is written as "<family key> <fan key>.xls". Names are
 // made safe with safeFileName. Throws CatalogError for a malformed record,
-// an empty folder or a node that does not exist.
+// an empty folder or a node that does not exist. A fan whose file would be
+// the open project (openProject) or any project file is refused, not written.
 CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const Value& settings,
-                               const CatalogProgress& progress = {});
+                               const CatalogProgress& progress = {}, const std::string& openProject = {});
 
 }  // namespace brovik

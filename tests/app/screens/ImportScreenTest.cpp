@@ -243,6 +243,8 @@ TEST_F(ImportScreen, ThePaneIsWideEnoughForEveryRow) {
         QCoreApplication::processEvents();
         EXPECT_GE(w->optionFrame->width(), screen->minimumSizeHint().width()) << page;
     }
+    // The pane keeps that width for the other screens.
+    const int width = w->optionFrame->width();
     w->replaceSettingScreen("empty");
-    EXPECT_EQ(w->optionFrame->width(), 600);
+    EXPECT_EQ(w->optionFrame->width(), width);
 }

@@ -28,6 +28,7 @@ settingFrame::settingFrame(MainWindow& commander, QWidget* parent) : QWidget(par
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, commander.color("bglight"));
+    pal.setColor(QPalette::WindowText, commander.color("text"));
     setPalette(pal);
 
     auto* grid = new QGridLayout(this);
@@ -77,15 +78,17 @@ void settingFrame::buildFrame(const std::string& name) {
 }
 
 void settingFrame::fitWidth() {
+    // One width for every screen, the widest one's, so the plot beside the
+    // pane does not move when another screen shows.
     const int standard = commander.settingwidth + static_cast<int>(150 * commander.screenScale);
     const int margins = 2 * static_cast<int>(commander.frameDistance);
-    const int needed = frame_ ? frame_->minimumSizeHint().width() + margins : 0;
-    const int width = std::max(standard, needed);
+    int width = std::max(standard, this->minimumWidth());
+    for (const auto& [name, screen] : frameStack_) width = std::max(width, screen->minimumSizeHint().width() + margins);
     if (width != this->width() || minimumWidth() != width) setFixedWidth(width);
 }
 
 bool settingFrame::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == frame_ || watched == inner_) && event->type() == QEvent::LayoutRequest) fitWidth();
+    if (event->type() == QEvent::LayoutRequest) fitWidth();
     return QWidget::eventFilter(watched, event);
 }
 
