@@ -246,7 +246,10 @@ menu::menu(QWidget* parent, const Look& host, const QString& caption, const QStr
     box_->addItems(values);
     if (!values.isEmpty()) box_->setCurrentIndex(0);
     placeControl(box_);
+    // The drop-down list is a window of its own: fonts do not reach it from
+    // the field, so it gets the window's font itself.
     box_->view()->setFont(host.font);
+    box_->view()->window()->setFont(host.font);
     box_->setMinimumWidth(charsWide(host.font, static_cast<int>(18 + 2 * host.screenScale)));
     // A white field with black text; selected text is not highlighted.
     QPalette pal = box_->palette();

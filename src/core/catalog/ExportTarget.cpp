@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "formats/AtomicFile.h"
 #include "formats/ProjectFile.h"
 
 namespace brovik {
@@ -20,8 +21,10 @@ bool hasProjectExtension(const fs::path& path) {
     return ext == ".brovik";
 }
 
-// Project files start with the CBOR self-describe tag, or (older files
-// without it) with a map header; workbooks start with neither.
+// Project files start with the CBOR self-describe tag, or with the header of
+// the map that holds the two branches; workbooks start with neither. A file
+// counts as a project when its tree has a branch, even one that would not
+// open, so a damaged project is kept as well.
 bool startsLikeProject(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char head[3] = {0, 0, 0};
@@ -30,8 +33,8 @@ bool startsLikeProject(const fs::path& path) {
     if (got == 3 && head[0] == 0xd9 && head[1] == 0xd9 && head[2] == 0xf7) return true;
     if (got < 1 || head[0] < 0xa0 || head[0] > 0xbf) return false;
     try {
-        loadProject(path.string());
-        return true;
+        const Value root = decodeCbor(readWholeFile(path.string()));
+        return root.isMap() && (root.asMap().contains("Input Data") || root.asMap().contains("Processed Data"));
     } catch (const std::exception&) {
         return false;
     }

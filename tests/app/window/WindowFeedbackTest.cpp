@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QStatusBar>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,16 @@ TEST_F(Window, TitleStarFollowsChangesAndOnlyUnsavedChangesAsk) {
     EXPECT_TRUE(w.dialogs->questions.empty());
     loadProject();
 
+    // Looking around changes nothing.
+    addProcessedRun(w->fanData);
+    w->treeFrame->fillTree();
+    for (int page : {2, 1}) {
+        w->updatePlotValue(page);
+        ASSERT_TRUE(w->treeFrame->select(pathOf({"Processed Data", "Run", "F", "Fan1"})));
+        ASSERT_TRUE(w->treeFrame->select(kFamily));
+    }
+    EXPECT_FALSE(w->isModified());
+
     w->treeFrame->remove(w->fanData, kPoint0);
     EXPECT_TRUE(w->isModified());
     EXPECT_EQ(w->windowTitle(), "Brovik*");
@@ -201,15 +213,19 @@ TEST_F(Window, AnUnreadableRangeStaysInItsFieldButNotInTheProject) {
     EXPECT_EQ(storedRange(), "(20,30,5)");
     EXPECT_EQ(table.rangeField->get(), "abc");
     EXPECT_EQ(table.rangeField->indexCheck->text(), kCheckBad);
-    ASSERT_EQ(w.dialogs->errors.size(), 1u);
-    EXPECT_EQ(w.dialogs->errors[0], "Error|\"Values to Plot\": Error, cannot read input.\n"
-                                    "The line keeps its last readable values.");
+    // (The fixture's flat data give drawing errors of their own; only the range's counts.)
+    auto rangeErrors = [&] {
+        return std::count(w.dialogs->errors.begin(), w.dialogs->errors.end(),
+                          "Error|\"Values to Plot\": Error, cannot read input.\n"
+                          "The line keeps its last readable values.");
+    };
+    EXPECT_EQ(rangeErrors(), 1);
     // Another field's change stores that change, says nothing again and keeps the range.
     table.widthField->step(1);
     EXPECT_EQ(findNode(w->fanData, fan)->get("Entries")->asList().at(0).get("properties")->get("0")->textOr("lw"),
               "2");
     EXPECT_EQ(storedRange(), "(20,30,5)");
-    EXPECT_EQ(w.dialogs->errors.size(), 1u);
+    EXPECT_EQ(rangeErrors(), 1);
     // "Add as New" refuses the text; a readable one is taken again.
     table.addRemoveButton();
     EXPECT_EQ(table.lines().size(), 1u);

@@ -89,7 +89,7 @@ TEST(ExportTarget, InputExportLeavesAProjectFileAsItWas) {
             exportInput(root, tagPathFromRootKeys({"Input Data", "Fam"}), chosen, project);
         }
     }
-    EXPECT_EQ(readWholeFile(project), before);
+    EXPECT_TRUE(readWholeFile(project) == before);
     EXPECT_TRUE(fs::exists(dir.file("proj1.xls")));
     // A project saved under a workbook's name is refused too.
     saveProject(root, dir.file("book.xls"));

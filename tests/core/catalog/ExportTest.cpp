@@ -121,7 +121,7 @@ TEST(ExportCatalog, AProjectFileUnderAFansNameIsRefusedAndKept) {
     saveProject(root, project);
     const std::string before = readWholeFile(project);
     CatalogRunReport r = exportCatalog(root, tagPathFromRootKeys({"Processed Data", "Run", "A"}), settingsFor(dir.path));
-    EXPECT_EQ(readWholeFile(project), before);
+    EXPECT_TRUE(readWholeFile(project) == before);
     EXPECT_EQ(r.written.size(), 2u);  // "F1" and "../up" still written
     ASSERT_EQ(r.refused.size(), 1u);
     EXPECT_EQ(r.refused[0], "Fan \"F2\" of \"A\": \"F2.xls\" is a Brovik project file. "

@@ -9,6 +9,7 @@
 
 #include "MainWindow.h"
 #include "frame/setting/SettingScreen.h"
+#include "widgets/Kit.h"
 
 namespace brovik {
 
@@ -83,7 +84,14 @@ void settingFrame::fitWidth() {
     const int standard = commander.settingwidth + static_cast<int>(150 * commander.screenScale);
     const int margins = 2 * static_cast<int>(commander.frameDistance);
     int width = std::max(standard, this->minimumWidth());
-    for (const auto& [name, screen] : frameStack_) width = std::max(width, screen->minimumSizeHint().width() + margins);
+    for (const auto& [name, screen] : frameStack_) {
+        // Room for the screen's scroll bar also while it hides itself, so a
+        // lower window does not widen the pane.
+        int need = screen->minimumSizeHint().width() + margins;
+        for (const AutoScrollbar* bar : screen->findChildren<AutoScrollbar*>())
+            if (bar->isHidden()) need += bar->sizeHint().width();
+        width = std::max(width, need);
+    }
     if (width != this->width() || minimumWidth() != width) setFixedWidth(width);
 }
 
