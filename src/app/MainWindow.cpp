@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include "formats/ProjectFile.h"
@@ -135,6 +136,9 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
     // 6. Fill the tree and show page 1 with the (empty) selection.
     treeFrame->fillTree();
     updatePlotValue(1);
+    // The keyboard starts in the tree; Tab leads on to the screens and back
+    // to the page buttons.
+    treeFrame->view()->setFocus();
 }
 
 MainWindow::~MainWindow() = default;

@@ -138,7 +138,7 @@ TEST_F(ImportScreen, ColumnMarksAndPropertyChoice) {
 TEST_F(ImportScreen, OpeningAWorkbookThatIsMissingOrNoWorkbook) {
     w.dialogs->fileNames = {""};
     screen->openButton()->control()->click();
-    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select File|/|.xlsx (*.xlsx);;all files (*.*)");
+    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select File|/|Workbooks (*.xlsx *.xls);;All files (*)");
     EXPECT_EQ(w.dialogs->errors.back(), "Cannot find file|The file cannot be found.");
     EXPECT_EQ(screen->getFileName(), "");
 

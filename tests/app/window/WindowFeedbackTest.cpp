@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -294,6 +295,17 @@ TEST_F(Window, StandardShortcutsAct) {
     press(Qt::Key_F1);
     EXPECT_TRUE(w->aboutMenu()->isVisible());
     w->aboutMenu()->hide();
+    // F10 and the mnemonic Alt+S open the "Settings" menu.
+    int shown = 0;
+    QObject::connect(w->settingsMenu(), &QMenu::aboutToShow, [&shown, this] {
+        ++shown;
+        QTimer::singleShot(0, w->settingsMenu(), &QMenu::close);
+    });
+    press(Qt::Key_F10);
+    EXPECT_EQ(shown, 1);
+    QCoreApplication::processEvents();  // the popup closes
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(shown, 2);
 
     // The page buttons and the menu button take the focus with Tab; Space presses.
     for (int page = 1; page <= 4; ++page) EXPECT_TRUE(w->pageButton(page)->focusPolicy() & Qt::TabFocus);
