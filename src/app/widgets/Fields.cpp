@@ -250,6 +250,9 @@ menu::menu(QWidget* parent, const Look& host, const QString& caption, const QStr
     // the field, so it gets the window's font itself.
     box_->view()->setFont(host.font);
     box_->view()->window()->setFont(host.font);
+    // Under a notebook's style sheet the text field would fall back to the
+    // application's font; it keeps the field's own.
+    box_->lineEdit()->setFont(host.font);
     box_->setMinimumWidth(charsWide(host.font, static_cast<int>(18 + 2 * host.screenScale)));
     // A white field with black text; selected text is not highlighted.
     QPalette pal = box_->palette();
@@ -289,6 +292,7 @@ QStringList menu::values() const {
 
 void menu::changeSize(int pixels) {
     box_->setFont(host_.smallFont);
+    box_->lineEdit()->setFont(host_.smallFont);
     box_->view()->setMinimumWidth(std::max(box_->width(), box_->sizeHint().width()) + pixels);
 }
 

@@ -354,14 +354,23 @@ TEST_F(Window, ImportDialogNamesBothWorkbookKindsAndMenusUseTheWindowFont) {
     auto* importScreen = screen<newFanSettings>("new fan");
     importScreen->openFile();  // cancelled
     EXPECT_EQ(lastDialog(), "Select File|/|Workbooks (*.xlsx *.xls);;All files (*)");
+    // Shown, so the notebook's style has reached its fields.
+    w->resize(1600, 900);
+    w->show();
+    for (int page = 0; page < importScreen->notebook()->count(); ++page) {
+        importScreen->notebook()->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
     for (QComboBox* box : importScreen->findChildren<QComboBox*>()) {
         if (box->parentWidget() == importScreen->menuField("Fan Installation")) continue;  // the narrow list
         EXPECT_EQ(box->font(), w->font) << box->currentText().toStdString();
+        EXPECT_EQ(box->lineEdit()->font(), w->font) << box->currentText().toStdString();
         EXPECT_EQ(box->view()->font(), w->font) << box->currentText().toStdString();
         EXPECT_EQ(box->view()->window()->font(), w->font) << box->currentText().toStdString();
     }
     EXPECT_EQ(w->settingsMenu()->font(), w->font);
     EXPECT_EQ(w->aboutMenu()->font(), w->font);
+    w->hide();
 }
 
 TEST(Startup, NoSplashOnlyWithoutAnUpdateService) {
