@@ -377,8 +377,8 @@ TEST(Startup, NoSplashOnlyWithoutAnUpdateService) {
     const QStringList args{"brovik", "p.Brovik", "--no-splash"};
     EXPECT_TRUE(noSplashRequested(args));
     EXPECT_FALSE(noSplashRequested({"brovik", "p.Brovik"}));
-    EXPECT_EQ(startupProject({"brovik", "--no-splash", "p.Brovik"}, "/work"), "/work/p.Brovik");
-    EXPECT_EQ(startupProject({"brovik", "--no-splash"}, "/work"), "");
+    EXPECT_EQ(startupProject({"brovik", "--no-splash", "p.Brovik"}, "/home/eng"), "/home/eng/p.Brovik");
+    EXPECT_EQ(startupProject({"brovik", "--no-splash"}, "/home/eng"), "");
     UpdateSettings none;
     UpdateSettings service;
     service.serviceAddress = "https://updates.example.com/check";
