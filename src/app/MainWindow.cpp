@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include "formats/ProjectFile.h"
@@ -49,15 +51,19 @@ PageButton::PageButton(const QString& text, const Look& look, QWidget* parent)
     setFlat(true);
     setFont(look.font);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab; Space presses the focused page.
+    setFocusPolicy(Qt::StrongFocus);
     paintText(look.color("bglight"));
 }
 
 void PageButton::paintText(const QColor& color) {
     current_ = color;
     const int pad = static_cast<int>(10 * look_.screenScale);
-    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: %3px; }"
-                                 "QPushButton:pressed { color: %4; }")
+    // The focused page gets a frame in the text colour; otherwise the frame
+    // melts into the bar.
+    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %2; padding: %3px; }"
+                                 "QPushButton:pressed { color: %4; }"
+                                 "QPushButton:focus { border: 1px dotted %1; }")
                       .arg(css(color), css(look_.color("bgMenue")))
                       .arg(pad)
                       .arg(css(look_.color("orange"))));
@@ -92,11 +98,12 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
     interpolationPlotChoices = {"Static Pressure", "Total Pressure", "Volume Flow"};
     colorMaps = {{"Brovik", "plasma"}, {"Cool", "cool"}, {"Hot", "hot"},  {"Jet", "jet"},
                  {"Ocean", "ocean"},   {"Grey", "grey"}, {"Vintage", "tab20"}};
-    auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    connect(save, &QShortcut::activated, this, [this] { saveFile(); });
+    // The window sets both its background and its text colour, so it reads
+    // the same under light and dark desktop themes.
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, color("bglight"));
+    pal.setColor(QPalette::WindowText, color("text"));
     setPalette(pal);
 
     // 2. Menu bar over the main pane; the main pane takes the extra space.
@@ -105,12 +112,33 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
     grid->setSpacing(0);
     grid->addWidget(buildMenuBar(), 0, 0);
     grid->addWidget(buildMainPane(), 1, 0);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setFont(font);
+    statusBar_->setAutoFillBackground(true);
+    QPalette statusPal = statusBar_->palette();
+    statusPal.setColor(QPalette::Window, color("bglight"));
+    statusPal.setColor(QPalette::WindowText, color("bgMenue"));
+    statusBar_->setPalette(statusPal);
+    grid->addWidget(statusBar_, 2, 0);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
+
+    // F1 shows the "About" entries, F10 the "Settings" menu, at the menu button.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this,
+            [this] { aboutMenu_->popup(settingsButton_->mapToGlobal(QPoint(0, settingsButton_->height()))); });
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { settingsMenu_->popup(settingsButton_->mapToGlobal(QPoint(0, settingsButton_->height()))); });
 
     // 6. Fill the tree and show page 1 with the (empty) selection.
     treeFrame->fillTree();
     updatePlotValue(1);
+    // The keyboard starts in the tree; Tab leads on to the screens and back
+    // to the page buttons.
+    treeFrame->view()->setFocus();
 }
 
 MainWindow::~MainWindow() = default;
@@ -172,37 +200,50 @@ QWidget* MainWindow::buildMenuBar() {
         grid->addWidget(button, 1, 2 + page, Qt::AlignHCenter);
     }
 
-    // The "Settings" menu.
+    // The "Settings" menu. Its entries carry the standard shortcuts; they are
+    // also the window's, so the keys work while the menu is closed.
     settingsMenu_ = new QMenu(bar);
     settingsMenu_->setObjectName(QStringLiteral("settingsMenu"));
     styleMenu(settingsMenu_);
-    connect(settingsMenu_->addAction(QStringLiteral("New")), &QAction::triggered, this, [this] { newFile(); });
-    connect(settingsMenu_->addAction(QStringLiteral("Open")), &QAction::triggered, this, [this] { openFile(); });
-    connect(settingsMenu_->addAction(QStringLiteral("Save")), &QAction::triggered, this, [this] { saveFile(); });
-    connect(settingsMenu_->addAction(QStringLiteral("Save As")), &QAction::triggered, this,
-            [this] { saveFileAs(); });
-    QMenu* about = settingsMenu_->addMenu(QStringLiteral("About"));
-    styleMenu(about);
-    connect(about->addAction(QStringLiteral("Terms & Conditions")), &QAction::triggered, this,
-            [this] { webCallback(QStringLiteral("termsconditions.html")); });
-    connect(about->addAction(QStringLiteral("Privacy Policy")), &QAction::triggered, this,
-            [this] { webCallback(QStringLiteral("privacyPolicy.html")); });
-    connect(settingsMenu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this, [this] { onClosing(); });
+    auto addEntry = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto handler) {
+        QAction* action = menu->addAction(text);
+        if (!keys.isEmpty()) {
+            action->setShortcut(keys);
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action);
+        }
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    addEntry(settingsMenu_, QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N")), [this] { newFile(); });
+    addEntry(settingsMenu_, QStringLiteral("&Open"), QKeySequence(QStringLiteral("Ctrl+O")), [this] { openFile(); });
+    addEntry(settingsMenu_, QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveFile(); });
+    addEntry(settingsMenu_, QStringLiteral("Save &As"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
+             [this] { saveFileAs(); });
+    aboutMenu_ = settingsMenu_->addMenu(QStringLiteral("A&bout"));
+    aboutMenu_->setObjectName(QStringLiteral("aboutMenu"));
+    styleMenu(aboutMenu_);
+    // "&&" shows the ampersand itself.
+    addEntry(aboutMenu_, QStringLiteral("&Terms && Conditions"), QKeySequence(),
+             [this] { webCallback(QStringLiteral("termsconditions.html")); });
+    addEntry(aboutMenu_, QStringLiteral("&Privacy Policy"), QKeySequence(),
+             [this] { webCallback(QStringLiteral("privacyPolicy.html")); });
+    addEntry(settingsMenu_, QStringLiteral("&Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), [this] { onClosing(); });
 
     auto* settingsIcon = makeIcon(QStringLiteral("Settings.png"));
     settingsIcon->setObjectName(QStringLiteral("SettingsIcon"));
-    auto* settingsButton = new QToolButton(bar);
+    auto* settingsButton = settingsButton_ = new QToolButton(bar);
     settingsButton->setObjectName(QStringLiteral("SettingsButton"));
-    settingsButton->setText(QStringLiteral("Settings"));
+    settingsButton->setText(QStringLiteral("&Settings"));
     settingsButton->setFont(font);
-    settingsButton->setFocusPolicy(Qt::NoFocus);
+    settingsButton->setFocusPolicy(Qt::StrongFocus);
     settingsButton->setCursor(Qt::PointingHandCursor);
     settingsButton->setPopupMode(QToolButton::InstantPopup);
     settingsButton->setMenu(settingsMenu_);
     const int pad = static_cast<int>(10 * screenScale);
     settingsButton->setStyleSheet(
         QStringLiteral("QToolButton { color: %1; background: %2; border: none; padding: %3px; }"
-                       "QToolButton:hover, QToolButton:pressed { color: %4; }"
+                       "QToolButton:hover, QToolButton:pressed, QToolButton:focus { color: %4; }"
                        "QToolButton::menu-indicator { image: none; width: 0px; }")
             .arg(css(color("bglight")), css(color("bgMenue")))
             .arg(pad)
@@ -349,7 +390,11 @@ void MainWindow::updateEntry(const std::string& what) {
     if (!carriesEntries(path)) return;
     Value* slot = entrySlot(fanData, path, plotIndex);
     if (!slot) return;
-    *slot = optionFrame->get();
+    Value settings = optionFrame->get();
+    if (settings != *slot) {
+        *slot = std::move(settings);
+        markModified();
+    }
     const Value* axis = slot->get("axis");
     if (what == "Title") {
         if (plotCanvas && axis) {
@@ -371,6 +416,7 @@ void MainWindow::applyEntryToFanFamily() {
     if (!carriesEntries(path)) return;
     const TagPath family = *brovik::getSelectedType(path) == "Fan" ? parentPath(path) : path;
     const Value settings = optionFrame->get();
+    markModified();
     if (Value* slot = entrySlot(fanData, family, plotIndex)) *slot = settings;
     Value* familyNode = findNode(fanData, family);
     if (!familyNode) return;
@@ -405,16 +451,16 @@ void MainWindow::resetProject() {
 }
 
 void MainWindow::newFile() {
-    const Answer answer = dialogs().askYesNoCancel(QStringLiteral("New"), QStringLiteral("Do you want to save your data?"));
-    if (answer == Answer::Cancel) return;
-    if (answer == Answer::Yes && !saveFile()) return;
+    if (!askToSave(QStringLiteral("New"))) return;
     resetProject();
     // The new project has no file yet: the next Save asks for a name.
     fileName.clear();
-    setWindowTitle(kTitle);
+    setModified(false);
+    showStatus(QStringLiteral("New project"));
 }
 
 bool MainWindow::openFile(const QString& name) {
+    if (!askToSave(QStringLiteral("Open"))) return false;
     QString path = name;
     if (path.isEmpty())
         path = dialogs().openFileName(QStringLiteral("Select file"), saveFolder, kProjectFilter);
@@ -435,25 +481,29 @@ bool MainWindow::openFile(const QString& name) {
     fanData = std::move(tree);
     treeFrame->fillTree();
     updateWindow();
-    setWindowTitle(kTitle + kTitleGap + path);
+    setModified(false);
+    showStatus(QStringLiteral("Opened %1").arg(path));
     return true;
 }
 
 bool MainWindow::writeProject(const QString& path) {
     try {
         saveProject(fanData, path.toStdString());
-        return true;
     } catch (const std::exception& e) {
         dialogs().showError(QStringLiteral("Error"),
                             QStringLiteral("Cannot save the project to the file\n%1\n\n%2\n\nThe file was not changed.")
                                 .arg(path, QString::fromStdString(e.what())));
         return false;
     }
+    showStatus(QStringLiteral("Saved %1").arg(path));
+    return true;
 }
 
 bool MainWindow::saveFile() {
     if (fileName.isEmpty()) return saveFileAs();
-    return writeProject(fileName);
+    if (!writeProject(fileName)) return false;
+    setModified(false);
+    return true;
 }
 
 bool MainWindow::saveFileAs() {
@@ -463,16 +513,41 @@ bool MainWindow::saveFileAs() {
     if (!writeProject(path)) return false;
     fileName = path;
     saveFolder = path;
-    setWindowTitle(kTitle + kTitleGap + path);
+    setModified(false);
     return true;
 }
 
-bool MainWindow::confirmClose() {
-    const Answer answer =
-        dialogs().askYesNoCancel(QStringLiteral("Quit"), QStringLiteral("Do you want to save your data?"));
+bool MainWindow::askToSave(const QString& title) {
+    if (!modified_) return true;
+    const Answer answer = dialogs().askYesNoCancel(title, QStringLiteral("Do you want to save your data?"));
     if (answer == Answer::Cancel) return false;
     if (answer == Answer::Yes) return saveFile();
     return true;
+}
+
+bool MainWindow::confirmClose() { return askToSave(QStringLiteral("Quit")); }
+
+void MainWindow::setModified(bool modified) {
+    modified_ = modified;
+    updateTitle();
+}
+
+void MainWindow::updateTitle() {
+    QString title = fileName.isEmpty() ? kTitle : kTitle + kTitleGap + fileName;
+    if (modified_) title += QLatin1Char('*');
+    setWindowTitle(title);
+}
+
+void MainWindow::showStatus(const QString& text) { statusBar_->showMessage(text); }
+
+QString MainWindow::statusText() const { return statusBar_->currentMessage(); }
+
+QString MainWindow::lastFolder() const {
+    if (!exportFolder.isEmpty()) return exportFolder;
+    const QFileInfo saved(saveFolder);
+    if (saved.isFile() || saveFolder.endsWith(QStringLiteral(".Brovik"))) return saved.absolutePath();
+    if (!fileName.isEmpty()) return QFileInfo(fileName).absolutePath();
+    return saveFolder;
 }
 
 void MainWindow::onClosing() { close(); }

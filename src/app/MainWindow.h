@@ -22,6 +22,7 @@
 
 class QLabel;
 class QMenu;
+class QStatusBar;
 class QToolButton;
 
 namespace brovik {
@@ -57,6 +58,7 @@ public:
     int plotIndex = 1;          // the current plot page, 1 to 4
     QString fileName;           // the project file, empty until opened or saved
     QString saveFolder = "/";   // start location of the project dialogs
+    QString exportFolder;       // folder of the last input-data export, empty until one
 
     InterpolationTree* treeFrame = nullptr;
     settingFrame* optionFrame = nullptr;
@@ -100,6 +102,22 @@ public:
     // Quit: closes the window after asking about saving.
     void onClosing();
 
+    // Unsaved changes: set by every change to the project tree, cleared by
+    // Save, Open and New. The title ends in "*" while set.
+    bool isModified() const { return modified_; }
+    void setModified(bool modified);
+    void markModified() { setModified(true); }
+
+    // The status line at the window's foot: the result of the last import,
+    // run, save or export.
+    void showStatus(const QString& text);
+    QString statusText() const;
+    QStatusBar* statusBar() const { return statusBar_; }
+
+    // The folder the input-data export dialog starts in: that of the last
+    // export, else that of the project file.
+    QString lastFolder() const;
+
     Dialogs& dialogs() { return *dialogs_; }
     void setDialogs(std::unique_ptr<Dialogs> dialogs);
 
@@ -109,6 +127,8 @@ public:
     // For tests and start-up: the text button of a page (1 to 4), the menu.
     PageButton* pageButton(int page) const { return pageButtons_[static_cast<std::size_t>(page - 1)]; }
     QMenu* settingsMenu() const { return settingsMenu_; }
+    QToolButton* settingsButton() const { return settingsButton_; }
+    QMenu* aboutMenu() const { return aboutMenu_; }
 
 signals:
     // After every redraw request (updatePlot).
@@ -123,10 +143,18 @@ private:
     bool writeProject(const QString& path);
     void resetProject();
     bool confirmClose();
+    // Asks whether to save when there are unsaved changes; false when the
+    // user cancelled (or a save failed), true when the caller may go on.
+    bool askToSave(const QString& title);
+    void updateTitle();
 
     std::unique_ptr<Dialogs> dialogs_;
     std::array<PageButton*, 4> pageButtons_{};
     QMenu* settingsMenu_ = nullptr;
+    QMenu* aboutMenu_ = nullptr;
+    QToolButton* settingsButton_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    bool modified_ = false;
 };
 
 class PageButton : public QPushButton {

@@ -4,24 +4,47 @@
 
 #include "MainWindow.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "catalog/CatalogExport.h"
+#include "catalog/FileNames.h"
 #include "catalog/InputExport.h"
 #include "frame/setting/settingFrame.h"
 #include "widgets/WorkProgress.h"
 
 namespace brovik {
 
+namespace {
+
+// The name the export dialog proposes: the family's ("AX-24 Series"), and
+// for one fan the family's followed by the fan's.
+std::string exportBaseName(const TagPath& selected) {
+    if (selected.size() == 3) return pathKeyText(selected[1]) + " " + pathKeyText(selected[0]);
+    return selected.empty() ? std::string("Input Data") : pathKeyText(selected.front());
+}
+
+}  // namespace
+
 void MainWindow::exportInput() {
     const TagPath selected = getConfig();
+    // The dialog starts in the last folder with a name of its own, never on
+    // the project file.
+    const QString proposed = QDir(lastFolder()).filePath(
+        QString::fromStdString(safeFileName(exportBaseName(selected))) + QStringLiteral(".xls"));
     const QString chosen =
-        dialogs().saveFileName(QStringLiteral("Select file"), saveFolder,
+        dialogs().saveFileName(QStringLiteral("Select file"), proposed,
                                QStringLiteral("Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)"));
     if (chosen.isEmpty()) return;
     try {
-        brovik::exportInput(fanData, selected, chosen.toStdString());
+        brovik::exportInput(fanData, selected, chosen.toStdString(), fileName.toStdString());
     } catch (const ExportError& e) {
         dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
+        return;
     }
+    const QString written = QString::fromStdString(inputExportPath(chosen.toStdString()));
+    exportFolder = QFileInfo(written).absolutePath();
+    showStatus(QStringLiteral("Exported %1 to %2").arg(QString::fromStdString(pathKeyText(selected.front())), written));
 }
 
 void MainWindow::exportCatalog(const TagPath& config) {
@@ -39,15 +62,17 @@ void MainWindow::exportCatalog(const TagPath& config) {
     {
         WorkProgress progress(this, QStringLiteral("Writing rating catalogs ..."));
         try {
-            report = brovik::exportCatalog(fanData, path, settings, progress.callback());
+            report = brovik::exportCatalog(fanData, path, settings, progress.callback(), 0, fileName.toStdString());
         } catch (const CatalogError& e) {
             progress.finish();
             dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
             return;
         } catch (const WorkCancelled&) {
+            showStatus(QStringLiteral("Export cancelled"));
             return;  // the catalogs written so far stay; the project is untouched
         }
     }
+    showStatus(QStringLiteral("Export Data: %1").arg(QString::fromStdString(report.summary()).section(QLatin1Char('\n'), 0, 0)));
     if (report.writeError) {
         dialogs().showError(QStringLiteral("Error"), QString::fromStdString(*report.writeError));
     } else if (!report.refused.empty()) {

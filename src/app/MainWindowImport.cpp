@@ -27,6 +27,9 @@ void MainWindow::importNewFan() {
     auto* screen = it == stack.end() ? nullptr : dynamic_cast<newFanSettings*>(it->second);
     if (!screen) return;
 
+    // The numeric fields show their marks before anything is read.
+    screen->checkDiameter();
+    screen->checkMeasuredRpm();
     Map arguments;
     try {
         arguments = screen->get().asMap();
@@ -35,18 +38,37 @@ void MainWindow::importNewFan() {
         return;
     }
 
+    const std::string name = screen->getName().toStdString();
     WorkProgress progress(this, QStringLiteral("Importing fan data ..."));
     try {
-        brovik::importNewFan(fanData, arguments, screen->getName().toStdString(), progress.callback());
+        brovik::importNewFan(fanData, arguments, name, progress.callback());
     } catch (const ImportError& e) {
         progress.finish();
         dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
         return;
     } catch (const WorkCancelled&) {
+        showStatus(QStringLiteral("Import cancelled"));
         return;  // nothing was stored
     }
     progress.finish();
-    treeFrame->fillTree();
+    markModified();
+    const TagPath family = tagPathFromRootKeys({"Input Data", name});
+    treeFrame->refillKeepingOpen();
+    treeFrame->reveal(family);
+
+    std::size_t fans = 0, lines = 0;
+    if (const Value* node = findNode(fanData, family)) {
+        for (const MapEntry* fan : childEntries(*node)) {
+            ++fans;
+            lines += childEntries(fan->value).size();
+        }
+    }
+    showStatus(QStringLiteral("Imported %1: %2 %3, %4 %5")
+                   .arg(QString::fromStdString(name))
+                   .arg(fans)
+                   .arg(fans == 1 ? QStringLiteral("fan") : QStringLiteral("fans"))
+                   .arg(lines)
+                   .arg(lines == 1 ? QStringLiteral("line") : QStringLiteral("lines")));
 }
 
 }  // namespace brovik

@@ -41,10 +41,29 @@ void MainWindow::interpolateFan() {
             dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
             return;
         } catch (const WorkCancelled&) {
+            showStatus(QStringLiteral("Interpolation cancelled"));
             return;  // nothing was stored
         }
     }
-    treeFrame->fillTree();
+    markModified();
+    const std::string name = options.textOr("Interpolation Name");
+    const TagPath run = tagPathFromRootKeys({"Processed Data", name});
+    treeFrame->refillKeepingOpen();
+    treeFrame->reveal(run);
+
+    std::size_t families = 0, fans = 0;
+    if (const Value* node = findNode(fanData, run)) {
+        for (const MapEntry* family : childEntries(*node)) {
+            ++families;
+            fans += childEntries(family->value).size();
+        }
+    }
+    showStatus(QStringLiteral("Interpolated %1: %2 %3, %4 %5")
+                   .arg(QString::fromStdString(name))
+                   .arg(families)
+                   .arg(families == 1 ? QStringLiteral("family") : QStringLiteral("families"))
+                   .arg(fans)
+                   .arg(fans == 1 ? QStringLiteral("fan") : QStringLiteral("fans")));
 }
 
 }  // namespace brovik

@@ -53,8 +53,13 @@ int main(int argc, char** argv) {
     // The splash screen and the update check run here, before the window.
     // When a verified installer was fetched it runs in place of the main
     // window, and the program ends here.
-    if (brovik::runUpdateAtStartUp(QStringLiteral(BROVIK_VERSION_TEXT), brovik::readUpdateSettings(),
-                                   brovik::startDetachedProgram))
+    // --no-splash (or the user's setting) skips the splash when there is no
+    // update service to ask.
+    const brovik::UpdateSettings updates = brovik::readUpdateSettings();
+    const bool noSplash =
+        brovik::skipSplash(brovik::noSplashRequested(QApplication::arguments()) || brovik::noSplashSetting(), updates);
+    if (!noSplash &&
+        brovik::runUpdateAtStartUp(QStringLiteral(BROVIK_VERSION_TEXT), updates, brovik::startDetachedProgram))
         return 0;
 
     brovik::MainWindow window;

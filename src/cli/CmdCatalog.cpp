@@ -20,7 +20,8 @@ int runCatalog(const std::vector<std::string>& args) {
     const std::string out = a.required("out");
     TagPath path = parseNodePath(a.required("node"));
     Value settings = readJsonFile(a.required("settings"));
-    Value root = loadProjectOrFail(a.required("project"));
+    const std::string project = a.required("project");
+    Value root = loadProjectOrFail(project);
 
     if (pathKeyText(path.back()) != "Processed Data")
         throw CliFailure("Catalogs are made from processed fans: choose a node under \"Processed Data\".");
@@ -36,7 +37,8 @@ int runCatalog(const std::vector<std::string>& args) {
     try {
         ProgressLine progress("Writing catalogs", a.flag("quiet"));
         report = exportCatalog(root, path, settings,
-                               [&progress](std::size_t done, std::size_t total) { progress(done, total); });
+                               [&progress](std::size_t done, std::size_t total) { progress(done, total); },
+                               0, project);
     } catch (const CatalogError& e) {
         throw CliFailure(e.what());
     }

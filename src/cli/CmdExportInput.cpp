@@ -14,9 +14,10 @@ int runExportInput(const std::vector<std::string>& args) {
     const std::string out = a.required("out");
     if (out.empty()) throw CliUsageError("--out needs a file name");
     TagPath path = parseNodePath(a.required("node"));
-    Value root = loadProjectOrFail(a.required("project"));
+    const std::string project = a.required("project");
+    Value root = loadProjectOrFail(project);
     try {
-        exportInput(root, path, out);
+        exportInput(root, path, out, project);
     } catch (const ExportError& e) {
         throw CliFailure(e.what());
     }

@@ -24,6 +24,7 @@ PlotPaneParts createPlotPane(MainWindow& commander, QWidget* parent) {
     pane->setAutoFillBackground(true);
     QPalette pal = pane->palette();
     pal.setColor(QPalette::Window, commander.color("bglight"));
+    pal.setColor(QPalette::WindowText, commander.color("text"));
     pane->setPalette(pal);
     return {pane, nullptr};
 }

@@ -33,6 +33,7 @@ updateWindow::updateWindow(Splash& splash, QString url, QWidget* parent)
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, look.color("bglight"));
+    pal.setColor(QPalette::WindowText, look.color("text"));
     setPalette(pal);
 
     auto* grid = new QGridLayout(this);

@@ -13,9 +13,22 @@ namespace brovik {
 
 void paintBackground(QWidget* w, const Look& host) {
     w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, host.color("bglight"));
-    w->setPalette(pal);
+    w->setPalette(lightPalette(w->palette(), host));
+}
+
+QPalette lightPalette(QPalette pal, const Look& host) {
+    // Background and text always come as a pair: a dark desktop theme's light
+    // text must never meet the fixed light background.
+    const QColor background = host.color("bglight");
+    const QColor text = host.color("text");
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Button, background);
+    pal.setColor(QPalette::ButtonText, text);
+    const QColor disabled(0x6e, 0x6e, 0x6e);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    return pal;
 }
 
 namespace {
@@ -76,6 +89,25 @@ protected:
     }
 };
 
+// A field's caption. Wrapped, it asks for the height its text needs at the
+// caption column's width, so no line of it is cut off.
+class CaptionLabel : public label {
+public:
+    CaptionLabel(QWidget* parent, const Look& host, const QString& text, int columnWidth)
+        : label(parent, host, text), columnWidth_(columnWidth) {}
+    QSize minimumSizeHint() const override {
+        if (!wordWrap() || text().isEmpty()) return label::minimumSizeHint();
+        return {columnWidth_, heightForWidth(columnWidth_)};
+    }
+    QSize sizeHint() const override {
+        if (!wordWrap() || text().isEmpty()) return label::sizeHint();
+        return minimumSizeHint();
+    }
+
+private:
+    int columnWidth_;
+};
+
 }  // namespace
 
 void setCheck(QLabel* mark, bool ok, const Look& host) {
@@ -106,7 +138,7 @@ field::field(QWidget* parent, const Look& host, const QString& caption) : QWidge
     grid_->setColumnMinimumWidth(1, host.settingwidth * 3 / 10);
     grid_->setColumnMinimumWidth(3, host.settingwidth / 10);
     grid_->setColumnStretch(1, 1);
-    caption_ = new label(this, host, caption);
+    caption_ = new CaptionLabel(this, host, caption, host.settingwidth * 6 / 10);
     grid_->addWidget(caption_, 0, 0);
     indexCheck = new QLabel(this);
     indexCheck->setObjectName(QStringLiteral("indexCheck"));
@@ -214,7 +246,13 @@ menu::menu(QWidget* parent, const Look& host, const QString& caption, const QStr
     box_->addItems(values);
     if (!values.isEmpty()) box_->setCurrentIndex(0);
     placeControl(box_);
+    // The drop-down list is a window of its own: fonts do not reach it from
+    // the field, so it gets the window's font itself.
     box_->view()->setFont(host.font);
+    box_->view()->window()->setFont(host.font);
+    // Under a notebook's style sheet the text field would fall back to the
+    // application's font; it keeps the field's own.
+    box_->lineEdit()->setFont(host.font);
     box_->setMinimumWidth(charsWide(host.font, static_cast<int>(18 + 2 * host.screenScale)));
     // A white field with black text; selected text is not highlighted.
     QPalette pal = box_->palette();
@@ -254,6 +292,7 @@ QStringList menu::values() const {
 
 void menu::changeSize(int pixels) {
     box_->setFont(host_.smallFont);
+    box_->lineEdit()->setFont(host_.smallFont);
     box_->view()->setMinimumWidth(std::max(box_->width(), box_->sizeHint().width()) + pixels);
 }
 

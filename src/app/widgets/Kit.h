@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
@@ -39,8 +40,11 @@ using Command = std::function<void()>;
 inline const QString kCheckOk = QStringLiteral("\u2713");   // ✓
 inline const QString kCheckBad = QStringLiteral("\u2718");  // ✘
 
-// Fills a widget's background with the host's "bglight".
+// Fills a widget's background with the host's "bglight" and sets its text
+// (and its buttons') to the host's "text" colour, whatever the desktop theme.
 void paintBackground(QWidget* w, const Look& host);
+// The palette paintBackground gives: pal with the light background and dark text.
+QPalette lightPalette(QPalette pal, const Look& host);
 
 // Sets a mark: "✓" in "green" when ok, "✘" in "red" when not.
 void setCheck(QLabel* mark, bool ok, const Look& host);

@@ -48,6 +48,8 @@ ScrolledWindow::ScrolledWindow(QWidget* parent, const QColor& background, bool a
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette pal = area_->palette();
     pal.setColor(QPalette::Window, background);
+    // Dark text on a light area, whatever the desktop theme's text colour.
+    pal.setColor(QPalette::WindowText, background.lightness() > 127 ? QColor(Qt::black) : QColor(Qt::white));
     area_->setPalette(pal);
     area_->viewport()->setAutoFillBackground(true);
     area_->viewport()->setPalette(pal);

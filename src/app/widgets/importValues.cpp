@@ -2,6 +2,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "model/NumberText.h"
@@ -41,6 +42,7 @@ importValues::importValues(QWidget* parent, const Look& host) : QFrame(parent), 
     frame->setAutoFillBackground(true);
     QPalette pal = frame->palette();
     pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
     frame->setPalette(pal);
     frame->setFixedHeight(static_cast<int>(220 * host.screenScale));
     frame->setMinimumWidth(host.settingwidth);
@@ -71,9 +73,12 @@ void importValues::newTable(const QStringList& headings, const QString& classifi
     table_->setColumnCount(static_cast<int>(columns.size()));
     table_->setHeaderLabels(columns);
     table_->setColumnWidth(0, host_.settingwidth / 10);
-    for (int c = 1; c < columns.size(); ++c)
-        table_->setColumnWidth(c, columns.at(c) == QStringLiteral("Blade Angle") ? host_.settingwidth / 5 + 5
-                                                                                 : host_.settingwidth / 6);
+    // Each column is at least as wide as its heading needs, so no heading is cut.
+    for (int c = 1; c < columns.size(); ++c) {
+        const int standard = columns.at(c) == QStringLiteral("Blade Angle") ? host_.settingwidth / 5 + 5
+                                                                             : host_.settingwidth / 6;
+        table_->setColumnWidth(c, std::max(standard, table_->header()->sectionSizeHint(c)));
+    }
 }
 
 void importValues::add(const NumArray& table, const QStringList& tags, const QString& classifier) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
 #include "formats/AtomicFile.h"
@@ -219,7 +220,8 @@ std::string CatalogRunReport::summary() const {
 }
 
 CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const Value& settingsRecord,
-                               const CatalogProgress& progress, unsigned threads) {
+                               const CatalogProgress& progress, unsigned threads,
+                               const std::string& openProject) {
     const ExportSettings settings = readExportSettings(settingsRecord);
     if (settings.path.empty()) throw CatalogError("Please choose a folder.");
     const std::vector<CatalogFan> fans = collectCatalogFans(root, config);
@@ -253,6 +255,10 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
                 name = safeFileName(fan.familyKey + " " + fan.key + " (" + std::to_string(n) + ")") + ext;
             taken.insert(lowerCase(name));
             const std::string path = folder + name;
+            if (const auto why = exportTargetRefusal(path, openProject)) {
+                report.refused.push_back("Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + *why);
+                continue;
+            }
             try {
                 writeFileAtomically(path, result.bytes);
             } catch (const FileWriteError&) {

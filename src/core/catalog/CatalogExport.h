@@ -70,12 +70,15 @@ using CatalogProgress = std::function<void(std::size_t done, std::size_t total)>
 // the folder being the record's "path". A fan whose file name another fan
 // of this export already took is written as "<family key> <fan key>.xls".
 // Names are made safe with safeFileName. Throws CatalogError for a
-// malformed record, an empty folder or a node that does not exist.
+// malformed record, an empty folder or a node that does not exist. A fan
+// whose file would be the open project (openProject) or any project file is
+// refused, not written.
 //
 // The workbooks of several fans are built at once on `threads` threads (0:
 // one per core); files are written in tree order, and the bytes of each
 // are the same whatever the number of threads.
 CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const Value& settings,
-                               const CatalogProgress& progress = {}, unsigned threads = 0);
+                               const CatalogProgress& progress = {}, unsigned threads = 0,
+                               const std::string& openProject = {});
 
 }  // namespace brovik

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalog/Catalog.h"
+#include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
 #include "formats/AtomicFile.h"
 #include "model/NumberText.h"
@@ -175,14 +176,17 @@ void InputExport::exportData(const std::vector<int>& indexList, const std::optio
     }
 }
 
-void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath) {
+void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath,
+                 const std::string& openProject) {
     if (chosenPath.empty()) return;
     auto kind = getSelectedType(selected);
     const Value* node = findNode(root, selected);
     const bool inputBranch = !selected.empty() && pathKeyText(selected.back()) == "Input Data";
     if (!node || !inputBranch || !kind || (*kind != "Fan Family" && *kind != "Fan"))
         throw ExportError("Please select an imported fan family or fan.");
-    InputExport job(inputExportPath(chosenPath), *node);
+    const std::string target = inputExportPath(chosenPath);
+    if (const auto why = exportTargetRefusal(target, openProject)) throw ExportError(*why);
+    InputExport job(target, *node);
     if (*kind == "Fan") job.exportData(InputExport::kIndexList, pathKeyText(selected.front()));
     else job.exportData(InputExport::kIndexList);
 }

@@ -53,7 +53,9 @@ xls::Format workbookFormatOfPath(const std::string& path);
 
 // The main window's exportInput without its dialog: exports the node at
 // `selected` (an imported fan family or fan) to the file chosen, ".xls"
-// appended to a name without ".". Throws ExportError.
-void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath);
+// appended to a name without ".". A target that is the open project
+// (openProject) or any project file is refused. Throws ExportError.
+void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath,
+                 const std::string& openProject = {});
 
 }  // namespace brovik

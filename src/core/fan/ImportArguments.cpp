@@ -71,7 +71,18 @@ double diameterOf(std::string text) {
     return *d;
 }
 
+constexpr const char* kMeasuredRpmMessage =
+    "Please enter the measured RPM as a positive number, or leave it empty.";
+
 }  // namespace
+
+bool measuredRpmReadable(std::string text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return true;
+    std::replace(text.begin(), text.end(), ',', '.');
+    const auto v = parseDouble(text);
+    return v && std::isfinite(*v) && *v > 0;
+}
 
 const std::vector<std::string>& importFieldKeys() {
     static const std::vector<std::string> keys{
@@ -192,6 +203,9 @@ Map importArguments(const Map& fields, const std::string& fileName, const std::v
         throw ImportArgumentsError("\"" + installation + "\" is not an installation of " + type + " " +
                                    fanSpec + " fans.");
     const double diameter = diameterOf(fieldText(fields, "Fan Outlet Diameter"));
+    // A speed family takes its speeds from its lines; the field is off then.
+    if (interpolationProperty != "RPM" && !measuredRpmReadable(fieldText(fields, "Measured RPM")))
+        throw ImportArgumentsError(kMeasuredRpmMessage);
 
     List configurations;
     std::vector<long long> positions = selected;
@@ -320,6 +334,7 @@ Map checkImportArguments(const Map& in) {
         else if (v->isDouble()) rpm = formatShortest(v->asDouble());
         else if (!v->isNull()) throw ImportArgumentsError("\"Measured RPM\" must be a text.");
     }
+    if (interpolationProperty != "RPM" && !measuredRpmReadable(rpm)) throw ImportArgumentsError(kMeasuredRpmMessage);
 
     out.set("Configurations", Value(std::move(configurations)));
     out.set("Diameter", Value(diameter));

@@ -49,6 +49,10 @@ Map defaultImportFields();
 // takes nothing from the keyword sheet.
 void applyKeywordValues(Map& fields, const Map& keywordValues);
 
+// True when a "Measured RPM" text can be used: empty (no speed given), or a
+// positive number ("," read as ".").
+bool measuredRpmReadable(std::string text);
+
 // "A" -> 0 ... "Z" -> 25, "none" -> -1; ImportArgumentsError for anything else.
 long long columnNumber(std::string_view text, std::string_view fieldKey);
 

@@ -242,14 +242,14 @@ TEST(InterpolationPlotScreen, ALineThatCannotBeDrawnIsNamedInAnErrorBox) {
     Window t;
     ASSERT_TRUE(t.w->treeFrame->select(kFan1));
     t.w.dialogs->errors.clear();
-    t.table().rangeField->set("not a range");
+    // A range that reads but gives no values is kept and named when drawn.
+    t.table().rangeField->set("(20,80,-5)");
     t.table().addRemoveButton();
     const auto named = std::find_if(t.w.dialogs->errors.begin(), t.w.dialogs->errors.end(), [](const QString& e) {
-        return e.startsWith("Error|Cannot draw the Blade Angle line with the range \"not a range\"");
+        return e.startsWith("Error|Cannot draw the Blade Angle line with the range \"(20,80,-5)\"");
     });
     EXPECT_NE(named, t.w.dialogs->errors.end());
-    // Nothing is validated on entry: the line is kept as typed.
-    EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Range"), "not a range");
+    EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Range"), "(20,80,-5)");
 }
 
 TEST(InterpolationPlotScreen, NewLinesAreExactAndStoredOnesWithoutAMethodStayBand) {

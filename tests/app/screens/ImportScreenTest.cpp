@@ -138,7 +138,7 @@ TEST_F(ImportScreen, ColumnMarksAndPropertyChoice) {
 TEST_F(ImportScreen, OpeningAWorkbookThatIsMissingOrNoWorkbook) {
     w.dialogs->fileNames = {""};
     screen->openButton()->control()->click();
-    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select File|/|.xlsx (*.xlsx);;all files (*.*)");
+    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select File|/|Workbooks (*.xlsx *.xls);;All files (*)");
     EXPECT_EQ(w.dialogs->errors.back(), "Cannot find file|The file cannot be found.");
     EXPECT_EQ(screen->getFileName(), "");
 
@@ -243,6 +243,8 @@ TEST_F(ImportScreen, ThePaneIsWideEnoughForEveryRow) {
         QCoreApplication::processEvents();
         EXPECT_GE(w->optionFrame->width(), screen->minimumSizeHint().width()) << page;
     }
+    // The pane keeps that width for the other screens.
+    const int width = w->optionFrame->width();
     w->replaceSettingScreen("empty");
-    EXPECT_EQ(w->optionFrame->width(), 600);
+    EXPECT_EQ(w->optionFrame->width(), width);
 }

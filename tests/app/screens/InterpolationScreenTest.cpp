@@ -181,6 +181,21 @@ TEST_F(InterpolationScreen, RefusalsNameTheFieldAndChangeNothing) {
     }
 }
 
+TEST_F(InterpolationScreen, TheFirstProblemFromTheTopIsNamedAndEveryBadFieldMarked) {
+    // A blade-angle step of 0 comes before the empty speed bounds of the
+    // "RPM" page, and all three fields show "✘".
+    screen->angleSteps()->set("0");
+    screen->interpolateButton()->control()->click();
+    ASSERT_EQ(w.dialogs->errors.size(), 1u);
+    EXPECT_EQ(w.dialogs->errors[0], "Error|\"Blade Angle Interpolation Steps [deg]\" must be above 0 to interpolate "
+                                    "between blade angles.");
+    for (const char* check : {"checkAngleSteps", "checkMinRpm", "checkMaxRpm"})
+        EXPECT_EQ(screen->indexCheck.at(check)->text(), kCheckBad) << check;
+    // Each page lists only the families of its kind, all selected.
+    EXPECT_EQ(screen->angleList()->get(), (QStringList{"Angles A", "Angles B"}));
+    EXPECT_EQ(screen->rpmList()->get(), (QStringList{"Speeds"}));
+}
+
 TEST_F(InterpolationScreen, RunsTheSelectedFamiliesAndAsksBeforeReplacing) {
     screen->angleList()->control()->item(1)->setSelected(false);  // "Angles B" left out
     screen->rpmList()->control()->clearSelection();

@@ -21,9 +21,11 @@ struct ProjectMenu : ::testing::Test {
     Value project = makeProject({20.0}, 2);
 
     QString file(const QString& name) const { return dir.filePath(name); }
+    // The project as an edit of the user's: unsaved changes.
     void loadProjectIntoWindow() {
         w->fanData = project;
         w->treeFrame->fillTree();
+        w->markModified();
     }
     static QString titled(const QString& path) { return QStringLiteral("Brovik      ") + path; }
     QString writeFile(const QString& name, const Value& tree) {
@@ -91,6 +93,7 @@ TEST_F(ProjectMenu, StateTable) {
 TEST_F(ProjectMenu, NewAnsweredNoLeavesAProjectWithoutFile) {
     const QString f = writeFile("f.Brovik", project);
     ASSERT_TRUE(w->openFile(f));
+    w->markModified();
     w.dialogs->answers = {Answer::No};
     w->newFile();
     EXPECT_EQ(w.dialogs->questions.back(), "New|Do you want to save your data?");
@@ -107,6 +110,7 @@ TEST_F(ProjectMenu, NewAnsweredYesSavesFirst) {
     const QString f = writeFile("f.Brovik", newProjectRoot());
     ASSERT_TRUE(w->openFile(f));
     w->fanData = project;
+    w->markModified();
     w.dialogs->answers = {Answer::Yes};
     w->newFile();
     EXPECT_EQ(loadProject(f.toStdString()), project);

@@ -245,13 +245,14 @@ TEST_F(WindowFixture, PagesOpenInTheBrowser) {
 TEST_F(WindowFixture, SettingsMenuEntriesInOrder) {
     QStringList entries;
     for (QAction* a : w->settingsMenu()->actions()) entries << a->text();
-    EXPECT_EQ(entries, (QStringList{"New", "Open", "Save", "Save As", "About", "Quit"}));
+    // Each entry with its mnemonic; "&&" shows one ampersand.
+    EXPECT_EQ(entries, (QStringList{"&New", "&Open", "&Save", "Save &As", "A&bout", "&Quit"}));
     EXPECT_FALSE(w->settingsMenu()->isTearOffEnabled());
     QMenu* about = w->settingsMenu()->actions()[4]->menu();
     ASSERT_TRUE(about);
     ASSERT_EQ(about->actions().size(), 2);
-    EXPECT_EQ(about->actions()[0]->text(), "Terms & Conditions");
-    EXPECT_EQ(about->actions()[1]->text(), "Privacy Policy");
+    EXPECT_EQ(about->actions()[0]->text(), "&Terms && Conditions");
+    EXPECT_EQ(about->actions()[1]->text(), "&Privacy Policy");
     about->actions()[1]->trigger();
     ASSERT_EQ(w.dialogs->opened.size(), 1u);
     EXPECT_TRUE(w.dialogs->opened[0].toLocalFile().endsWith("/privacyPolicy.html"));

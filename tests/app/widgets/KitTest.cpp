@@ -204,8 +204,11 @@ TEST_F(Kit, ImportedValuesTableWithClassifier) {
     EXPECT_EQ(t->headerItem()->text(0), "");
     EXPECT_EQ(t->headerItem()->text(3), "Blade Angle");
     EXPECT_EQ(t->columnWidth(0), 45);
-    EXPECT_EQ(t->columnWidth(1), 75);
-    EXPECT_EQ(t->columnWidth(3), 95);
+    // The standard widths, or more where a heading needs it to show whole.
+    for (const auto& [column, standard] : {std::pair{1, 75}, std::pair{2, 75}, std::pair{3, 95}}) {
+        EXPECT_GE(t->columnWidth(column), standard) << column;
+        EXPECT_GE(t->columnWidth(column), t->header()->sectionSizeHint(column)) << column;
+    }
 
     NumArray data({2, 2}, std::vector<double>{1000.0, 0.25, 1200.5, 0.1});
     table.add(data, {"p0", "p1"}, "25.0_Blade Angle");

@@ -8,6 +8,7 @@
 #include "catalog/FileNames.h"
 #include "catalog/InputExport.h"
 #include "formats/AtomicFile.h"
+#include "formats/ProjectFile.h"
 #include "model/Records.h"
 
 using namespace brovik;
@@ -111,6 +112,20 @@ TEST(ExportCatalog, AFileThatCannotBeReplacedStopsTheExportAndStaysAsItWas) {
     EXPECT_TRUE(r.written.empty());
     EXPECT_EQ(readWholeFile((dir.path / "F1.xls" / "keep.txt").string()), "keep");
     EXPECT_EQ(dir.files(), std::vector<std::string>{"F1.xls"});  // no temporary file left behind
+}
+
+TEST(ExportCatalog, AProjectFileUnderAFansNameIsRefusedAndKept) {
+    TempDir dir;
+    Value root = projectWithRun();
+    const std::string project = (dir.path / "F2.xls").string();
+    saveProject(root, project);
+    const std::string before = readWholeFile(project);
+    CatalogRunReport r = exportCatalog(root, tagPathFromRootKeys({"Processed Data", "Run", "A"}), settingsFor(dir.path));
+    EXPECT_TRUE(readWholeFile(project) == before);
+    EXPECT_EQ(r.written.size(), 2u);  // "F1" and "../up" still written
+    ASSERT_EQ(r.refused.size(), 1u);
+    EXPECT_EQ(r.refused[0], "Fan \"F2\" of \"A\": \"F2.xls\" is a Brovik project file. "
+                            "Please choose another file name for the export.");
 }
 
 TEST(ExportCatalog, RefusesBadRequestsBeforeWritingAnything) {

@@ -117,6 +117,27 @@ TEST(ImportArguments, InvalidChoicesAreRefused) {
               "Please enter the fan outlet diameter as a positive number.");
 }
 
+TEST(ImportArguments, MeasuredRpmIsEmptyOrAPositiveNumber) {
+    const std::string message = "Please enter the measured RPM as a positive number, or leave it empty.";
+    struct Case {
+        const char* rpm;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"", true}, Case{"1750", true}, Case{" 1750.5 ", true}, Case{"1750,5", true},
+                          Case{"xyz", false}, Case{"0", false}, Case{"-900", false}, Case{"1750 rpm", false},
+                          Case{"inf", false}}) {
+        EXPECT_EQ(measuredRpmReadable(c.rpm), c.accepted) << c.rpm;
+        EXPECT_EQ(refusal(withFields({{"Measured RPM", c.rpm}})), c.accepted ? "(accepted)" : message) << c.rpm;
+        const Map record{{"Interpolation Values", 0}, {"Diameter", 24}, {"Measured RPM", c.rpm}};
+        if (c.accepted)
+            EXPECT_EQ(checkImportArguments(record).at("Measured RPM"), Value(c.rpm));
+        else
+            EXPECT_THROW(checkImportArguments(record), ImportArgumentsError) << c.rpm;
+    }
+    // A speed family takes its speeds from its lines: the field is not read.
+    EXPECT_EQ(refusal(withFields({{"Interpolation Property", "RPM"}, {"Measured RPM", "xyz"}})), "(accepted)");
+}
+
 TEST(ImportArguments, CheckedRecordTakesTheScreenStartValues) {
     Map checked = checkImportArguments(Map{{"File Name", "f.xlsx"}, {"Interpolation Values", 0}, {"Diameter", 24}});
     EXPECT_EQ(checked.at("Units"), Value("Imperial"));

@@ -9,6 +9,7 @@
 
 #include "MainWindow.h"
 #include "frame/setting/SettingScreen.h"
+#include "widgets/Kit.h"
 
 namespace brovik {
 
@@ -28,6 +29,7 @@ settingFrame::settingFrame(MainWindow& commander, QWidget* parent) : QWidget(par
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, commander.color("bglight"));
+    pal.setColor(QPalette::WindowText, commander.color("text"));
     setPalette(pal);
 
     auto* grid = new QGridLayout(this);
@@ -77,15 +79,24 @@ void settingFrame::buildFrame(const std::string& name) {
 }
 
 void settingFrame::fitWidth() {
+    // One width for every screen, the widest one's, so the plot beside the
+    // pane does not move when another screen shows.
     const int standard = commander.settingwidth + static_cast<int>(150 * commander.screenScale);
     const int margins = 2 * static_cast<int>(commander.frameDistance);
-    const int needed = frame_ ? frame_->minimumSizeHint().width() + margins : 0;
-    const int width = std::max(standard, needed);
+    int width = std::max(standard, this->minimumWidth());
+    for (const auto& [name, screen] : frameStack_) {
+        // Room for the screen's scroll bar also while it hides itself, so a
+        // lower window does not widen the pane.
+        int need = screen->minimumSizeHint().width() + margins;
+        for (const AutoScrollbar* bar : screen->findChildren<AutoScrollbar*>())
+            if (bar->isHidden()) need += bar->sizeHint().width();
+        width = std::max(width, need);
+    }
     if (width != this->width() || minimumWidth() != width) setFixedWidth(width);
 }
 
 bool settingFrame::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == frame_ || watched == inner_) && event->type() == QEvent::LayoutRequest) fitWidth();
+    if (event->type() == QEvent::LayoutRequest) fitWidth();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -40,8 +40,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The pane keeps its standard width and widens when the shown screen's
-    // rows need more, so no field or mark is cut off.
+    // The pane keeps its standard width and widens to the widest built
+    // screen's rows, so no field or mark is cut off; it never narrows.
     void fitWidth();
 
     MainWindow& commander;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "MainWindow.h"
+#include "curves/RangeEntry.h"
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "widgets/Kit.h"
@@ -271,20 +272,46 @@ Map interpolationPlotSettingsNotebook::getLine() const {
     };
 }
 
+bool interpolationPlotSettingsNotebook::checkRange() {
+    const QString text = rangeField->get();
+    const bool ok = decodeEntry(text.toStdString(), std::vector<double>{0.0, 1.0}).kind != RangeResult::Kind::Error;
+    setCheck(rangeField->indexCheck, ok, commander_);
+    rangeField->control()->setToolTip(ok ? QString() : QString::fromUtf8(kRangeErrorText));
+    if (ok) {
+        refusedRange_.clear();
+    } else if (text != refusedRange_) {
+        // Once per text: other fields' changes do not repeat the box.
+        refusedRange_ = text;
+        commander_.dialogs().showError(QStringLiteral("Error"),
+                                       QStringLiteral("\"Values to Plot\": %1\nThe line keeps its last readable values.")
+                                           .arg(QString::fromUtf8(kRangeErrorText)));
+    }
+    return ok;
+}
+
 void interpolationPlotSettingsNotebook::changeData() {
     // Only the band search reads "Precision".
     precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
     const std::string id = selectedLine();
     if (!id.empty()) {
-        lines_.set(id, getLine());
+        Map line = getLine();
+        const QString typed = rangeField->get();
+        const bool readable = checkRange();
+        const Value* stored = lines_.find(id);
+        if (!readable && stored && stored->isMap())
+            if (const Value* range = stored->asMap().find("Range")) line.set("Range", *range);
+        lines_.set(id, std::move(line));
         redraw();
         for (int row = 0; row < tree_->topLevelItemCount(); ++row)
             if (tree_->topLevelItem(row)->data(0, kLineRole).toString().toStdString() == id) selectRow(row);
+        // The field keeps what the user typed, with its mark.
+        if (!readable) rangeField->set(typed);
     }
     commander_.updateEntry("all");
 }
 
 void interpolationPlotSettingsNotebook::addRemoveButton() {
+    if (!checkRange()) return;
     lines_.set(nextLineId(lines_), getLine());
     redraw();
     commander_.updateEntry("all");

@@ -51,6 +51,9 @@ public:
     void changeData();
     // "Add as New": the fields become a new line setting.
     void addRemoveButton();
+    // Checks the range text where it is typed: "✘" and the message when it
+    // cannot be read (the stored line then keeps its last readable range).
+    bool checkRange();
     // "Remove Line": deletes the selected line setting.
     void removeLine();
     // "Line Color": the colour chooser; cancelling changes nothing.
@@ -84,6 +87,7 @@ public:
     QTabWidget* notebook = nullptr;
 
 private:
+    QString refusedRange_;  // the unreadable range text last reported
     void selectRow(int row);
     MainWindow& commander_;
     interpolationPlot& screen_;

@@ -155,7 +155,7 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
     installation->changeSize(static_cast<int>(65 * look.screenScale));
     fan.add(installation);
     fan.space(gap);
-    fan.add(makeEntry(fan.widget, "Measured RPM", QStringLiteral("Measured RPM"), {}));
+    fan.add(makeEntry(fan.widget, "Measured RPM", QStringLiteral("Measured RPM"), [this] { checkMeasuredRpm(); }));
     fan.grid->setRowStretch(fan.row, 1);
 
     // Long captions wrap inside their column, so the controls and marks keep
@@ -226,6 +226,7 @@ void newFanSettings::interpolationPropertyChanged() {
     const QString property = menuField("Interpolation Property")->get();
     columnField("Property")->captionLabel()->setText(kColumnPrefix + property);
     entryField("Measured RPM")->control()->setEnabled(property != QStringLiteral("RPM"));
+    if (property == QStringLiteral("RPM")) indexCheck["Measured RPM"]->clear();
 }
 
 void newFanSettings::fanTypeChanged() {
@@ -257,6 +258,16 @@ void newFanSettings::checkDiameter() {
     mark("Fan Outlet Diameter", parseDouble(text).has_value());
 }
 
+void newFanSettings::checkMeasuredRpm() {
+    entry* field = entryField("Measured RPM");
+    // A speed family carries its speeds in its lines: the field is off then.
+    if (!field->control()->isEnabled()) {
+        indexCheck["Measured RPM"]->clear();
+        return;
+    }
+    mark("Measured RPM", measuredRpmReadable(field->get().toStdString()));
+}
+
 void newFanSettings::checkColumns() {
     auto none = [this](const char* key) { return columnField(key)->get() == QStringLiteral("none"); };
     for (const std::string& key : importColumnFields()) mark(key, true);
@@ -279,7 +290,7 @@ void newFanSettings::checkColumns() {
 
 void newFanSettings::openFile() {
     const QString path = commander.dialogs().openFileName(QStringLiteral("Select File"), QStringLiteral("/"),
-                                                          QStringLiteral(".xlsx (*.xlsx);;all files (*.*)"));
+                                                          QStringLiteral("Workbooks (*.xlsx *.xls);;All files (*)"));
     openWorkbook(path);
 }
 
@@ -309,6 +320,7 @@ void newFanSettings::openWorkbook(const QString& path) {
     checkColumns();
     fillFromKeywords();
     checkDiameter();
+    checkMeasuredRpm();
     checkColumns();
 }
 

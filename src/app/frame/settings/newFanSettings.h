@@ -68,6 +68,7 @@ public:
     void specificationChanged();
     void checkName();
     void checkDiameter();
+    void checkMeasuredRpm();
     void checkColumns();
 
 private:

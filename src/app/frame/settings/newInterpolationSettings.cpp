@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
+#include <vector>
 
 #include "MainWindow.h"
 #include "model/NumberText.h"
@@ -197,30 +198,45 @@ bool newInterpolationSettings::checkRpmField(entry* field) {
 }
 
 std::optional<QString> newInterpolationSettings::refusal() {
+    // Every field is checked first, so each bad one shows its "✘"; the
+    // message names the first problem in the order of the screen, top to
+    // bottom, "Blade Angle" page before "RPM" page.
+    std::vector<QString> problems;
     checkName();
     const bool pointsOk = checkFlowSteps();
     const bool angleOk = checkAngleSteps();
-    if (name_->get().isEmpty()) return QStringLiteral("Please enter an interpolation name.");
+    const bool angleFamilies = !angleList_->curselection().empty();
+    const bool rpmFamilies = !rpmList_->curselection().empty();
+    if (name_->get().isEmpty()) problems.push_back(QStringLiteral("Please enter an interpolation name."));
     if (!pointsOk)
-        return QStringLiteral("\"Points along the Performance Curves\" must be a whole number.");
-    if (angleList_->curselection().empty() && rpmList_->curselection().empty())
-        return QStringLiteral("Please select at least one fan family to interpolate.");
-    if (!angleOk)
-        return QStringLiteral("\"Blade Angle Interpolation Steps [deg]\" must be a number of 0 or more.");
-    if (!rpmList_->curselection().empty()) {
+        problems.push_back(QStringLiteral("\"Points along the Performance Curves\" must be a whole number."));
+    if (!angleFamilies && !rpmFamilies)
+        problems.push_back(QStringLiteral("Please select at least one fan family to interpolate."));
+    if (!angleOk) {
+        problems.push_back(
+            QStringLiteral("\"Blade Angle Interpolation Steps [deg]\" must be a number of 0 or more."));
+    } else if (angleFamilies && number(angleSteps_->get()) == 0.0) {
+        mark("checkAngleSteps", false);
+        problems.push_back(QStringLiteral(
+            "\"Blade Angle Interpolation Steps [deg]\" must be above 0 to interpolate between blade angles."));
+    }
+    if (rpmFamilies) {
         for (entry* field : {rpmSteps_, minRpm_, maxRpm_}) {
             const bool ok = checkRpmField(field);
             const QString caption = field->captionLabel()->text();
             if (field->get().trimmed().isEmpty())
-                return QStringLiteral("Please enter \"%1\" on the \"RPM\" page: a fan family measured at several "
-                                      "speeds is selected.")
-                    .arg(caption);
-            if (!ok)
-                return field == rpmSteps_ ? QStringLiteral("\"%1\" must be a whole number above 0.").arg(caption)
-                                          : QStringLiteral("\"%1\" must be a whole number.").arg(caption);
+                problems.push_back(
+                    QStringLiteral("Please enter \"%1\" on the \"RPM\" page: a fan family measured at several "
+                                   "speeds is selected.")
+                        .arg(caption));
+            else if (!ok)
+                problems.push_back(field == rpmSteps_
+                                       ? QStringLiteral("\"%1\" must be a whole number above 0.").arg(caption)
+                                       : QStringLiteral("\"%1\" must be a whole number.").arg(caption));
         }
     }
-    return std::nullopt;
+    if (problems.empty()) return std::nullopt;
+    return problems.front();
 }
 
 Value newInterpolationSettings::get() const {

@@ -128,6 +128,22 @@ void InterpolationTree::fillTree() {
     filling_ = false;
 }
 
+void InterpolationTree::refillKeepingOpen() {
+    std::vector<TagPath> open;
+    model_->forEachNode([&](const QModelIndex& index, const Value*) {
+        if (view_->isExpanded(index)) open.push_back(model_->pathOf(index));
+    });
+    fillTree();
+    for (const TagPath& path : open) setOpen(path, true);
+}
+
+void InterpolationTree::reveal(const TagPath& path) {
+    const QModelIndex index = model_->indexOf(path);
+    if (!index.isValid()) return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) view_->expand(up);
+    view_->scrollTo(index);
+}
+
 void InterpolationTree::onCurrentChanged() {
     if (filling_) return;
     commander.updateWindow();
@@ -180,6 +196,7 @@ void InterpolationTree::remove(Value& tree, const TagPath& path) {
             parentNode->asMap().erase(*key);
     }
     fillTree();
+    commander.markModified();
     commander.updatePlot({}, std::nullopt);
 }
 

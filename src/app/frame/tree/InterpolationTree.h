@@ -34,6 +34,11 @@ public:
     // Rebuilds every item from the project tree; afterwards nothing is
     // selected. A refill runs no updateWindow.
     void fillTree();
+    // Refills like fillTree and opens again every item that was open before,
+    // so adding data does not fold the user's tree away.
+    void refillKeepingOpen();
+    // Opens the items above path and scrolls its item into view.
+    void reveal(const TagPath& path);
     TreeItem getSelected() const;
     TreeItem parent() const;
     std::optional<std::string> getSelectedType() const;
