@@ -136,8 +136,8 @@ def cases(run):
     yield "edge: last point of the lowest line", b[-1, 0, 0], b[-1, 1, 0], "static", {}
     yield "edge: highest line", q_mid, ref.at_flow(b, q_mid, 1)[0][1, -1], "static", {}
     yield "edge: zero flow start", b[0, 0, 3] + 1e-9, b[0, 1, 3], "static", {}
-    yield "above every line", q_mid, 3 * b[:, 1, :].max(), "static", {}
-    yield "beyond every flow", 10 * b[:, 0, :].max(), 0.1, "static", {}
+    yield "above every line", q_mid, 3 * np.nanmax(b[:, 1, :]), "static", {}
+    yield "beyond every flow", 10 * np.nanmax(b[:, 0, :]), 0.1, "static", {}
     hole = 0.5 * (b[10, 0, 3] + b[15, 0, 3])
     at_hole = ref.at_flow(b, hole, 1)[0]
     yield "flow hole across its line", hole, 0.5 * (at_hole[1, 2] + at_hole[1, 4]), "static", {}
