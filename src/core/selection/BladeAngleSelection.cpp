@@ -30,8 +30,7 @@ std::string whyNotReached(const std::vector<std::optional<Point>>& at, const Dut
 void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out) {
     const int kindColumn = duty.pressureProperty();
     const auto p = static_cast<std::size_t>(kindColumn);
-    std::vector<std::optional<Point>> at(lines.count());
-    for (std::size_t l = 0; l < lines.count(); ++l) at[l] = atFlow(lines, l, duty.flow, kindColumn);
+    const std::vector<std::optional<Point>> at = atFlow(lines, duty.flow, kindColumn);
 
     const std::vector<std::size_t> order = lines.ascending();
     auto take = [&](std::size_t lower, std::size_t upper, double w) {

@@ -14,8 +14,7 @@ namespace {
 
 struct MeasuredLine {
     double value;
-    double minFlow;
-    double maxFlow;
+    const NumArray* data;  // points x 9
 };
 
 const Map* inputFanOf(const Value& root, const Map& record) {
@@ -29,7 +28,8 @@ const Map* inputFanOf(const Value& root, const Map& record) {
     return fan && fan->isMap() ? &fan->asMap() : nullptr;
 }
 
-// The measured lines in ascending value, each with its finite flow span.
+// The measured lines in ascending value; their flow spans are filled in
+// only when asked for (flowSpan), since only two of them are needed.
 std::vector<MeasuredLine> measuredLines(const Map& fan) {
     std::vector<MeasuredLine> out;
     for (const MapEntry& e : fan) {
@@ -39,18 +39,25 @@ std::vector<MeasuredLine> measuredLines(const Map& fan) {
         if (!value || !std::isfinite(*value) || !data || !data->isArray()) continue;
         const NumArray& d = data->asArray();
         if (d.rank() != 2 || d.dim(1) != static_cast<std::size_t>(kPropertyCount)) continue;
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (std::size_t i = 0; i < d.dim(0); ++i) {
-            const double q = d(i, VolumeFlow);
-            if (!std::isfinite(q)) continue;
-            lo = std::min(lo, q);
-            hi = std::max(hi, q);
-        }
-        if (lo <= hi) out.push_back({*value, lo, hi});
+        bool anyFlow = false;  // a line without flows measures nothing
+        for (std::size_t i = 0; i < d.dim(0) && !anyFlow; ++i) anyFlow = std::isfinite(d(i, VolumeFlow));
+        if (anyFlow) out.push_back({*value, &d});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const MeasuredLine& a, const MeasuredLine& b) { return a.value < b.value; });
     return out;
+}
+
+// The least and greatest finite flow of a measured line (lo > hi when it has none).
+std::pair<double, double> flowSpan(const MeasuredLine& m) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t i = 0; i < m.data->dim(0); ++i) {
+        const double q = (*m.data)(i, VolumeFlow);
+        if (!std::isfinite(q)) continue;
+        lo = std::min(lo, q);
+        hi = std::max(hi, q);
+    }
+    return {lo, hi};
 }
 
 bool withinInputAngles(const Map& record, double value) {
@@ -78,7 +85,8 @@ bool withinMeasured(const Value& root, const Map& record, FanKind kind, double v
     // Speed fans: a measured line's flows at the selected speed.
     auto span = [&](const MeasuredLine& m) {
         const double f = kind == FanKind::Speed ? value / m.value : 1.0;
-        return std::pair{m.minFlow * f, m.maxFlow * f};
+        const auto [lo, hi] = flowSpan(m);
+        return std::pair{lo * f, hi * f};
     };
     auto inside = [&](const MeasuredLine& a, const MeasuredLine& b) {
         const double w = a.value == b.value ? 0.0 : (value - a.value) / (b.value - a.value);

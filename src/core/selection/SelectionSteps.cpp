@@ -39,19 +39,40 @@ std::optional<Lines> linesOf(const Map& record) {
     return Lines{&d, &a.data()};
 }
 
-std::optional<Point> atFlow(const Lines& lines, std::size_t line, double Q, int pressureProperty) {
-    const std::size_t n = lines.points();
-    std::optional<Point> found;
-    if (n == 1 && lines.at(0, VolumeFlow, line) == Q) found = lines.point(0, line);
-    for (std::size_t i = 0; !found && i + 1 < n; ++i) {
-        const double q0 = lines.at(i, VolumeFlow, line), q1 = lines.at(i + 1, VolumeFlow, line);
-        if (!std::isfinite(q0) || !std::isfinite(q1)) continue;
-        if (Q < std::min(q0, q1) || Q > std::max(q0, q1)) continue;
-        const double t = q1 == q0 ? 0.0 : (Q - q0) / (q1 - q0);
-        found = lerpPoint(lines.point(i, line), lines.point(i + 1, line), t);
+std::vector<std::optional<Point>> atFlow(const Lines& lines, double Q, int pressureProperty) {
+    const std::size_t n = lines.points(), count = lines.count();
+    std::vector<std::optional<Point>> out(count);
+    if (n == 1) {
+        for (std::size_t l = 0; l < count; ++l)
+            if (lines.at(0, VolumeFlow, l) == Q) out[l] = lines.point(0, l);
     }
-    if (found && std::isnan((*found)[static_cast<std::size_t>(pressureProperty)])) return std::nullopt;
-    return found;
+    // Point by point across all lines: the flows of one point are contiguous
+    // for all lines, so the search reads the array in its memory order.
+    std::vector<std::size_t> segment(count, n);
+    std::size_t pending = count;
+    const double* flows = lines.data->data().data();
+    const std::size_t stride = static_cast<std::size_t>(kPropertyCount) * count;
+    for (std::size_t i = 0; pending > 0 && n > 1 && i + 1 < n; ++i) {
+        const double* q0 = flows + i * stride;
+        const double* q1 = q0 + stride;
+        for (std::size_t l = 0; l < count; ++l) {
+            if (segment[l] != n) continue;
+            const double a = q0[l], b = q1[l];
+            if (!std::isfinite(a) || !std::isfinite(b) || Q < std::min(a, b) || Q > std::max(a, b)) continue;
+            segment[l] = i;
+            --pending;
+        }
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+        const std::size_t i = segment[l];
+        if (i == n) continue;
+        const double q0 = lines.at(i, VolumeFlow, l), q1 = lines.at(i + 1, VolumeFlow, l);
+        const double t = q1 == q0 ? 0.0 : (Q - q0) / (q1 - q0);
+        out[l] = lerpPoint(lines.point(i, l), lines.point(i + 1, l), t);
+    }
+    for (auto& point : out)
+        if (point && std::isnan((*point)[static_cast<std::size_t>(pressureProperty)])) point.reset();
+    return out;
 }
 
 }  // namespace brovik::selection

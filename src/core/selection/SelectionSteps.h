@@ -40,10 +40,11 @@ struct Lines {
 // "Interpolation Angles" value per line.
 std::optional<Lines> linesOf(const Map& record);
 
-// The properties of a line at flow Q: linear between the first two
-// neighbouring points whose finite flows bracket Q. nullopt when no such pair
-// exists or the pressure of the duty point's kind is not a number there.
-std::optional<Point> atFlow(const Lines& lines, std::size_t line, double Q, int pressureProperty);
+// The properties of every line at flow Q: linear between the first two
+// neighbouring points whose finite flows bracket Q. nullopt for a line
+// without such a pair, or whose pressure of the duty point's kind is not a
+// number there.
+std::vector<std::optional<Point>> atFlow(const Lines& lines, double Q, int pressureProperty);
 
 // The blade-angle and the speed selection of one fan; each fills value,
 // properties, reached, the drawing fields and, when not reached, the reason.

@@ -20,36 +20,56 @@ struct Meeting {
     double flow = 0;
 };
 
-// Roots of A t^2 + B t + C in [0, 1], by the cancellation-free form.
-std::vector<double> rootsInSegment(double A, double B, double C) {
-    std::vector<double> roots;
-    if (A == 0.0) {
-        if (B != 0.0) roots.push_back(-C / B);
-    } else {
-        const double disc = B * B - 4.0 * A * C;
-        if (disc < 0.0) return {};
-        const double q = -0.5 * (B + std::copysign(std::sqrt(disc), B));
-        roots.push_back(q / A);
-        if (q != 0.0) roots.push_back(C / q);
+// Roots of A t^2 + B t + C in [0, 1], by the cancellation-free form, in the
+// order q / A, C / q.
+struct Roots {
+    double t[2];
+    int count = 0;
+    void keep(double r) {
+        if (r >= 0.0 && r <= 1.0) t[count++] = r;
     }
-    std::erase_if(roots, [](double t) { return !(t >= 0.0 && t <= 1.0); });
+    const double* begin() const { return t; }
+    const double* end() const { return t + count; }
+};
+
+Roots rootsInSegment(double A, double B, double C) {
+    Roots roots;
+    if (A == 0.0) {
+        if (B != 0.0) roots.keep(-C / B);
+        return roots;
+    }
+    const double disc = B * B - 4.0 * A * C;
+    if (disc < 0.0) return roots;
+    const double q = -0.5 * (B + std::copysign(std::sqrt(disc), B));
+    roots.keep(q / A);
+    if (q != 0.0) roots.keep(C / q);
     return roots;
 }
 
-// Where the system curve p = a Q^2 meets a line drawn straight between its
-// points. A curve met more than once (a stall dip) is taken at its greatest
-// flow, on the stable side of the fan curve.
-std::optional<Meeting> meetSystemCurve(const Lines& lines, std::size_t line, double a, int pressureProperty) {
-    std::optional<Meeting> best;
+// Where the system curve p = a Q^2 meets each line drawn straight between its
+// points. A line met more than once (a stall dip) is taken at its greatest
+// flow, on the stable side of the fan curve. Point by point across all lines,
+// in the array's memory order.
+std::vector<std::optional<Meeting>> meetSystemCurve(const Lines& lines, double a, int pressureProperty) {
+    const std::size_t count = lines.count();
+    std::vector<std::optional<Meeting>> best(count);
+    const double* d = lines.data->data().data();
+    const std::size_t stride = static_cast<std::size_t>(kPropertyCount) * count;
+    const std::size_t pressureOffset = static_cast<std::size_t>(pressureProperty) * count;
     for (std::size_t i = 0; i + 1 < lines.points(); ++i) {
-        const double q0 = lines.at(i, VolumeFlow, line), q1 = lines.at(i + 1, VolumeFlow, line);
-        const double p0 = lines.at(i, pressureProperty, line), p1 = lines.at(i + 1, pressureProperty, line);
-        if (!std::isfinite(q0) || !std::isfinite(q1) || !std::isfinite(p0) || !std::isfinite(p1)) continue;
-        // a (q0 + t dq)^2 = p0 + t dp
-        const double dq = q1 - q0, dp = p1 - p0;
-        for (double t : rootsInSegment(a * dq * dq, 2.0 * a * q0 * dq - dp, a * q0 * q0 - p0)) {
-            const double flow = lerp(q0, q1, t);
-            if (!best || flow > best->flow) best = Meeting{i, t, flow};
+        const double* flow0 = d + i * stride;
+        const double* flow1 = flow0 + stride;
+        const double* pressure0 = flow0 + pressureOffset;
+        const double* pressure1 = flow1 + pressureOffset;
+        for (std::size_t l = 0; l < count; ++l) {
+            const double q0 = flow0[l], q1 = flow1[l], p0 = pressure0[l], p1 = pressure1[l];
+            if (!std::isfinite(q0) || !std::isfinite(q1) || !std::isfinite(p0) || !std::isfinite(p1)) continue;
+            // a (q0 + t dq)^2 = p0 + t dp
+            const double dq = q1 - q0, dp = p1 - p0;
+            for (double t : rootsInSegment(a * dq * dq, 2.0 * a * q0 * dq - dp, a * q0 * q0 - p0)) {
+                const double flow = lerp(q0, q1, t);
+                if (!best[l] || flow > best[l]->flow) best[l] = Meeting{i, t, flow};
+            }
         }
     }
     return best;
@@ -62,10 +82,10 @@ void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, C
     const double a = duty.pressure / (duty.flow * duty.flow);
     std::optional<std::size_t> chosen;
     Meeting meeting;
+    const std::vector<std::optional<Meeting>> meetings = meetSystemCurve(lines, a, kindColumn);
     for (std::size_t l = 0; l < lines.count(); ++l) {
-        if (!std::isfinite((*lines.values)[l])) continue;
-        auto m = meetSystemCurve(lines, l, a, kindColumn);
-        if (!m || !(m->flow > 0.0)) continue;
+        const auto& m = meetings[l];
+        if (!std::isfinite((*lines.values)[l]) || !m || !(m->flow > 0.0)) continue;
         if (!chosen || std::fabs(m->flow - duty.flow) < std::fabs(meeting.flow - duty.flow)) {
             chosen = l;
             meeting = *m;

@@ -86,7 +86,9 @@ TEST_F(SelectionScreen, SelectsShowsAndCopies) {
             EXPECT_DOUBLE_EQ(c.value, angle);
             EXPECT_EQ(table->topLevelItem(r)->text(table->columnCount() - 1), c.inRange ? kCheckOk : kCheckBad);
         }
-        if (r > 0) EXPECT_LE(listed[static_cast<std::size_t>(r - 1)].properties[Power], c.properties[Power]);
+        if (r > 0) {
+            EXPECT_LE(listed[static_cast<std::size_t>(r - 1)].properties[Power], c.properties[Power]);
+        }
     }
     EXPECT_TRUE(found);
 
