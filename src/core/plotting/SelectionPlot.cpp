@@ -12,6 +12,7 @@ namespace {
 
 constexpr Rgba kBracketColor{0x80, 0x80, 0x80, 255};
 constexpr int kSystemCurvePoints = 60;
+constexpr double kLabelLift = 0.04;  // of the map's greatest value on the y axis
 
 std::optional<std::size_t> axisOf(const Map& record, int plotIndex, const char* key) {
     const Value* entries = record.find("Entries");
@@ -72,19 +73,14 @@ std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx,
         return error;
     }
     const NumArray& d = data->asArray();
-    const Value* angles = record.find("Interpolation Angles");
-    auto lineValue = [&](std::size_t l) {
-        return angles && angles->isArray() && l < angles->asArray().size() ? angles->asArray()(l) : NAN;
-    };
-
     if (c.kind == FanKind::BladeAngle) {
+        // Unlabelled: their ends sit among the map's own line labels; the
+        // duty point's label names the angle.
         const PlotStyle style = PlotStyle().withColor(kBracketColor).withLineWidth(1.0);
         std::vector<std::size_t> lines{c.lowerLine};
         if (c.upperLine != c.lowerLine) lines.push_back(c.upperLine);
         for (std::size_t l : lines)
-            if (l < d.dim(2))
-                canvas.plot(lineColumn(d, *xProp, l), lineColumn(d, *yProp, l),
-                            formatShortest(lineValue(l)) + "\u00b0end", style);
+            if (l < d.dim(2)) canvas.plot(lineColumn(d, *xProp, l), lineColumn(d, *yProp, l), std::nullopt, style);
     } else {
         const NumArray scaled = scaledLineOf(record, c);
         if (!scaled.empty())
@@ -105,8 +101,16 @@ std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx,
                         PlotStyle().withColor(colors::black).withLineWidth(1.0).withLineStyle(LineStyle::Dashed));
         }
     }
-    canvas.plot({c.properties[*xProp]}, {c.properties[*yProp]}, dutyLabel(c) + "end",
-                PlotStyle().withColor(colors::orange).withLineWidth(0).withMarker(Marker::Circle).withMarkerSize(10));
+    // The mark, and its label a little above it so that it leaves the mark free.
+    const double x = c.properties[*xProp], y = c.properties[*yProp];
+    double top = y;
+    for (std::size_t i = 0; i < d.dim(0); ++i)
+        for (std::size_t l = 0; l < d.dim(2); ++l)
+            if (std::isfinite(d(i, *yProp, l))) top = std::max(top, d(i, *yProp, l));
+    canvas.plot({x}, {y}, std::nullopt,
+                PlotStyle().withColor(colors::orange).withLineWidth(0).withMarker(Marker::Circle).withMarkerSize(12));
+    canvas.plot({x}, {y + kLabelLift * top}, dutyLabel(c) + "end",
+                PlotStyle().withColor(colors::black).withLineWidth(0).withMarker(Marker::None));
     canvas.showPlot();
     return error;
 }

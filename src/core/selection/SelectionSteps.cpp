@@ -55,13 +55,18 @@ std::vector<std::optional<Point>> atFlow(const Lines& lines, double Q, int press
     for (std::size_t i = 0; pending > 0 && n > 1 && i + 1 < n; ++i) {
         const double* q0 = flows + i * stride;
         const double* q1 = q0 + stride;
+        std::size_t found = 0;
         for (std::size_t l = 0; l < count; ++l) {
-            if (segment[l] != n) continue;
+            // Without branches, so that the loop runs as vector code; a - a
+            // is 0 only for finite values.
             const double a = q0[l], b = q1[l];
-            if (!std::isfinite(a) || !std::isfinite(b) || Q < std::min(a, b) || Q > std::max(a, b)) continue;
-            segment[l] = i;
-            --pending;
+            const bool finite = (a - a == 0.0) & (b - b == 0.0);
+            const bool bracket = ((a <= Q) & (Q <= b)) | ((b <= Q) & (Q <= a));
+            const bool take = (segment[l] == n) & finite & bracket;
+            segment[l] = take ? i : segment[l];
+            found += take;
         }
+        pending -= found;
     }
     for (std::size_t l = 0; l < count; ++l) {
         const std::size_t i = segment[l];

@@ -19,6 +19,12 @@ const RecordingCanvas::Curve* curveLabelled(const RecordingCanvas& canvas, const
     return nullptr;
 }
 
+const RecordingCanvas::Curve* dutyMark(const RecordingCanvas& canvas) {
+    for (const auto& c : canvas.curves)
+        if (c.style.marker == Marker::Circle) return &c;
+    return nullptr;
+}
+
 PlotContext pageContext(const Value& root, int page) {
     PlotContext ctx;
     ctx.root = &root;
@@ -42,12 +48,16 @@ TEST(SelectionPlot, SpeedFanWithSystemCurveAndScaledCurve) {
     EXPECT_EQ(canvas.calls.front(), "clearPlot");
     EXPECT_EQ(canvas.calls.back(), "showPlot");
 
-    // The duty point, labelled with the speed and power, at flow / static pressure.
-    const auto* mark = curveLabelled(canvas, "1250 RPM \u00b7 3.906 HP");
+    // The duty point at flow / static pressure, labelled above it with the
+    // speed and power.
+    const auto* mark = dutyMark(canvas);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->x, std::vector<double>{500});
     EXPECT_EQ(mark->y, std::vector<double>{4.6875});
-    EXPECT_EQ(mark->style.marker, Marker::Circle);
+    const auto* label = curveLabelled(canvas, "1250 RPM \u00b7 3.906 HP");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->x, std::vector<double>{500});
+    EXPECT_GT(label->y[0], 4.6875);
     // The 1000 RPM line at 1250 RPM passes through it.
     const auto* scaled = curveLabelled(canvas, "1250 RPM");
     ASSERT_NE(scaled, nullptr);
@@ -67,7 +77,7 @@ TEST(SelectionPlot, SpeedFanWithSystemCurveAndScaledCurve) {
     Value* entries = root.get("Processed Data")->get("Run")->get("Fam")->get("Fan")->get("Entries");
     entries->asList()[1].get("axis")->asMap().set("Ychoice", "Power");
     plotSelection(canvas, pageContext(root, 2), "Run", duty, c, {});
-    mark = curveLabelled(canvas, "1250 RPM \u00b7 3.906 HP");
+    mark = dutyMark(canvas);
     ASSERT_NE(mark, nullptr);
     EXPECT_DOUBLE_EQ(mark->y[0], c.properties[Power]);
     for (const auto& curve : canvas.curves) EXPECT_NE(curve.style.lineStyle, LineStyle::Dashed);
@@ -80,9 +90,13 @@ TEST(SelectionPlot, BladeAngleFanBetweenItsLines) {
     const Candidate c = selectFans(root, "Run", duty).candidates.at(0);
     RecordingCanvas canvas;
     plotSelection(canvas, pageContext(root, 1), "Run", duty, c, {});
-    EXPECT_NE(curveLabelled(canvas, "20.0\u00b0"), nullptr);
-    EXPECT_NE(curveLabelled(canvas, "30.0\u00b0"), nullptr);
-    const auto* mark = curveLabelled(canvas, "25.0\u00b0 \u00b7 2.500 HP");
+    // The two lines around the point, and the point.
+    ASSERT_EQ(canvas.curves.size(), 4u);
+    EXPECT_EQ(canvas.curves[0].x, (std::vector<double>{0, 1000}));
+    EXPECT_EQ(canvas.curves[0].y, (std::vector<double>{4, 0}));
+    EXPECT_EQ(canvas.curves[1].y, (std::vector<double>{6, 2}));
+    EXPECT_NE(curveLabelled(canvas, "25.0\u00b0 \u00b7 2.500 HP"), nullptr);
+    const auto* mark = dutyMark(canvas);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->x, std::vector<double>{500});
     EXPECT_EQ(mark->y, std::vector<double>{3});

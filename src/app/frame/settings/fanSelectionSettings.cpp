@@ -103,8 +103,11 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     table_->setRootIsDecorated(false);
     table_->setUniformRowHeights(true);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setFont(look.font);
-    table_->header()->setFont(look.boldFont);
+    // The small font: the table has many columns in the pane's width.
+    QFont headingFont = look.smallFont;
+    headingFont.setBold(true);
+    table_->setFont(look.smallFont);
+    table_->header()->setFont(headingFont);
     table_->header()->setStretchLastSection(false);
     table_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     box->addWidget(table_);
