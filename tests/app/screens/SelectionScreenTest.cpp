@@ -79,12 +79,13 @@ TEST_F(SelectionScreen, SelectsShowsAndCopies) {
     bool found = false;
     for (int r = 0; r < table->topLevelItemCount(); ++r) {
         const Candidate& c = listed[static_cast<std::size_t>(r)];
-        EXPECT_EQ(table->topLevelItem(r)->text(1).toStdString(), c.fan);
+        EXPECT_EQ(table->topLevelItem(r)->text(0).toStdString(), c.fan);
+        EXPECT_EQ(table->topLevelItem(r)->text(table->columnCount() - 1).toStdString(), c.family);
         if (c.fan == "AX-24-5B") {
             found = true;
             const double angle = findNode(w->fanData, kFan)->asMap().at("Interpolation Angles").asArray()(10);
             EXPECT_DOUBLE_EQ(c.value, angle);
-            EXPECT_EQ(table->topLevelItem(r)->text(table->columnCount() - 1), c.inRange ? kCheckOk : kCheckBad);
+            EXPECT_EQ(table->topLevelItem(r)->text(table->columnCount() - 2), c.inRange ? kCheckOk : kCheckBad);
         }
         if (r > 0) {
             EXPECT_LE(listed[static_cast<std::size_t>(r - 1)].properties[Power], c.properties[Power]);
@@ -100,7 +101,7 @@ TEST_F(SelectionScreen, SelectsShowsAndCopies) {
     const QString text = screen->tableText();
     const QStringList lines = text.trimmed().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), table->topLevelItemCount() + 1);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Family\tFan\tAngle / Speed\tPower [HP]\t")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Fan\tAngle / Speed\tPower [HP]\tTotal Eff. [%]\t")));
     EXPECT_EQ(lines[1].count(QLatin1Char('\t')), table->columnCount() - 1);
     screen->copyButton()->control()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
@@ -113,6 +114,8 @@ TEST_F(SelectionScreen, SelectsShowsAndCopies) {
     screen->selectButton()->control()->click();
     EXPECT_EQ(table->topLevelItemCount(), 4);
     EXPECT_EQ(table->headerItem()->text(table->columnCount() - 1), QStringLiteral("Reason"));
+    EXPECT_TRUE(screen->tableText().startsWith(QStringLiteral("Fan\t")));
+    EXPECT_TRUE(screen->tableText().contains(QStringLiteral("\tIn Range\tFamily\tReason\n")));
     EXPECT_NE(table->topLevelItem(0)->text(table->columnCount() - 1), QString());
 }
 

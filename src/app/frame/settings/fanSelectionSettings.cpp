@@ -192,14 +192,16 @@ void fanSelectionSettings::fillTable() {
 
     const std::string units = shown_.empty() ? std::string("Imperial") : shown_.front().units;
     const auto& labels = unitLabels(units);
-    QStringList headings{QStringLiteral("Family"), QStringLiteral("Fan"), QStringLiteral("Angle / Speed")};
+    // The family last: the pane is narrow, and a run mostly holds one family.
+    // Units go on a second heading line, so that the columns fit the pane.
+    QStringList headings{QStringLiteral("Fan"), QStringLiteral("Angle /\nSpeed")};
     for (std::size_t i = 0; i < std::size(kTableProperties); ++i) {
         const std::string_view unit = labels[static_cast<std::size_t>(kTableProperties[i])];
         QString title = QString::fromLatin1(kTableTitles[i]);
-        if (unit.size() > 1) title += QStringLiteral(" ") + QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
+        if (unit.size() > 1) title += QStringLiteral("\n") + QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
         headings << title;
     }
-    headings << QStringLiteral("In Range");
+    headings << QStringLiteral("In\nRange") << QStringLiteral("Family");
     if (all) headings << QStringLiteral("Reason");
 
     const QSignalBlocker block(table_);
@@ -207,17 +209,18 @@ void fanSelectionSettings::fillTable() {
     table_->setColumnCount(static_cast<int>(headings.size()));
     table_->setHeaderLabels(headings);
     for (const Candidate& c : shown_) {
-        QStringList texts{QString::fromStdString(c.family), QString::fromStdString(c.fan)};
+        QStringList texts{QString::fromStdString(c.fan)};
         texts << (c.kind == FanKind::Speed ? shown(c.value, 0) + QStringLiteral(" RPM")
                                            : shown(c.value, 1) + QStringLiteral("\u00b0"));
         if (std::isnan(c.value)) texts.back().clear();
         for (int p : kTableProperties) texts << shown(c.properties[static_cast<std::size_t>(p)], displayPrecision(p, c.units));
-        texts << (c.inRange ? kCheckOk : kCheckBad);
+        const int rangeColumn = static_cast<int>(texts.size());
+        texts << (c.inRange ? kCheckOk : kCheckBad) << QString::fromStdString(c.family);
         if (all) texts << QString::fromStdString(c.reason);
         auto* item = new QTreeWidgetItem(texts);
-        const int rangeColumn = static_cast<int>(texts.size()) - (all ? 2 : 1);
         item->setForeground(rangeColumn, commander.color(c.inRange ? "green" : "red"));
-        for (int col = 2; col < rangeColumn; ++col) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(rangeColumn, Qt::AlignHCenter | Qt::AlignVCenter);
+        for (int col = 1; col < rangeColumn; ++col) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
         table_->addTopLevelItem(item);
     }
 }
@@ -238,7 +241,8 @@ void fanSelectionSettings::showCandidate(int row) {
 QString fanSelectionSettings::tableText() const {
     QStringList lines;
     QStringList cells;
-    for (int col = 0; col < table_->columnCount(); ++col) cells << table_->headerItem()->text(col);
+    for (int col = 0; col < table_->columnCount(); ++col)
+        cells << table_->headerItem()->text(col).replace(QLatin1Char('\n'), QLatin1Char(' '));
     lines << cells.join(QLatin1Char('\t'));
     for (int r = 0; r < table_->topLevelItemCount(); ++r) {
         cells.clear();
