@@ -1,5 +1,5 @@
 // Selecting a fan for a duty point over the 40-fan benchmark run (100 points
-// x 51 blade angles per fan), against the same selection with numpy
+// x 111 blade angles per fan), against the same selection with numpy
 // (selection_anchor.py), both in this one benchmark run. Prepare first:
 //
 //   /usr/bin/python3 bench/make_selection_bench.py build
