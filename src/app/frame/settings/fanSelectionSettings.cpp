@@ -125,8 +125,16 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
 
 void fanSelectionSettings::updateFrame() {
     const TagPath path = commander.getConfig();
-    if (getSelectedType(path) == std::optional<std::string>("Interpolation Name") && !path.empty())
-        if (const auto* key = std::get_if<std::string>(&path.front())) run_ = *key;
+    if (getSelectedType(path) == std::optional<std::string>("Interpolation Name") && !path.empty()) {
+        const auto* key = std::get_if<std::string>(&path.front());
+        if (key && *key != run_) {
+            // Another run: the table of the last one no longer applies.
+            run_ = *key;
+            listed_.clear();
+            rejected_.clear();
+            if (table_) fillTable();
+        }
+    }
     title_->setText(run_.empty() ? QStringLiteral("Select Fan")
                                  : QStringLiteral("Select Fan: %1").arg(QString::fromStdString(run_)));
 }
