@@ -87,4 +87,20 @@ BROVIK_CLI_COMMAND(select, "select",
                    "select --project FILE.Brovik --run RUN --flow Q --pressure P [--pressure-kind static|total] "
                    "[--max-noise N] [--max-power W] [--min-fei F] [--all]",
                    runSelect);
+BROVIK_CLI_HELP(select, "select", "the fans of a run that meet a duty point, as JSON",
+                "Prints, as a JSON list, every processed fan of the run RUN that meets\n"
+                "the duty point (flow Q against pressure P, in each fan's own units),\n"
+                "least power first, equal power the quieter first; an empty list is\n"
+                "a result. Blade-angle fans are interpolated between the lines around\n"
+                "the point, speed fans scaled by the fan laws along the system curve.\n"
+                "\n"
+                "  --project FILE       the project file\n"
+                "  --run RUN            a run under \"Processed Data\"\n"
+                "  --flow Q             the volume flow, greater than 0\n"
+                "  --pressure P         the pressure, at least 0\n"
+                "  --pressure-kind K    static (the default) or total\n"
+                "  --max-noise N        leave out fans louder than N\n"
+                "  --max-power W        leave out fans drawing more than W\n"
+                "  --min-fei F          leave out fans with an FEI below F\n"
+                "  --all                also list the fans left out, each with a \"Reason\"\n");
 }  // namespace brovik::cli
