@@ -23,6 +23,7 @@ import time
 import cbor2
 import numpy as np
 from scipy.interpolate import interp1d
+from scipy.optimize import brentq
 
 PROPS = (0, 1, 2, 4, 5)
 RESERVED = {"data", "e", "Interpolation Angles", "Input Angles", "Entries", "Interpolation Property", "Units",
@@ -115,6 +116,20 @@ def settings(record):
                 supply=record.get("Frequency", ""), fei_base=int(record.get("FEI Base", 1)))
 
 
+def zero_pressure_flow(q, pressure, method, q0):
+    """Where the resampled pressure curve itself reaches zero past the last
+    measured flow; q0 (the straight continuation) when it does not nearby."""
+    curve = interp1d(q, pressure, kind=method, fill_value="extrapolate")
+    if not (q0 > q[-1]) or not (curve(q[-1]) > 0):
+        return q0
+    hi = q0
+    for _ in range(8):
+        if curve(hi) <= 0:
+            return brentq(lambda x: float(curve(x)), q[-1], hi, xtol=1e-12 * abs(hi), rtol=4 * np.finfo(float).eps)
+        hi = q[-1] + 2 * (hi - q[-1])
+    return q0
+
+
 def interpolate_flow(fan, nov, method, zero_pressure, zero_flow):
     lines = children(fan)
     angles = []
@@ -125,10 +140,13 @@ def interpolate_flow(fan, nov, method, zero_pressure, zero_flow):
         q = data[:, 0]
         q0 = interp1d(data[:, 1], q, kind="linear", fill_value="extrapolate")(0.0)
         a = 0.0 if zero_flow else q[0]
-        b = float(q0) if zero_pressure else q[-1]
+        b = zero_pressure_flow(q, data[:, 1], method, float(q0)) if zero_pressure else q[-1]
         grid = np.linspace(a, b, nov)
         for p in PROPS:
             out[:, p, l] = interp1d(q, data[:, p], kind=method, fill_value="extrapolate")(grid)
+        if zero_pressure:
+            beyond = grid > q[-1]
+            out[beyond, 1, l] = np.maximum(out[beyond, 1, l], 0.0)
         angles.append(float(key))
     return angles, out
 

@@ -15,7 +15,7 @@ bool isFolder(const std::string& path) {
 }
 
 int runCatalog(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out"}, {"quiet"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out", "format"}, {"quiet"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string out = a.required("out");
     TagPath path = parseNodePath(a.required("node"));
@@ -27,6 +27,10 @@ int runCatalog(const std::vector<std::string>& args) {
     if (!isFolder(out)) throw CliFailure("The folder \"" + out + "\" does not exist.");
     if (!settings.isMap()) throw CliFailure("The export settings must be a JSON object.");
     settings.asMap().set("path", out);
+    if (const auto format = a.option("format")) {
+        if (!workbookFormatNamed(*format)) throw CliUsageError("--format must be xls or xlsx");
+        settings.asMap().set("format", *format);
+    }
 
     CatalogRunReport report;
     try {
@@ -45,7 +49,7 @@ int runCatalog(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(catalog, "catalog",
-                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--quiet]",
+                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--format xls|xlsx] [--quiet]",
                    runCatalog);
 BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed fans",
                 "Writes one rating catalog workbook per processed fan under PATH into\n"
@@ -57,6 +61,7 @@ BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed
                 "  --node PATH      a node under \"Processed Data\"\n"
                 "  --settings FILE  the export settings record as JSON\n"
                 "  --out DIR        the folder (it must exist); overrides \"path\"\n"
+                "  --format FMT     xls (Excel 97-2003, the default) or xlsx\n"
                 "  --quiet          no result line\n"
                 "\n"
                 "Prints \"N catalogs written.\" when done.\n");

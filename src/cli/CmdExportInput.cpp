@@ -26,14 +26,15 @@ int runExportInput(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(exportInput, "export-input",
-                   "export-input --project FILE.Brovik --node PATH --out FILE.xls [--quiet]", runExportInput);
+                   "export-input --project FILE.Brovik --node PATH --out FILE.xls|FILE.xlsx [--quiet]", runExportInput);
 BROVIK_CLI_HELP(exportInput, "export-input", "write imported fan data as a formatted workbook",
                 "Writes an imported fan family or fan (PATH under \"Input Data\") as a\n"
                 "formatted workbook with one sheet per fan.\n"
                 "\n"
                 "  --project FILE  the project file\n"
                 "  --node PATH     a family or fan under \"Input Data\"\n"
-                "  --out FILE      the workbook; \".xls\" is appended to a name without \".\"\n"
+                "  --out FILE      the workbook, .xls or .xlsx by its extension; \".xls\" is\n"
+                "                  appended to a name without \".\"\n"
                 "  --quiet         no result line\n"
                 "\n"
                 "Prints the name of the file written.\n");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@
 #include "Cli.h"
 #include "PlotHelp.h"
 #include "frame/plots/plotCanvas.h"
+#include "formats/Json.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "plotting/DrawingJson.h"
 #include "plotting/InputPlots.h"
 #include "plotting/PerformanceMap.h"
+#include "plotting/RecordingCanvas.h"
 
 namespace brovik::cli {
 namespace {
@@ -48,6 +52,7 @@ std::pair<int, int> parseSize(const std::string& text) {
 struct PictureTarget {
     std::string path;  // empty for standard output
     plotCanvas::PictureFormat format = plotCanvas::PictureFormat::Png;
+    bool drawingData = false;  // .json: what was drawn, in data units, instead of a picture
 };
 
 PictureTarget pictureTarget(const std::string& out) {
@@ -61,7 +66,9 @@ PictureTarget pictureTarget(const std::string& out) {
     if (ext == "png") return {out, plotCanvas::PictureFormat::Png};
     if (ext == "svg") return {out, plotCanvas::PictureFormat::Svg};
     if (ext == "pdf") return {out, plotCanvas::PictureFormat::Pdf};
-    throw CliUsageError("--out: cannot write a picture of type \"." + ext + "\" (.png, .svg, .pdf, or - for PNG on stdout)");
+    if (ext == "json") return {out, plotCanvas::PictureFormat::Png, true};
+    throw CliUsageError("--out: cannot write a picture of type \"." + ext +
+                        "\" (.png, .svg, .pdf, .json, or - for PNG on stdout)");
 }
 
 // How much larger than on screen text, lines and markers are drawn.
@@ -117,7 +124,7 @@ QApplication& application() {
 
 int runPlot(const std::vector<std::string>& args) {
     ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "scale", "dpi", "plot-data",
-                                    "options"});
+                                    "options", "lines"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string nodeText = a.required("node");
@@ -147,7 +154,7 @@ int runPlot(const std::vector<std::string>& args) {
         }
     }
 
-    const Value root = loadProjectOrFail(projectPath);
+    Value root = loadProjectOrFail(projectPath);
     TagPath path = parseNodePath(nodeText);
     if (auto point = a.option("point")) {
         // A point of a line: [row, "data", line, ...].
@@ -163,6 +170,38 @@ int runPlot(const std::vector<std::string>& args) {
     const bool processed = branch && *branch == "Processed Data" && type && *type == "Fan";
     if (!input && !processed)
         throw CliFailure("Only nodes under \"Input Data\" and fans under \"Processed Data\" can be plotted by this command.");
+
+    if (auto linesFile = a.option("lines")) {
+        // Line settings given on the command line replace the stored ones of the page.
+        if (!processed) throw CliFailure("--lines needs a fan under \"Processed Data\".");
+        if (auto error = replaceLineSettings(root, path, page, readJsonFile(*linesFile)))
+            throw CliFailure(*linesFile + ": " + *error);
+    }
+    if (target.drawingData) {
+        // The drawing as data needs no picture: a recording canvas laid out at --size.
+        RecordingCanvas canvas;
+        canvas.setPictureSize(width, height);
+        canvas.plotFrame.xlog = options.xlog;
+        canvas.plotFrame.ylog = options.ylog;
+        PlotContext ctx;
+        ctx.root = &root;
+        ctx.plotIndex = page;
+        ctx.plotData = plotData;
+        ctx.units = PlotContext::makeUnits(unitSystemOf(root, path));
+        std::vector<std::string> messages;
+        const ErrorSink collect = [&messages](const std::string& message) { messages.push_back(message); };
+        if (input) {
+            if (auto error = updatePlot(canvas, ctx, path, type)) throw CliFailure(*error);
+        } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
+            messages.push_back(*error);
+        }
+        std::ofstream file(target.path, std::ios::binary | std::ios::trunc);
+        file << toJson(drawingDocument(canvas), 1) << "\n";
+        file.close();
+        if (!file) throw CliFailure("Cannot write file. Please close the file and try again.");
+        for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+        return messages.empty() ? 0 : 1;
+    }
 
     application();
     plotCanvas canvas(nullptr, 9);
