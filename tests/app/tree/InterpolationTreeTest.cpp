@@ -188,7 +188,7 @@ TEST_F(TreeFixture, ContextMenusByBranchAndDepth) {
         {line20, "rPointMenu", {"Remove Point"}},
         {point(0, line20), "rPointMenu", {"Remove Point"}},
         {pathOf({"Processed Data"}), "rInterpolMenu", {"Process Data"}},
-        {pathOf({"Processed Data", "Run"}), "rMenu", {"Export Data", "Remove Data"}},
+        {pathOf({"Processed Data", "Run"}), "rMenu", {"Export Data", "Select Fan", "Remove Data"}},
         {pathOf({"Processed Data", "Run", "F", "Fan1"}), "rMenu", {"Export Data", "Remove Data"}},
     };
     for (const Case& c : cases) {

@@ -243,6 +243,7 @@ QMenu* InterpolationTree::contextMenuFor(const TagPath& path) {
     } else {
         menu->setObjectName(QStringLiteral("rMenu"));
         add("Export Data", [this] { commander.replaceSettingScreen("export data"); });
+        if (length == 2) add("Select Fan", [this] { commander.replaceSettingScreen("fan selection"); });
         add("Remove Data", removeIt);
     }
     return menu;

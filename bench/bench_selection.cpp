@@ -1,0 +1,94 @@
+// Selecting a fan for a duty point over the 40-fan benchmark run (100 points
+// x 111 blade angles per fan), against the same selection with numpy
+// (selection_anchor.py), both in this one benchmark run. Prepare first:
+//
+//   /usr/bin/python3 bench/make_selection_bench.py build
+//   BROVIK_BENCH_DIR=build/bench BROVIK_SOURCE_DIR=. build/bench/bench_selection
+//
+// The anchor times its selections itself (loading and Python's start-up
+// excluded) and reports processor time as manual time and wall time as the
+// counter "wall_s".
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "formats/Json.h"
+#include "formats/ProjectFile.h"
+#include "selection/FanSelection.h"
+
+using namespace brovik;
+
+namespace {
+
+std::string benchDir() {
+    const char* dir = std::getenv("BROVIK_BENCH_DIR");
+    return dir ? dir : "build/bench";
+}
+
+std::string sourceDir() {
+    const char* dir = std::getenv("BROVIK_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+const Value& project() {
+    static const Value root = loadProject(benchDir() + "/sel40.Brovik");
+    return root;
+}
+
+const Map& duty() {
+    static const Value d = [] {
+        FILE* f = std::fopen((benchDir() + "/sel40_duty.json").c_str(), "rb");
+        if (!f) throw std::runtime_error("no sel40_duty.json; run bench/make_selection_bench.py");
+        std::string text;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+        return parseJson(text);
+    }();
+    return d.asMap();
+}
+
+void BM_Selection(benchmark::State& state) {
+    const Value& root = project();
+    const DutyPoint point{duty().at("flow").toDouble(), duty().at("pressure").toDouble(), PressureKind::Static};
+    const std::string run = duty().at("run").asText();
+    std::size_t kept = 0, fans = 0;
+    for (auto _ : state) {
+        Selection s = selectFans(root, run, point);
+        kept = s.candidates.size();
+        fans = kept + s.rejected.size();
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["fans"] = static_cast<double>(fans);
+    state.counters["kept"] = static_cast<double>(kept);
+}
+
+void BM_AnchorNumpy(benchmark::State& state) {
+    const std::string command = "/usr/bin/python3 " + sourceDir() + "/bench/selection_anchor.py " + benchDir() +
+                                "/sel40.Brovik " + benchDir() + "/sel40_duty.json";
+    for (auto _ : state) {
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) {
+            state.SkipWithError("cannot start the anchor");
+            return;
+        }
+        double cpu = -1.0, wall = -1.0;
+        if (std::fscanf(p, "%lf %lf", &cpu, &wall) != 2) cpu = -1.0;
+        if (pclose(p) != 0 || cpu < 0.0) {
+            state.SkipWithError("the anchor failed");
+            return;
+        }
+        state.SetIterationTime(cpu);
+        state.counters["wall_s"] = wall;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Selection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AnchorNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+BENCHMARK_MAIN();

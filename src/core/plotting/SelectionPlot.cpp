@@ -1,0 +1,118 @@
+#include "plotting/SelectionPlot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/NumberText.h"
+#include "model/Properties.h"
+
+namespace brovik {
+
+namespace {
+
+constexpr Rgba kBracketColor{0x80, 0x80, 0x80, 255};
+constexpr int kSystemCurvePoints = 60;
+constexpr double kLabelLift = 0.04;  // of the map's greatest value on the y axis
+
+std::optional<std::size_t> axisOf(const Map& record, int plotIndex, const char* key) {
+    const Value* entries = record.find("Entries");
+    if (!entries || !entries->isList()) return std::nullopt;
+    const auto page = static_cast<std::size_t>(plotIndex - 1);
+    if (plotIndex < 1 || page >= entries->asList().size()) return std::nullopt;
+    const Value* axis = entries->asList()[page].get("axis");
+    const Value* choice = axis ? axis->get(key) : nullptr;
+    if (!choice || !choice->isText()) return std::nullopt;
+    const auto p = propertyIndex(choice->asText());
+    if (!p) return std::nullopt;
+    return static_cast<std::size_t>(*p);
+}
+
+std::vector<double> lineColumn(const NumArray& d, std::size_t p, std::size_t line) {
+    std::vector<double> out(d.dim(0));
+    for (std::size_t i = 0; i < d.dim(0); ++i) out[i] = d(i, p, line);
+    return out;
+}
+
+std::vector<double> column(const NumArray& d, std::size_t p) {
+    std::vector<double> out(d.dim(0));
+    for (std::size_t i = 0; i < d.dim(0); ++i) out[i] = d(i, p);
+    return out;
+}
+
+std::string unitOf(const Candidate& c, int p) {
+    const std::string_view label = unitLabels(c.units)[static_cast<std::size_t>(p)];
+    if (label.size() < 2 || label.front() != '[') return {};
+    return std::string(label.substr(1, label.size() - 2));
+}
+
+}  // namespace
+
+std::string dutyLabel(const Candidate& c) {
+    std::string text = c.kind == FanKind::Speed ? formatRounded(c.value, 0) + " RPM"
+                                                : formatShortest(roundHalfEven(c.value, 1)) + "\u00b0";
+    const double power = c.properties[Power];
+    if (!std::isnan(power)) text += " \u00b7 " + formatRounded(power, dataIndicesCatPrec[Power] - 1) + " " + unitOf(c, Power);
+    return text;
+}
+
+std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx, const std::string& run,
+                                         const DutyPoint& duty, const Candidate& c, const ErrorSink& showError) {
+    canvas.clearPlot();
+    if (!ctx.root) return std::nullopt;
+    const TagPath path = candidatePath(run, c);
+    const Value* node = findNode(*ctx.root, path);
+    if (!node || !node->isMap()) return std::nullopt;
+    const Map& record = node->asMap();
+    std::optional<std::string> error = plotInterpolation(canvas, ctx, path, std::nullopt, showError);
+
+    const auto xProp = axisOf(record, ctx.plotIndex, "Xchoice");
+    const auto yProp = axisOf(record, ctx.plotIndex, "Ychoice");
+    const Value* data = record.find("data");
+    if (!c.reached || !xProp || !yProp || !data || !data->isArray() || data->asArray().rank() != 3) {
+        canvas.showPlot();
+        return error;
+    }
+    const NumArray& d = data->asArray();
+    if (c.kind == FanKind::BladeAngle) {
+        // Unlabelled: their ends sit among the map's own line labels; the
+        // duty point's label names the angle.
+        const PlotStyle style = PlotStyle().withColor(kBracketColor).withLineWidth(1.0);
+        std::vector<std::size_t> lines{c.lowerLine};
+        if (c.upperLine != c.lowerLine) lines.push_back(c.upperLine);
+        for (std::size_t l : lines)
+            if (l < d.dim(2)) canvas.plot(lineColumn(d, *xProp, l), lineColumn(d, *yProp, l), std::nullopt, style);
+    } else {
+        const NumArray scaled = scaledLineOf(record, c);
+        if (!scaled.empty())
+            canvas.plot(column(scaled, *xProp), column(scaled, *yProp), formatRounded(c.value, 0) + " RPMend",
+                        PlotStyle().withColor(colors::orange).withLineWidth(1.5));
+        if (*xProp == VolumeFlow && static_cast<int>(*yProp) == duty.pressureProperty()) {
+            // Up to a little above the highest pressure of the fan's curve.
+            double top = duty.pressure;
+            for (std::size_t i = 0; i < scaled.dim(0); ++i)
+                if (std::isfinite(scaled(i, *yProp))) top = std::max(top, scaled(i, *yProp));
+            const double reach = duty.pressure > 0 ? duty.flow * std::sqrt(1.1 * top / duty.pressure) : 1.2 * duty.flow;
+            std::vector<double> x(kSystemCurvePoints), y(kSystemCurvePoints);
+            for (int i = 0; i < kSystemCurvePoints; ++i) {
+                x[i] = reach * i / (kSystemCurvePoints - 1);
+                y[i] = duty.pressure * (x[i] / duty.flow) * (x[i] / duty.flow);
+            }
+            canvas.plot(x, y, std::nullopt,
+                        PlotStyle().withColor(colors::black).withLineWidth(1.0).withLineStyle(LineStyle::Dashed));
+        }
+    }
+    // The mark, and its label a little above it so that it leaves the mark free.
+    const double x = c.properties[*xProp], y = c.properties[*yProp];
+    double top = y;
+    for (std::size_t i = 0; i < d.dim(0); ++i)
+        for (std::size_t l = 0; l < d.dim(2); ++l)
+            if (std::isfinite(d(i, *yProp, l))) top = std::max(top, d(i, *yProp, l));
+    canvas.plot({x}, {y}, std::nullopt,
+                PlotStyle().withColor(colors::orange).withLineWidth(0).withMarker(Marker::Circle).withMarkerSize(12));
+    canvas.plot({x}, {y + kLabelLift * top}, dutyLabel(c) + "end",
+                PlotStyle().withColor(colors::black).withLineWidth(0).withMarker(Marker::None));
+    canvas.showPlot();
+    return error;
+}
+
+}  // namespace brovik

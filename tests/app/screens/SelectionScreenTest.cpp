@@ -1,0 +1,142 @@
+// The selection screen on the example family: "Select Fan" on the run, a
+// duty point taken from a processed line, the table of candidates, a row's
+// map, the tab-separated copy and the refusal of unreadable fields.
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "ScreenSupport.h"
+#include "frame/setting/settingFrame.h"
+#include "frame/settings/fanSelectionSettings.h"
+#include "frame/settings/newInterpolationSettings.h"
+#include "model/NumberText.h"
+
+using namespace brovik;
+using namespace brovik::test;
+
+namespace {
+
+const TagPath kRun = pathOf({"Processed Data", "Interpolation 1"});
+const TagPath kFan = pathOf({"Processed Data", "Interpolation 1", "AX-24 Series", "AX-24-5B"});
+
+struct SelectionScreen : ::testing::Test {
+    TestWindow w;
+    fanSelectionSettings* screen = nullptr;
+
+    void SetUp() override {
+        w->replaceSettingScreen("new fan");
+        auto* importScreen = dynamic_cast<newFanSettings*>(w->optionFrame->frame());
+        ASSERT_NE(importScreen, nullptr);
+        openExample(w, *importScreen);
+        importScreen->importButton()->control()->click();
+        w->replaceSettingScreen("new interpolation");
+        dynamic_cast<newInterpolationSettings*>(w->optionFrame->frame())->interpolateButton()->control()->click();
+        ASSERT_TRUE(w.dialogs->errors.empty()) << w.dialogs->errors.front().toStdString();
+
+        ASSERT_TRUE(w->treeFrame->select(kRun));
+        std::unique_ptr<QMenu> menu(w->treeFrame->contextMenuFor(kRun));
+        ASSERT_NE(menu, nullptr);
+        QAction* selectFan = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Select Fan")) selectFan = a;
+        ASSERT_NE(selectFan, nullptr);
+        selectFan->trigger();
+        EXPECT_EQ(w->optionFrame->activeFrame(), "fan selection");
+        screen = dynamic_cast<fanSelectionSettings*>(w->optionFrame->frame());
+        ASSERT_NE(screen, nullptr);
+    }
+
+    // A point in the middle of line 10 of a processed fan.
+    std::pair<QString, QString> dutyOnLine() {
+        const NumArray& d = findNode(w->fanData, kFan)->asMap().at("data").asArray();
+        return {QString::fromStdString(formatShortest(d(50, 0, 10))), QString::fromStdString(formatShortest(d(50, 1, 10)))};
+    }
+};
+
+}  // namespace
+
+TEST_F(SelectionScreen, SelectsShowsAndCopies) {
+    EXPECT_EQ(screen->run(), "Interpolation 1");
+    // The menu is offered on runs only.
+    std::unique_ptr<QMenu> fanMenu(w->treeFrame->contextMenuFor(kFan));
+    for (QAction* a : fanMenu->actions()) EXPECT_NE(a->text(), QStringLiteral("Select Fan"));
+
+    const auto [flow, pressure] = dutyOnLine();
+    screen->flowField()->set(flow);
+    screen->pressureField()->set(pressure);
+    EXPECT_EQ(screen->flowField()->indexCheck->text(), kCheckOk);
+    screen->selectButton()->control()->click();
+    ASSERT_TRUE(w.dialogs->errors.empty()) << w.dialogs->errors.front().toStdString();
+
+    const auto& listed = screen->shownCandidates();
+    ASSERT_FALSE(listed.empty());
+    QTreeWidget* table = screen->table();
+    ASSERT_EQ(table->topLevelItemCount(), static_cast<int>(listed.size()));
+    bool found = false;
+    for (int r = 0; r < table->topLevelItemCount(); ++r) {
+        const Candidate& c = listed[static_cast<std::size_t>(r)];
+        EXPECT_EQ(table->topLevelItem(r)->text(0).toStdString(), c.fan);
+        EXPECT_EQ(table->topLevelItem(r)->text(table->columnCount() - 1).toStdString(), c.family);
+        if (c.fan == "AX-24-5B") {
+            found = true;
+            const double angle = findNode(w->fanData, kFan)->asMap().at("Interpolation Angles").asArray()(10);
+            EXPECT_DOUBLE_EQ(c.value, angle);
+            EXPECT_EQ(table->topLevelItem(r)->text(table->columnCount() - 2), c.inRange ? kCheckOk : kCheckBad);
+        }
+        if (r > 0) {
+            EXPECT_LE(listed[static_cast<std::size_t>(r - 1)].properties[Power], c.properties[Power]);
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // Choosing a row draws its map; nothing to complain about.
+    table->setCurrentItem(table->topLevelItem(table->topLevelItemCount() - 1));
+    EXPECT_TRUE(w.dialogs->errors.empty());
+
+    // Tab-separated: the headings, then one line per row, on the clipboard.
+    const QString text = screen->tableText();
+    const QStringList lines = text.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), table->topLevelItemCount() + 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Fan\tAngle / Speed\tPower [HP]\tTotal Eff. [%]\t")));
+    EXPECT_EQ(lines[1].count(QLatin1Char('\t')), table->columnCount() - 1);
+    screen->copyButton()->control()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    // "Show All Fans" adds the others and the reasons.
+    screen->flowField()->set(QStringLiteral("1e9"));
+    screen->selectButton()->control()->click();
+    EXPECT_EQ(table->topLevelItemCount(), 0);
+    screen->showAll()->set(true);
+    screen->selectButton()->control()->click();
+    EXPECT_EQ(table->topLevelItemCount(), 4);
+    EXPECT_EQ(table->headerItem()->text(table->columnCount() - 1), QStringLiteral("Reason"));
+    EXPECT_TRUE(screen->tableText().startsWith(QStringLiteral("Fan\t")));
+    EXPECT_TRUE(screen->tableText().contains(QStringLiteral("\tIn Range\tFamily\tReason\n")));
+    EXPECT_NE(table->topLevelItem(0)->text(table->columnCount() - 1), QString());
+}
+
+TEST_F(SelectionScreen, UnreadableFieldsAreRefused) {
+    struct Case {
+        QString flow, pressure, limit;
+        QString error;
+    } cases[] = {
+        {"", "1", "", "Error|Please enter a volume flow greater than 0."},
+        {"0", "1", "", "Error|Please enter a volume flow greater than 0."},
+        {"5000", "lots", "", "Error|Please enter a pressure of at least 0."},
+        {"5000", "1", "quiet", "Error|The greatest noise \"quiet\" is not a number."},
+    };
+    for (const Case& c : cases) {
+        w.dialogs->errors.clear();
+        screen->flowField()->set(c.flow);
+        screen->pressureField()->set(c.pressure);
+        screen->greatestNoise()->set(c.limit);
+        EXPECT_FALSE(screen->selectFans());
+        EXPECT_EQ(w.dialogs->errors, std::vector<QString>{c.error});
+    }
+    EXPECT_EQ(screen->flowField()->indexCheck->text(), kCheckOk);
+    EXPECT_EQ(screen->greatestNoise()->indexCheck->text(), kCheckBad);
+}

@@ -1,0 +1,236 @@
+"""Fan selection for a duty point, written with numpy from the processed
+arrays of a run: an independent reference for brovik-cli select.
+
+Blade-angle fans: the pressure of every line at the duty flow (linear between
+the first two neighbouring points whose finite flows bracket it), then the
+first neighbouring pair of lines in ascending line value whose pressures
+bracket the duty pressure; every property linear in the line value.
+Speed fans: the system curve p = pd (Q / Qd)^2 against every line drawn
+straight between its points (the meeting at the greatest flow of a line), the
+line meeting it nearest Qd, scaled by the fan laws; motor efficiency and FEI
+of the scaled point as the interpolation anchor computes them.
+
+The result of a fan is a dict with the keys of the command's JSON output
+("Value", "Volume Flow", ..., "In Range") plus "Reason" (None when kept).
+"""
+import math
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+import interpolation_anchor as anchor  # noqa: E402
+
+KEYS = ("Volume Flow", "Static Pressure", "Power", "Total Efficiency", "Noise", "Total Pressure",
+        "Static Efficiency", "Motor Efficiency", "FEI")
+UNITS = {"Imperial": ("CFM", "in.w.g.", "HP", "%", "dB(A)", "in.w.g.", "%", "%", ""),
+         "Metric": ("m3/s", "Pa", "kW", "%", "dB(A)", "Pa", "%", "%", "")}
+
+
+def lerp(a, b, w):
+    """a + w (b - a), exactly a at w = 0 and b at w = 1."""
+    with np.errstate(all="ignore"):
+        return np.where(w == 0, a, np.where(w == 1, b, a + w * (b - a)))
+
+
+def at_flow(d, q, kcol):
+    """Properties (9 x lines) of every line at flow q and whether the line gives them."""
+    n, _, lines = d.shape
+    if n == 1:
+        has = d[0, 0, :] == q
+        pts = d[0].copy()
+    else:
+        q0, q1 = d[:-1, 0, :], d[1:, 0, :]
+        with np.errstate(invalid="ignore"):
+            ok = np.isfinite(q0) & np.isfinite(q1) & (q >= np.minimum(q0, q1)) & (q <= np.maximum(q0, q1))
+        first = np.argmax(ok, axis=0)
+        has = ok[first, np.arange(lines)]
+        a, b = q0[first, np.arange(lines)], q1[first, np.arange(lines)]
+        with np.errstate(all="ignore"):
+            t = np.where(b == a, 0.0, (q - a) / (b - a))
+        pts = lerp(d[first, :, np.arange(lines)].T, d[first + 1, :, np.arange(lines)].T, t)
+    has = has & ~np.isnan(pts[kcol])
+    return pts, has
+
+
+def blade_angle(d, values, q, p, kcol):
+    pts, has = at_flow(d, q, kcol)
+    order = np.array([i for i in np.argsort(values, kind="stable") if not math.isnan(values[i])], dtype=int)
+    if len(order) == 1 and has[order[0]] and pts[kcol, order[0]] == p:
+        a = b = order[0]
+        w = 0.0
+    else:
+        a, b = order[:-1], order[1:]
+        pa, pb = pts[kcol, a], pts[kcol, b]
+        ok = has[a] & has[b] & (p >= np.minimum(pa, pb)) & (p <= np.maximum(pa, pb))
+        if not ok.any():
+            reached = pts[kcol, has]
+            if not has.any():
+                why = "reaches the flow"
+            elif (reached < p).all():
+                why = "above the highest"
+            elif (reached > p).all():
+                why = "below the lowest"
+            else:
+                why = "do not both reach"
+            return None, None, why
+        k = int(np.argmax(ok))
+        a, b = a[k], b[k]
+        w = 0.0 if pa[k] == pb[k] else (p - pa[k]) / (pb[k] - pa[k])
+    props = lerp(pts[:, a], pts[:, b], w)
+    props[0], props[kcol] = q, p
+    return float(lerp(values[a], values[b], w)), props, None
+
+
+def meetings(d, line, a, kcol):
+    """(segment, t, flow) where p = a Q^2 meets the line at its greatest flow, or None."""
+    q0, q1 = d[:-1, 0, line], d[1:, 0, line]
+    p0, p1 = d[:-1, kcol, line], d[1:, kcol, line]
+    with np.errstate(all="ignore"):
+        dq, dp = q1 - q0, p1 - p0
+        A, B, C = a * dq * dq, 2.0 * a * q0 * dq - dp, a * q0 * q0 - p0
+        sq = np.sqrt(B * B - 4.0 * A * C)
+        qq = -0.5 * (B + np.copysign(sq, B))
+        first = np.where(A == 0, np.where(B != 0, -C / B, np.nan), qq / A)
+        second = np.where((A != 0) & (qq != 0), C / qq, np.nan)
+    roots = np.stack([first, second], axis=1)          # segment-major, first root first
+    finite = np.isfinite(q0) & np.isfinite(q1) & np.isfinite(p0) & np.isfinite(p1)
+    ok = finite[:, None] & (roots >= 0) & (roots <= 1)
+    if not ok.any():
+        return None
+    flows = np.where(ok, lerp(q0[:, None], q1[:, None], roots), -np.inf)
+    k = int(np.argmax(flows))
+    return k // 2, float(roots.flat[k]), float(flows.flat[k])
+
+
+def speed(d, values, record, q, p, kcol):
+    a = p / (q * q)
+    best = None
+    for line in range(d.shape[2]):
+        if not math.isfinite(values[line]):
+            continue
+        m = meetings(d, line, a, kcol)
+        if m is None or not m[2] > 0:
+            continue
+        if best is None or abs(m[2] - q) < abs(best[1][2] - q):
+            best = (line, m)
+    if best is None:
+        return None, None, "meets no speed line"
+    line, (seg, t, flow) = best
+    n_line = float(values[line])
+    n = n_line * (q / flow)
+    met = lerp(d[seg, :, line], d[seg + 1, :, line], t)
+    f = n / n_line
+    s = met.copy()
+    s[0] = met[0] * f
+    s[5] = met[5] * f ** 2
+    s[1] = s[5] - (met[5] - met[1]) * f ** 2
+    s[2] = met[2] * f ** 3
+    s[4] = met[4] + 50.0 * math.log10(f)
+    fan = anchor.settings(record)
+    with np.errstate(all="ignore"):
+        s[7] = anchor.motor_efficiency(s[None, :], fan)[0]
+        s[8] = anchor.fan_energy_index(s[None, :], fan)[0]
+    s[0], s[kcol] = q, p
+    finite = values[np.isfinite(values)]
+    why = None
+    if n < finite.min() or n > finite.max():
+        why = "outside the fan's speeds"
+    return n, s, why
+
+
+def measured_lines(project, record):
+    raw = record.get("rawData")
+    try:
+        fan = project["Input Data"][raw[0]][raw[1]]
+    except (KeyError, TypeError, IndexError):
+        return None
+    out = []
+    for key, line in anchor.children(fan):
+        q = np.asarray(line["data"], dtype=float)[:, 0]
+        q = q[np.isfinite(q)]
+        if len(q):
+            out.append((float(key), q.min(), q.max()))
+    return sorted(out, key=lambda m: m[0])
+
+
+def within_measured(project, record, is_speed, value, q):
+    lines = measured_lines(project, record)
+    if lines is None:
+        angles = [float(v) for v in record.get("Input Angles", [])]
+        return bool(angles) and min(angles) <= value <= max(angles)
+
+    def span(m):
+        f = value / m[0] if is_speed else 1.0
+        return m[1] * f, m[2] * f
+
+    def inside(a, b):
+        w = 0.0 if a[0] == b[0] else (value - a[0]) / (b[0] - a[0])
+        (lo_a, hi_a), (lo_b, hi_b) = span(a), span(b)
+        return bool(lerp(lo_a, lo_b, w) <= q <= lerp(hi_a, hi_b, w))
+
+    if len(lines) == 1:
+        return value == lines[0][0] and inside(lines[0], lines[0])
+    for a, b in zip(lines, lines[1:]):
+        if a[0] <= value <= b[0]:
+            return inside(a, b)
+    return False
+
+
+def kind_of(project, record):
+    for entry in record.get("Entries", []):
+        prop = entry.get("Interpolation Property") if isinstance(entry, dict) else None
+        if prop in ("RPM", "Blade Angle"):
+            return prop
+    return "Blade Angle"
+
+
+def select_fan(project, record, family, name, q, p, kind):
+    kcol = 1 if kind == "static" else 5
+    prop = kind_of(project, record)
+    d = np.asarray(record["data"], dtype=float)
+    values = np.asarray(record["Interpolation Angles"], dtype=float).ravel()
+    if prop == "RPM":
+        value, props, why = speed(d, values, record, q, p, kcol)
+    else:
+        value, props, why = blade_angle(d, values, q, p, kcol)
+    reached = props is not None
+    if not reached:
+        value, props = math.nan, np.full(9, math.nan)
+    in_range = reached and why is None and within_measured(project, record, prop == "RPM", value, q)
+    out = {"Family": family, "Fan": name, "Interpolation Property": prop, "Value": value}
+    for key in ("Volume Flow", "Static Pressure", "Total Pressure", "Power", "Total Efficiency",
+                "Static Efficiency", "Noise", "Motor Efficiency", "FEI"):
+        out[key] = float(props[KEYS.index(key)])
+    out["In Range"] = bool(in_range)
+    out["Reason"] = why
+    return out
+
+
+def broken(c, min_fei=None, max_noise=None, max_power=None):
+    why = []
+    for limit, key, at_least in ((min_fei, "FEI", True), (max_noise, "Noise", False), (max_power, "Power", False)):
+        if limit is None:
+            continue
+        v = c[key]
+        if math.isnan(v) or (v < limit if at_least else v > limit):
+            why.append(key)
+    return " ".join(why) or None
+
+
+def sort_key(c):
+    power, noise = c["Power"], c["Noise"]
+    return (math.isnan(power), 0.0 if math.isnan(power) else power, math.isnan(noise), 0.0 if math.isnan(noise) else noise)
+
+
+def select(project, run, q, p, kind="static", **limits):
+    """The kept candidates and the others, each in order of power then noise."""
+    kept, rejected = [], []
+    for family, fans in anchor.children(project["Processed Data"][run]):
+        for name, record in anchor.children(fans):
+            c = select_fan(project, record, family, name, q, p, kind)
+            if c["Reason"] is None:
+                c["Reason"] = broken(c, **limits)
+            (kept if c["Reason"] is None else rejected).append(c)
+    return sorted(kept, key=sort_key), sorted(rejected, key=sort_key)
