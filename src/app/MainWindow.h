@@ -17,6 +17,7 @@
 
 #include "Dialogs.h"
 #include "Look.h"
+#include "formats/FileAccess.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
 
@@ -121,8 +122,14 @@ private:
     QWidget* buildMenuBar();
     QWidget* buildMainPane();
     bool writeProject(const QString& path);
+    bool overwriteChangedFile(const QString& path);
     void resetProject();
     bool confirmClose();
+
+    // The project file as it was on disk after the last open or save, to
+    // notice another program (or another Brovik) changing it meanwhile.
+    QString diskStateOf_;
+    std::optional<FileFingerprint> diskState_;
 
     std::unique_ptr<Dialogs> dialogs_;
     std::array<PageButton*, 4> pageButtons_{};

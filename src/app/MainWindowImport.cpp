@@ -40,7 +40,9 @@ void MainWindow::importNewFan() {
         brovik::importNewFan(fanData, arguments, screen->getName().toStdString(), progress.callback());
     } catch (const ImportError& e) {
         progress.finish();
-        dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
+        QString message = QString::fromStdString(e.what());
+        if (!e.detail.empty()) message += QStringLiteral("\n\n") + QString::fromStdString(e.detail);
+        dialogs().showError(QStringLiteral("Error"), message);
         return;
     } catch (const WorkCancelled&) {
         return;  // nothing was stored

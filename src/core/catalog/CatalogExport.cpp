@@ -177,8 +177,8 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
         const std::string path = folder + name;
         try {
             catalog->exportPoints(path);
-        } catch (const FileWriteError&) {
-            report.writeError = kCannotWriteMessage;
+        } catch (const FileWriteError& e) {
+            report.writeError = e.message();
             break;
         }
         report.written.push_back(path);
