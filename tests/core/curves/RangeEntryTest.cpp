@@ -125,3 +125,19 @@ TEST(DecodeEntry, FailureStopsAtTheFirstUnreadablePart) {
     EXPECT_EQ(decodeEntry("x,min", std::vector<double>{}).kind, Kind::Error);
     EXPECT_STREQ(brovik::kRangeErrorText, "Error, cannot read input.");
 }
+
+TEST(DecodeEntry, OnlyDecimalNumbersRead) {
+    const std::vector<double> none;
+    const char* const refused[] = {"nan",   "NaN",    "-nan", "inf",      "-INF", "Infinity", "(0,inf,1)",
+                                   "1,nan", "0x1p3",  "0X10", "1e999",    "1e",   ".",        "1..2",
+                                   "e5",    "1_000",  "--1",  "(1,5,nan)"};
+    for (const char* text : refused) EXPECT_EQ(decodeEntry(text, none).kind, Kind::Error) << text;
+
+    const std::pair<const char*, std::vector<double>> read[] = {
+        {" 5 ,+3,-2.5", {5, 3, -2.5}}, {".5,5.,1e-3", {0.5, 5, 0.001}}, {"1E+2,-0", {100, -0.0}}, {"1e-400", {0}}};
+    for (const auto& [text, values] : read) {
+        const RangeResult r = decodeEntry(text, none);
+        EXPECT_EQ(r.kind, Kind::Values) << text;
+        EXPECT_EQ(r.values, values) << text;
+    }
+}
