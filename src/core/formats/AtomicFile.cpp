@@ -46,6 +46,8 @@ FileWriteError::FileWriteError(std::string path_, int err_, bool inFolder_)
 
 std::string FileWriteError::message() const { return cannotWriteMessage(path, err, inFolder); }
 
+std::string readWholeFile(const std::string& path) { return readRegularFile(path, UINT64_MAX); }
+
 std::string resolveWriteTarget(const std::string& path) {
     std::string at = path;
     for (int hops = 0; hops < 40; ++hops) {

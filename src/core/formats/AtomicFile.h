@@ -25,6 +25,10 @@ struct FileWriteError : std::runtime_error {
 void writeFileAtomically(const std::string& path, std::string_view bytes,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
 
+// Reads a whole regular file; throws FileReadError (formats/FileAccess.h)
+// when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
 // The file a write to path replaces: path itself, or where its chain of
 // symbolic links ends (which need not exist yet).
 std::string resolveWriteTarget(const std::string& path);

@@ -28,11 +28,11 @@ constexpr std::uint64_t kTagFloat64BE = 82;
 constexpr std::uint64_t kTagFloat64LE = 86;
 constexpr std::uint64_t kTagSelfDescribe = 55799;
 constexpr int kMaxDepth = 64;
-// The decoded structure may take this many times the input's size: a map
-// entry of a real project costs about ten times its bytes (a short key and a
-// small value in the file, a 90-byte entry in memory); arrays and texts cost
-// no more than their bytes.
-constexpr std::size_t kBytesPerInputByte = 12;
+// The decoded structure may take this many times the input's size: a small
+// node (a short key and a one-entry map, a dozen bytes in the file) costs
+// about 180 bytes in memory; arrays and texts cost no more than their bytes,
+// so a real project, mostly arrays, needs one or two times its size.
+constexpr std::size_t kBytesPerInputByte = 16;
 // Structure a small real project may need whatever its size.
 constexpr std::size_t kFixedAllowance = std::size_t{32} << 20;
 // What one map entry costs beyond its key and value: the entry and its slot

@@ -130,6 +130,7 @@ std::string cannotWriteMessage(const std::string& path, int err, bool creatingIn
         case EPERM: cause = creatingInFolder ? "the folder is read-only" : "permission denied"; break;
         case ENOENT:
         case ENOTDIR: cause = "the folder does not exist"; break;
+        case EISDIR: cause = "a folder of that name is in the way"; break;
         default: cause = systemCause(err);
     }
     return "Cannot write " + path + ": " + cause;

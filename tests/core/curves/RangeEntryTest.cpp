@@ -110,7 +110,8 @@ TEST(DecodeEntry, NotANumberInTheData) {
     EXPECT_TRUE(std::isnan(list.values[1]));
 
     EXPECT_EQ(decodeEntry("(min,max,5)", data).kind, Kind::Absent);
-    EXPECT_EQ(decodeEntry("(nan,10,1)", std::vector<double>{}).kind, Kind::Absent);
+    // Not-a-number comes only from the data: the word is no number.
+    EXPECT_EQ(decodeEntry("(nan,10,1)", std::vector<double>{}).kind, Kind::Error);
     // The extremes are not taken unless a part names them.
     EXPECT_EQ(decodeEntry("(1,3,1)", data).values, (std::vector<double>{1, 2, 3}));
 }

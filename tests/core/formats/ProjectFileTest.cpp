@@ -319,6 +319,11 @@ TEST(ProjectFile, OpenFailuresSayTheCause) {
         {"list.Brovik", "not a Brovik project (the root is not a map)"},
     };
     for (const auto& [name, cause] : cases) EXPECT_EQ(causeOfLoad(dir.file(name)), cause) << name;
+
+    // A file over the cap is refused before a byte is read (a sparse file: no disk used).
+    writeBytes(dir.file("huge.Brovik"), "");
+    fs::resize_file(dir.file("huge.Brovik"), std::uintmax_t{5} << 30);
+    EXPECT_EQ(causeOfLoad(dir.file("huge.Brovik")).rfind("too large (5368709120 bytes; at most ", 0), 0u);
 }
 
 TEST(ProjectFile, SavingThroughALinkReplacesItsTarget) {
@@ -406,6 +411,7 @@ TEST(ProjectFile, WriteErrorsSayTheCause) {
         {EACCES, false, "Cannot write f.xls: permission denied"},
         {EDQUOT, false, "Cannot write f.xls: no space left on device"},
         {ENOENT, true, "Cannot write f.xls: the folder does not exist"},
+        {EISDIR, false, "Cannot write f.xls: a folder of that name is in the way"},
         {EBUSY, false, "Cannot write file. Please close the file and try again."},
     };
     for (const auto& [err, inFolder, text] : cases) EXPECT_EQ(FileWriteError("f.xls", err, inFolder).message(), text);
