@@ -5,7 +5,7 @@ and 1,000,000 fans (keys100000.Brovik, keys1000000.Brovik) and a list of 50
 million nulls (nulls.Brovik, 50 MB). `load FILE` is the anchor: cbor2 (its C
 decoder) reads the file and the root's two branches are checked, as a Python
 tool reading a project would. Compared as whole commands with
-`brovik-cli dump --project FILE --node "Input Data/Family/k7"`, which reads
+`brovik-cli dump --project FILE --node "Input Data/Family/Fan 0000007"`, which reads
 and checks the two projects and refuses the nulls."""
 import struct
 import sys
@@ -20,7 +20,7 @@ def project(family):
 def fixtures(folder):
     for n in (100_000, 1_000_000):
         family = {"e": 0}
-        family.update(("k%d" % i, {"e": 0}) for i in range(n))
+        family.update(("Fan %07d" % i, {"e": 0}) for i in range(n))
         with open("%s/keys%d.Brovik" % (folder, n), "wb") as f:
             cbor2.dump(project(family), f)
     n = 50_000_000

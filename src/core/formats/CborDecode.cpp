@@ -35,9 +35,11 @@ constexpr int kMaxDepth = 64;
 constexpr std::size_t kBytesPerInputByte = 16;
 // Structure a small real project may need whatever its size.
 constexpr std::size_t kFixedAllowance = std::size_t{32} << 20;
-// What one map entry costs beyond its key and value: the entry and its slot
-// in the duplicate-key index.
-constexpr std::size_t kMapEntryCost = sizeof(MapEntry) + 2 * sizeof(void*);
+// What one map entry costs beyond its key and value.
+constexpr std::size_t kMapEntryCost = sizeof(MapEntry);
+// The duplicate-key index of a large map, while the map is read: up to four
+// slots of a hash and an entry number per entry.
+constexpr std::size_t kIndexCostPerEntry = 4 * (sizeof(std::uint64_t) + sizeof(std::size_t));
 
 class Decoder {
 public:
@@ -214,17 +216,24 @@ private:
             std::string name = std::move(key.asText());
             if (!m.add(name, value(depth + 1))) malformed("duplicate map key \"" + name + "\"");
         };
+        std::size_t index = 0;  // what the index was charged, given back when it is dropped
         if (!h.indefinite) {
             std::size_t n = checkedCount(h.arg, 2);
             charge(n, kMapEntryCost);
+            if (n > 8) {
+                charge(n, kIndexCostPerEntry);
+                index = n * kIndexCostPerEntry;
+            }
             m.reserve(n);
             for (std::size_t i = 0; i < n; ++i) entry();
         } else {
             while (!atBreak()) {
-                chargeGrowth(1, 2 * kMapEntryCost);  // the entries' vector grows by doubling
+                // The entries' vector grows by doubling.
+                chargeGrowth(1, 2 * kMapEntryCost + kIndexCostPerEntry);
                 entry();
             }
         }
+        budget_ += index;
         return m.take();
     }
 

@@ -2,13 +2,14 @@
 // Builds a map entry by entry in time linear in the number of entries, for
 // the decoders of outside input: the map's own lookup is linear, which is
 // right for the small maps of a project but quadratic for a hostile file with
-// a hundred thousand keys. Past a few entries a hash index over the keys
-// takes over; the map keeps insertion order.
+// a hundred thousand keys. Past a few entries an index over the keys' hashes
+// (open addressing, the hashes kept in the slots) takes over; the map keeps
+// insertion order.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "model/Value.h"
 
@@ -16,11 +17,7 @@ namespace brovik {
 
 class MapBuilder {
 public:
-    MapBuilder() : index_(0, KeyHash{this}, KeyEqual{this}) {}
-    MapBuilder(const MapBuilder&) = delete;
-    MapBuilder& operator=(const MapBuilder&) = delete;
-
-    void reserve(std::size_t n) { map_.reserve(n); }
+    void reserve(std::size_t n);
     std::size_t size() const { return map_.size(); }
 
     // Adds the entry; false (and nothing added) when the key is present.
@@ -33,25 +30,21 @@ public:
 private:
     static constexpr std::size_t kLinearUpTo = 8;
 
-    struct KeyHash {
-        const MapBuilder* self;
-        std::size_t operator()(std::size_t i) const {
-            return std::hash<std::string_view>{}(self->map_.entry(i).key);
-        }
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t entry = kEmpty;
     };
-    struct KeyEqual {
-        const MapBuilder* self;
-        bool operator()(std::size_t a, std::size_t b) const {
-            return self->map_.entry(a).key == self->map_.entry(b).key;
-        }
-    };
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
 
-    // Index of the entry with the key of the last entry, or size() - 1 when
-    // the last entry's key is new.
+    // Index of the entry with the last entry's key, or size() - 1 when the
+    // last entry's key is new (it is then indexed).
     std::size_t firstWithLastKey();
+    void rebuild(std::size_t slots);
+    void place(std::uint64_t hash, std::size_t entry);
 
     Map map_;
-    std::unordered_set<std::size_t, KeyHash, KeyEqual> index_;
+    std::vector<Slot> slots_;  // empty while the map is small; a power of two in size otherwise
+    std::size_t expected_ = 0;
 };
 
 }  // namespace brovik
