@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(prefix.size());
     const std::string_view suffix = rest.substr(rest.size() - std::min<std::size_t>(data[5], rest.size()));
     const std::string_view body = rest.substr(0, rest.size() - suffix.size());
-    if (!body.empty()) repeats = std::min(repeats, (kMaxExpanded - prefix.size() - suffix.size()) / body.size());
+    repeats = body.empty() ? 0 : std::min(repeats, (kMaxExpanded - prefix.size() - suffix.size()) / body.size());
 
     std::string bytes;
     bytes.reserve(prefix.size() + repeats * body.size() + suffix.size());
