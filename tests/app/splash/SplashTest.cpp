@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "HttpsTestServer.h"
@@ -461,6 +462,15 @@ TEST_F(UpdateCheckTest, RejectedInstallersAreDeleted) {
             .toHex());
     QString reason;
     EXPECT_TRUE(verifyInstaller(signedProgram, pinned, &reason)) << reason.toStdString();
+
+    // Only a regular file of its own is checked: not a link to a good one, not a FIFO.
+    const QString link = work->path() + "/link.exe", fifo = work->path() + "/fifo.exe";
+    QFile::remove(link);
+    QFile::remove(fifo);
+    ASSERT_TRUE(QFile::link(signedProgram, link));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(verifyInstaller(link, pinned, &reason));
+    EXPECT_FALSE(verifyInstaller(fifo, pinned, &reason));
 }
 
 TEST_F(UpdateCheckTest, CancelAbandonsARunningDownload) {
