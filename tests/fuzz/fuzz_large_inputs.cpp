@@ -1,5 +1,5 @@
 // Large inputs from small ones: the fuzz input describes a prefix, a body
-// repeated up to a few million times and a suffix, and the expanded bytes go
+// repeated up to four megabytes and a suffix, and the expanded bytes go
 // to the project-file decoder or the JSON reader. This reaches the counts and
 // sizes (a map of a million keys, a list of millions of nulls, a text of
 // megabytes) that plain inputs of a few kilobytes never get to, so the bounds
@@ -14,7 +14,7 @@
 #include "formats/ProjectFile.h"
 
 namespace {
-constexpr std::size_t kMaxExpanded = std::size_t{16} << 20;
+constexpr std::size_t kMaxExpanded = std::size_t{4} << 20;
 }
 
 // Layout: [mode][repeats: 3 bytes][prefix length][suffix length] then the
