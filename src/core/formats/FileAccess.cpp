@@ -35,6 +35,13 @@ FileFingerprint fingerprint(const struct stat& st) {
 
 }  // namespace
 
+std::string openErrorLine(const std::string& path, const std::string& cause) {
+    std::string line = path + ": " + cause;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return line;
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

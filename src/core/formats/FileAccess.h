@@ -19,7 +19,9 @@ struct FileReadError : std::runtime_error {
 };
 
 // The one line that says why a file could not be opened: "FILE: cause".
-inline std::string openErrorLine(const std::string& path, const std::string& cause) { return path + ": " + cause; }
+// Control characters (a cause may quote a key of a damaged file) show as "?",
+// so the line stays one line.
+std::string openErrorLine(const std::string& path, const std::string& cause);
 
 // True when path names a regular file (after following links).
 bool isRegularFile(const std::string& path);
