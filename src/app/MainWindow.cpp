@@ -465,18 +465,23 @@ bool MainWindow::openFile(const QString& name) {
     if (path.isEmpty())
         path = dialogs().openFileName(QStringLiteral("Select file"), saveFolder, kProjectFilter);
     Value tree;
-    bool ok = !path.isEmpty() && QFileInfo(path).isFile();
-    if (ok) {
+    QString why;  // the "FILE: cause" line under the fixed message
+    if (path.isEmpty()) {
+        why = QStringLiteral("no file chosen");
+    } else {
         try {
             tree = loadProject(path.toStdString());
-        } catch (const std::exception&) {
-            ok = false;
+        } catch (const ProjectFileError& e) {
+            why = QString::fromStdString(openErrorLine(path.toStdString(), e.what()));
         }
     }
-    if (!ok) {
-        dialogs().showError(QString::fromUtf8(kOpenErrorTitle), QString::fromUtf8(kOpenErrorMessage));
+    if (!why.isEmpty()) {
+        dialogs().showError(QString::fromUtf8(kOpenErrorTitle),
+                            QString::fromUtf8(kOpenErrorMessage) + QStringLiteral("\n\n") + why);
         return false;
     }
+    diskStateOf_ = path;
+    diskState_ = fingerprintOf(path.toStdString());
     fileName = path;
     fanData = std::move(tree);
     treeFrame->fillTree();
@@ -486,9 +491,26 @@ bool MainWindow::openFile(const QString& name) {
     return true;
 }
 
+// Asks before replacing a file that changed on disk since this window last
+// opened or saved it; true when the save may go on.
+bool MainWindow::overwriteChangedFile(const QString& path) {
+    if (path != diskStateOf_) return true;
+    if (fingerprintOf(path.toStdString()) == diskState_) return true;
+    return dialogs().askYesNo(QStringLiteral("File changed"),
+                              QStringLiteral("The file\n%1\nwas changed on disk since it was opened or saved here, "
+                                             "perhaps by another program.\n\nReplace it with this project?")
+                                  .arg(path));
+}
+
 bool MainWindow::writeProject(const QString& path) {
+    if (!overwriteChangedFile(path)) return false;
     try {
+        // The lock keeps a command-line import into the same file from
+        // interleaving with this save.
+        ProjectLock lock(path.toStdString());
         saveProject(fanData, path.toStdString());
+        diskStateOf_ = path;
+        diskState_ = fingerprintOf(path.toStdString());
     } catch (const std::exception& e) {
         dialogs().showError(QStringLiteral("Error"),
                             QStringLiteral("Cannot save the project to the file\n%1\n\n%2\n\nThe file was not changed.")

@@ -17,6 +17,7 @@
 
 #include "Dialogs.h"
 #include "Look.h"
+#include "formats/FileAccess.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
 
@@ -141,12 +142,18 @@ private:
     QWidget* buildMenuBar();
     QWidget* buildMainPane();
     bool writeProject(const QString& path);
+    bool overwriteChangedFile(const QString& path);
     void resetProject();
     bool confirmClose();
     // Asks whether to save when there are unsaved changes; false when the
     // user cancelled (or a save failed), true when the caller may go on.
     bool askToSave(const QString& title);
     void updateTitle();
+
+    // The project file as it was on disk after the last open or save, to
+    // notice another program (or another Brovik) changing it meanwhile.
+    QString diskStateOf_;
+    std::optional<FileFingerprint> diskState_;
 
     std::unique_ptr<Dialogs> dialogs_;
     std::array<PageButton*, 4> pageButtons_{};

@@ -44,7 +44,9 @@ void MainWindow::importNewFan() {
         brovik::importNewFan(fanData, arguments, name, progress.callback());
     } catch (const ImportError& e) {
         progress.finish();
-        dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
+        QString message = QString::fromStdString(e.what());
+        if (!e.detail.empty()) message += QStringLiteral("\n\n") + QString::fromStdString(e.detail);
+        dialogs().showError(QStringLiteral("Error"), message);
         return;
     } catch (const WorkCancelled&) {
         showStatus(QStringLiteral("Import cancelled"));

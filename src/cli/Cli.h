@@ -91,7 +91,7 @@ std::string readStdin();
 // Reads standard input as one JSON record; CliFailure with the reason.
 Value readJsonStdin();
 
-// Loads a project; CliFailure with the window's open error text.
+// Loads a project; CliFailure "FILE: cause" (the line the window shows too).
 Value loadProjectOrFail(const std::string& path);
 // Saves a project; CliFailure naming the file.
 void saveProjectOrFail(const Value& root, const std::string& path);

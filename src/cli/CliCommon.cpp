@@ -173,8 +173,8 @@ Value readJsonStdin() {
 Value loadProjectOrFail(const std::string& path) {
     try {
         return loadProject(path);
-    } catch (const ProjectFileError&) {
-        throw CliFailure(kOpenErrorMessage);
+    } catch (const ProjectFileError& e) {
+        throw CliFailure(openErrorLine(path, e.what()));
     }
 }
 
@@ -182,7 +182,7 @@ void saveProjectOrFail(const Value& root, const std::string& path) {
     try {
         saveProject(root, path);
     } catch (const ProjectFileError& e) {
-        throw CliFailure(std::string("Cannot write file \"") + path + "\": " + e.what());
+        throw CliFailure(e.what());
     }
 }
 

@@ -19,8 +19,8 @@ Map argumentsFromKeywordSheet(const std::string& workbook, std::string& keywordN
     try {
         names = readFanNames(workbook);
         keywords = readFanSettings(workbook, importFieldKeys());
-    } catch (const WorkbookOpenError&) {
-        throw CliFailure(kOpenWorkbookMessage);
+    } catch (const WorkbookOpenError& e) {
+        throw CliFailure(openErrorLine(workbook, e.what()));
     }
     Map fields = defaultImportFields();
     applyKeywordValues(fields, keywords);
@@ -50,6 +50,9 @@ int runImport(const std::vector<std::string>& args) {
     const std::string workbook = a.positional.front();
     const std::string projectPath = a.required("project");
 
+    // Held until the project is saved, so that a second import at the same
+    // time waits and then sees this one's family.
+    ProjectLock lock(projectPath);
     Value root;
     if (std::filesystem::exists(projectPath)) root = loadProjectOrFail(projectPath);
     else root = newProjectRoot();
@@ -74,7 +77,7 @@ int runImport(const std::vector<std::string>& args) {
         ProgressLine progress("Reading worksheets", a.flag("quiet"));
         importNewFan(root, arguments, name, [&progress](std::size_t done, std::size_t total) { progress(done, total); });
     } catch (const ImportError& e) {
-        throw CliFailure(e.what());
+        throw CliFailure(e.detail.empty() ? e.what() : e.detail);
     }
     saveProjectOrFail(root, projectPath);
 

@@ -1,6 +1,7 @@
 // brovik-cli interpolate: an interpolation run over a project file, stored
 // under "Processed Data" and saved; a refused run writes nothing.
 #include "Cli.h"
+#include "formats/FileAccess.h"
 #include "interpolation/InterpolationRun.h"
 
 namespace brovik::cli {
@@ -11,6 +12,7 @@ int runInterpolate(const std::vector<std::string>& args) {
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string optionsPath = a.required("options");
+    ProjectLock lock(projectPath);  // held until the run is saved
     Value root = loadProjectOrFail(projectPath);
     Value options = readJsonFile(optionsPath);
     if (!options.isMap()) throw CliFailure("\"" + optionsPath + "\" must hold a JSON object of interpolation options.");

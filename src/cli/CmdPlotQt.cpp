@@ -160,8 +160,14 @@ int runPlot(const std::vector<std::string>& args) {
         // A point of a line: [row, "data", line, ...].
         const auto row = parseInteger(*point);
         if (!row || *row < 0) throw CliUsageError("--point must be a row number");
+        const TagPath line = path;
         path.insert(path.begin(), PathKey{std::string("data")});
         path.insert(path.begin(), PathKey{static_cast<std::int64_t>(*row)});
+        const Value* node = searchNestedDict(root, line).node;
+        const Value* data = node ? node->get("data") : nullptr;
+        if (data && data->isArray() && !searchNestedDict(root, path).found())
+            throw CliFailure("--point " + *point + " is out of range: the line \"" + nodeText + "\" has " +
+                             std::to_string(data->asArray().dim(0)) + " points, numbered from 0.");
     }
     if (!searchNestedDict(root, path).found()) throw CliFailure("No node \"" + nodeText + "\" in the project.");
     const auto type = getSelectedType(path);

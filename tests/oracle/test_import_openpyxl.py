@@ -301,8 +301,9 @@ def keyword_import(folder):
     res = run(["import", bad, "--project", project])
     check(res.returncode == 1 and res.stderr.strip() == "Cannot read data for Static Pressure",
           "failure message: %r %r" % (res.returncode, res.stderr))
-    res = run(["import", os.path.join(folder, "missing.xlsx"), "--project", project])
-    check(res.returncode == 1 and res.stderr.strip() == "Please open a correct file.", "missing: %r" % res.stderr)
+    missing = os.path.join(folder, "missing.xlsx")
+    res = run(["import", missing, "--project", project])
+    check(res.returncode == 1 and res.stderr.strip() == missing + ": no such file", "missing: %r" % res.stderr)
     check(open(project, "rb").read() == before, "a failed import changed the project file")
 
 

@@ -1,6 +1,6 @@
 """A project file written by another CBOR implementation (cbor2) is read by
 brovik-cli, which prints exactly the same tree; files that are no project
-give the open error and a non-zero exit."""
+give one line naming the file and the cause, and exit status 1."""
 import math
 import os
 import struct
@@ -11,7 +11,6 @@ import tempfile
 import cbor2
 
 CLI = os.environ["BROVIK_CLI"]
-OPEN_ERROR = "Cannot open the specified file."
 
 
 class Array:
@@ -124,11 +123,20 @@ def main():
             with open(bad, "wb") as f:
                 f.write(data)
             r = run("dump", "--project", bad)
-            if r.returncode == 0 or r.stderr.strip() != OPEN_ERROR:
+            if r.returncode != 1 or not r.stderr.startswith(bad + ": ") or r.stderr.count("\n") != 1:
                 failures.append("%s: exit %d, stderr %r" % (name, r.returncode, r.stderr))
-        r = run("dump", "--project", os.path.join(tmp, "missing.Brovik"))
-        if r.returncode == 0 or r.stderr.strip() != OPEN_ERROR:
+        missing = os.path.join(tmp, "missing.Brovik")
+        r = run("dump", "--project", missing)
+        if r.returncode != 1 or r.stderr.strip() != missing + ": no such file":
             failures.append("missing file accepted")
+
+        # With the self-describe tag in front, as the program writes it.
+        tagged = os.path.join(tmp, "tagged.Brovik")
+        with open(tagged, "wb") as f:
+            cbor2.dump(cbor2.CBORTag(55799, to_cbor(tree)), f)
+        r = run("dump", "--project", tagged)
+        if r.returncode != 0 or r.stderr or r.stdout.strip() != to_json(tree):
+            failures.append("tagged file differs: " + r.stderr)
 
     for f in failures:
         print(f)

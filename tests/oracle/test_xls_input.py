@@ -159,7 +159,8 @@ class TestInputWorkbook(unittest.TestCase):
         os.mkdir(os.path.join(self.dir, "held.xls"))
         r = self.export({"Fam": fam}, "Input Data/Fam", "held.xls")
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.strip(), "Cannot write file. Please close the file and try again.")
+        self.assertEqual(r.stderr.strip(), "Cannot write %s: a folder of that name is in the way"
+                         % os.path.join(self.dir, "held.xls"))
         self.assertEqual(sorted(os.listdir(self.dir)), ["held.xls", "p.Brovik"])
 
 

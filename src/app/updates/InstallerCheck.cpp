@@ -103,7 +103,9 @@ bool verifyWithOsslsigncode(const QString& path, const UpdateSettings& settings,
 }  // namespace
 
 bool verifyInstaller(const QString& path, const UpdateSettings& settings, QString* reason) {
-    if (!QFileInfo(path).isFile()) return fail(reason, QStringLiteral("no installer file"));
+    // Only a regular file of its own, never what a link points at.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink()) return fail(reason, QStringLiteral("no installer file"));
 #ifdef Q_OS_WIN
     return verifyWithSystem(path, settings, reason);
 #else

@@ -28,6 +28,11 @@ struct UpdateSettings {
     int queryTimeoutMs = 10000;
     // A download that receives nothing for this long has failed.
     int downloadStallTimeoutMs = 60000;
+    // A download larger than this (or than its announced length), or taking
+    // longer than this in all, is stopped and deleted: a server must not fill
+    // the disk or drip forever.
+    qint64 downloadMaxBytes = qint64{2} << 30;
+    int downloadTotalTimeoutMs = 30 * 60 * 1000;
 
     // True when an update check can run at all: an https service address.
     bool checkEnabled() const;

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <algorithm>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <limits>
 
@@ -116,11 +117,22 @@ void updateWindow::loadUpdate() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Brovik/") + splash_.version);
     request.setTransferTimeout(splash_.settings().downloadStallTimeoutMs);
+    allowed_ = splash_.settings().downloadMaxBytes;
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this,
+            [this] { failDownload(QStringLiteral("The download of the update took too long and was deleted.")); });
+    deadline_->start(splash_.settings().downloadTotalTimeoutMs);
     reply_ = manager_->get(request);
     reply_->setReadBufferSize(8 * blockSize);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         announced_ = length.isValid() ? length.toLongLong() : -1;
+        if (announced_ > splash_.settings().downloadMaxBytes) {
+            failDownload(QStringLiteral("The update is larger than allowed and was not downloaded."));
+            return;
+        }
+        if (announced_ >= 0) allowed_ = announced_;
         maxBar(announced_);
     });
     connect(reply_, &QNetworkReply::readyRead, this, &updateWindow::readBlocks);
@@ -132,6 +144,10 @@ void updateWindow::readBlocks() {
     while (reply_->bytesAvailable() > 0) {
         const QByteArray block = reply_->read(blockSize);
         if (block.isEmpty()) break;
+        if (received_ + block.size() > allowed_) {
+            failDownload(QStringLiteral("The update is larger than allowed and was deleted."));
+            return;
+        }
         if (file_.write(block) != block.size()) {
             failDownload(QStringLiteral("The update could not be saved."));
             return;
@@ -191,6 +207,7 @@ void updateWindow::abandonDownload() {
 }
 
 void updateWindow::dropReply() {
+    if (deadline_) deadline_->stop();
     if (!reply_) return;
     QNetworkReply* reply = reply_;
     reply_ = nullptr;

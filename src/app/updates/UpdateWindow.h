@@ -13,6 +13,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace brovik {
 
@@ -65,6 +66,8 @@ private:
     bool closedReported_ = false;
     qint64 received_ = 0;
     qint64 announced_ = -1;
+    qint64 allowed_ = 0;  // the most bytes the download may bring
+    QTimer* deadline_ = nullptr;
     // Lengths beyond the bar's int range are shown divided by this.
     qint64 barDivisor_ = 1;
 };

@@ -261,8 +261,8 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
             }
             try {
                 writeFileAtomically(path, result.bytes);
-            } catch (const FileWriteError&) {
-                report.writeError = kCannotWriteMessage;
+            } catch (const FileWriteError& e) {
+                report.writeError = e.message();
                 break;
             }
             std::string().swap(result.bytes);

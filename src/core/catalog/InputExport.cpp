@@ -171,8 +171,8 @@ void InputExport::exportData(const std::vector<int>& indexList, const std::optio
     if (wb.sheetCount() == 0) throw ExportError("There are no fans to export.");
     try {
         wb.save(path_);
-    } catch (const FileWriteError&) {
-        throw ExportError(kCannotWriteMessage);
+    } catch (const FileWriteError& e) {
+        throw ExportError(e.message());
     }
 }
 

@@ -67,7 +67,7 @@ RangeResult decodeEntry(std::string_view text, const std::vector<double>& data) 
             if (!extremes->any) return failure();  // no data to take the extreme of
             numbers.push_back(part == "min" ? extremes->min : extremes->max);
         } else {
-            std::optional<double> v = parseDouble(part);
+            std::optional<double> v = parseDecimal(part);
             if (!v) return failure();
             numbers.push_back(*v);
         }

@@ -311,7 +311,9 @@ Map checkImportArguments(const Map& in) {
 
     std::vector<long long> columns;
     if (const Value* v = in.find("Data")) {
-        if (!v->isList() || v->asList().size() > 9)
+        // Nine columns or none at all (the empty default): a shorter list
+        // would leave the later properties unread without a word.
+        if (!v->isList() || (v->asList().size() != 9 && !v->asList().empty()))
             throw ImportArgumentsError("\"Data\" must be a list of nine column numbers.");
         for (std::size_t i = 0; i < v->asList().size(); ++i)
             columns.push_back(checkedColumn(v->asList()[i], "\"Data\""));

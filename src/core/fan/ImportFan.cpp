@@ -1,5 +1,7 @@
 #include "fan/ImportFan.h"
 
+#include "formats/FileAccess.h"
+
 #include "fan/ImportArguments.h"
 #include "model/Properties.h"
 
@@ -32,8 +34,8 @@ Map importFamily(const Map& arguments, const ImportProgress& progress) {
     fanFamily family(checked);
     try {
         family.openFanFile();
-    } catch (const WorkbookOpenError&) {
-        throw ImportError(kOpenWorkbookMessage);
+    } catch (const WorkbookOpenError& e) {
+        throw ImportError(kOpenWorkbookMessage, openErrorLine(family.fileName, e.what()));
     }
     try {
         family.readExcelData(progress);

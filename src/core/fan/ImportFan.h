@@ -15,12 +15,16 @@ namespace brovik {
 
 inline constexpr const char* kOpenWorkbookMessage = "Please open a correct file.";
 
-// An import that cannot be done; what() is the message for the error box.
+// An import that cannot be done; what() is the message for the error box,
+// detail the "FILE: cause" line when the workbook could not be opened.
 struct ImportError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit ImportError(const std::string& message, std::string detail_ = {})
+        : std::runtime_error(message), detail(std::move(detail_)) {}
+    std::string detail;
 };
 
-// The fan worksheet names of a workbook. Throws WorkbookOpenError.
+// The fan worksheet names of a workbook. Throws WorkbookOpenError (what() the
+// cause, as for openErrorLine).
 std::vector<std::string> readFanNames(const std::string& workbookPath);
 
 // For every key, in order, the keyword sheet's value (Null when absent).

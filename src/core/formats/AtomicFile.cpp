@@ -1,5 +1,6 @@
 #include "formats/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,13 +8,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 #include <vector>
+
+#include "formats/FileAccess.h"
 
 namespace brovik {
 
 namespace {
+
+// Temporary files older than this process are leftovers of an earlier one.
+const std::time_t processStart = std::time(nullptr);
 
 std::string folderOf(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -27,21 +32,69 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name mkstemp made from "." + base + marker + "XXXXXX".
+bool isTemporaryOf(std::string_view name, const std::string& base, std::string_view marker) {
+    const std::size_t head = 1 + base.size() + marker.size();
+    return name.size() == head + 6 && name[0] == '.' && name.substr(1, base.size()) == base &&
+           name.substr(1 + base.size(), marker.size()) == marker;
+}
+
 }  // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes, std::size_t failAfterBytes) {
+FileWriteError::FileWriteError(std::string path_, int err_, bool inFolder_)
+    : std::runtime_error(std::strerror(err_)), path(std::move(path_)), err(err_), inFolder(inFolder_) {}
+
+std::string FileWriteError::message() const { return cannotWriteMessage(path, err, inFolder); }
+
+std::string readWholeFile(const std::string& path) { return readRegularFile(path, UINT64_MAX); }
+
+std::string resolveWriteTarget(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = ::readlink(at.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= buf.size()) return at;
+        std::string link(buf.data(), static_cast<std::size_t>(n));
+        at = (link.front() == '/') ? link : folderOf(at) + "/" + link;
+    }
+    return at;  // a loop of links: the rename below fails with the system's reason
+}
+
+void removeStaleTemporaries(const std::string& target) {
+    const std::string folder = folderOf(target);
+    const std::string base = baseOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        std::string_view name(e->d_name);
+        // The second pattern is the one earlier versions used.
+        if (!isTemporaryOf(name, base, kUnfinishedSaveMarker) && !isTemporaryOf(name, base, ".tmp-")) continue;
+        const std::string path = folder + "/" + std::string(name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_uid != ::geteuid() || st.st_mtime >= processStart) continue;
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+void writeFileAtomically(const std::string& requested, std::string_view bytes, std::size_t failAfterBytes) {
+    const std::string path = resolveWriteTarget(requested);
+    removeStaleTemporaries(path);
     std::string folder = folderOf(path);
-    std::string pattern = folder + "/." + baseOf(path) + ".tmp-XXXXXX";
+    std::string pattern = folder + "/." + baseOf(path) + std::string(kUnfinishedSaveMarker) + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileWriteError(std::strerror(errno));
+    if (fd < 0) throw FileWriteError(requested, errno, true);
     std::string tmp(name.data());
 
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        throw FileWriteError(std::strerror(err));
+        throw FileWriteError(requested, err, false);
     };
 
     // A new file gets the permissions a plain create would give it; a
@@ -78,12 +131,12 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        throw FileWriteError(std::strerror(err));
+        throw FileWriteError(requested, err, false);
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        throw FileWriteError(std::strerror(err));
+        throw FileWriteError(requested, err, false);
     }
     // Make the rename itself durable.
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -91,19 +144,6 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         ::fsync(dfd);
         ::close(dfd);
     }
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileWriteError("cannot read \"" + path + "\"");
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) throw FileWriteError("cannot read \"" + path + "\"");
-    in.seekg(0, std::ios::beg);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    in.read(out.data(), size);
-    if (!in) throw FileWriteError("cannot read \"" + path + "\"");
-    return out;
 }
 
 }  // namespace brovik

@@ -1,7 +1,8 @@
 #pragma once
 // Writing a file so that a failed or interrupted write never harms the file
 // it replaces: the bytes go to a temporary file in the same folder, which is
-// flushed to disk and then renamed over the target.
+// flushed to disk and then renamed over the target. A target that is a
+// symbolic link is written through: the link stays and its target is replaced.
 
 #include <cstddef>
 #include <stdexcept>
@@ -10,8 +11,13 @@
 
 namespace brovik {
 
+// what() is the cause as the system words it; message() is the line for the user.
 struct FileWriteError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    FileWriteError(std::string path, int err, bool inFolder);
+    std::string path;
+    int err;
+    bool inFolder;  // the folder refused the temporary file (rather than the write failing)
+    std::string message() const;
 };
 
 // Throws FileWriteError with the reason. failAfterBytes simulates a device
@@ -19,7 +25,20 @@ struct FileWriteError : std::runtime_error {
 void writeFileAtomically(const std::string& path, std::string_view bytes,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
 
-// Reads a whole file; throws FileWriteError when it cannot be read.
+// Reads a whole regular file; throws FileReadError (formats/FileAccess.h)
+// when it cannot be read.
 std::string readWholeFile(const std::string& path);
+
+// The file a write to path replaces: path itself, or where its chain of
+// symbolic links ends (which need not exist yet).
+std::string resolveWriteTarget(const std::string& path);
+
+// The temporary name's marker: ".NAME.unfinished-save-XXXXXX" next to NAME.
+inline constexpr std::string_view kUnfinishedSaveMarker = ".unfinished-save-";
+
+// Removes temporary files that an interrupted save of target left in its
+// folder: only names of our own pattern, regular files owned by this user,
+// last written before this process started (so never a save in progress).
+void removeStaleTemporaries(const std::string& target);
 
 }  // namespace brovik

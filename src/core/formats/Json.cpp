@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/MapBuilder.h"
 #include "model/NumberText.h"
 
 namespace brovik {
@@ -107,9 +108,12 @@ private:
     }
 };
 
+// The text is outside input: parsing takes time linear in it (duplicate keys
+// are found through a hash index) and the parsed structure is charged against
+// a budget of a small multiple of the text's size, checked before it grows.
 class Parser {
 public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    explicit Parser(std::string_view text) : s_(text), budget_(16 * text.size() + (std::size_t{64} << 20)) {}
 
     Value document() {
         Value v = value(0);
@@ -121,9 +125,15 @@ public:
 private:
     std::string_view s_;
     std::size_t pos_ = 0;
+    std::size_t budget_;
 
     [[noreturn]] void fail(const std::string& what) const {
         throw JsonError("invalid JSON at offset " + std::to_string(pos_) + ": " + what);
+    }
+
+    void charge(std::size_t count, std::size_t bytesEach) {
+        if (count > budget_ / bytesEach) fail("more elements than the text's size allows");
+        budget_ -= count * bytesEach;
     }
 
     void skipBlanks() {
@@ -156,11 +166,11 @@ private:
 
     Value object(int depth) {
         ++pos_;
-        Map m;
+        MapBuilder m;
         skipBlanks();
         if (pos_ < s_.size() && s_[pos_] == '}') {
             ++pos_;
-            return m;
+            return m.take();
         }
         for (;;) {
             skipBlanks();
@@ -169,6 +179,8 @@ private:
             skipBlanks();
             if (pos_ >= s_.size() || s_[pos_] != ':') fail("expected ':'");
             ++pos_;
+            // The entries' vector grows by doubling; a repeated key keeps its place, the last value wins.
+            charge(2, sizeof(MapEntry) + 2 * sizeof(void*));
             m.set(std::move(key), value(depth + 1));
             skipBlanks();
             if (pos_ < s_.size() && s_[pos_] == ',') {
@@ -177,7 +189,7 @@ private:
             }
             if (pos_ < s_.size() && s_[pos_] == '}') {
                 ++pos_;
-                return m;
+                return m.take();
             }
             fail("expected ',' or '}'");
         }
@@ -192,6 +204,11 @@ private:
             return l;
         }
         for (;;) {
+            if (l.size() == l.capacity()) {
+                const std::size_t grown = l.empty() ? 8 : 2 * l.size();
+                charge(grown - l.size(), sizeof(Value));
+                l.reserve(grown);
+            }
             l.push_back(value(depth + 1));
             skipBlanks();
             if (pos_ < s_.size() && s_[pos_] == ',') {

@@ -1,8 +1,9 @@
 #include "formats/ProjectFile.h"
 
-#include <sys/stat.h>
+#include <algorithm>
 
 #include "formats/AtomicFile.h"
+#include "formats/FileAccess.h"
 #include "model/Properties.h"
 
 namespace brovik {
@@ -126,26 +127,38 @@ std::optional<std::string> checkProjectShape(const Value& root) {
     return std::nullopt;
 }
 
+namespace {
+
+// A project is one map, maybe behind the self-describe tag; a file that starts
+// with anything but a map, a list or a tag is no CBOR we would have written.
+bool looksLikeCbor(std::string_view bytes) {
+    if (bytes.substr(0, kSelfDescribeCbor.size()) == kSelfDescribeCbor) return true;
+    const unsigned major = static_cast<std::uint8_t>(bytes.front()) >> 5;
+    return major == 4 || major == 5 || major == 6;
+}
+
+}  // namespace
+
 Value loadProject(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw ProjectFileError("no such file");
     std::string bytes;
     try {
-        bytes = readWholeFile(path);
-    } catch (const FileWriteError& e) {
+        bytes = readRegularFile(path, std::min(kMaxProjectFileBytes, memoryBoundFileSize()));
+    } catch (const FileReadError& e) {
         throw ProjectFileError(e.what());
     }
+    if (bytes.empty()) throw ProjectFileError("empty file");
+    if (!looksLikeCbor(bytes)) throw ProjectFileError("not a Brovik project (not CBOR)");
     Value root = decodeCbor(bytes);
-    if (auto why = checkProjectShape(root)) throw ProjectFileError(*why);
+    if (auto why = checkProjectShape(root)) throw ProjectFileError("not a Brovik project (" + *why + ")");
     return root;
 }
 
 void saveProject(const Value& root, const std::string& path) {
-    std::string bytes = encodeCbor(root);
+    std::string bytes = encodeProjectFile(root);
     try {
         writeFileAtomically(path, bytes);
     } catch (const FileWriteError& e) {
-        throw ProjectFileError(e.what());
+        throw ProjectFileError(e.message());
     }
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 // The project file (".Brovik"): exactly one CBOR item (RFC 8949), the project
-// tree, no header. Maps keep insertion order; integers, doubles, booleans and
+// tree, behind the self-describe tag 55799 so that tools recognise the file
+// (files without the tag are read too). Maps keep insertion order; integers, doubles, booleans and
 // texts keep their kinds; numeric arrays are RFC 8746 multi-dimensional arrays
 // (tag 40) over little-endian float64 typed arrays (tag 86).
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "formats/FileAccess.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -17,14 +20,27 @@ inline constexpr const char* kProjectExtension = ".Brovik";
 inline constexpr const char* kOpenErrorTitle = "Cannot open file";
 inline constexpr const char* kOpenErrorMessage = "Cannot open the specified file.";
 
+// The cause of a failure in a few words, for "FILE: cause" lines
+// ("no such file", "truncated at byte 1234", "not a Brovik project (...)").
 struct ProjectFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The self-describe tag 55799 (RFC 8949) that a project file begins with.
+inline constexpr std::string_view kSelfDescribeCbor{"\xD9\xD9\xF7", 3};
+
+// A project file larger than this is refused before it is read (the smaller
+// of this and half the machine's memory).
+inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t{4} << 30;
+
 // CBOR coding of any value tree.
 std::string encodeCbor(const Value& value);
+// The bytes of a project file: the self-describe tag, then the tree.
+std::string encodeProjectFile(const Value& root);
 // Throws ProjectFileError on anything that is not one well-formed CBOR item
-// of the kinds a project uses.
+// of the kinds a project uses. Time is linear in the input; memory beyond the
+// input's own bytes stays within a small multiple of its size plus a fixed
+// allowance, so a hostile file is refused before it can exhaust memory.
 Value decodeCbor(std::string_view bytes);
 
 // Checks the shape of a project tree (branches, records, kinds of the fields,

@@ -13,6 +13,9 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <unordered_map>
+#include <unordered_set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef BROVIK_HAVE_FREEXL
 #include <freexl.h>
@@ -141,6 +144,15 @@ private:
 // ---------------------------------------------------------------- helpers
 
 namespace {
+
+// Fans are keyed by their worksheet's name, so a second sheet of the same
+// name would silently replace the first one's data.
+void refuseRepeatedNames(const std::vector<std::string>& names) {
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& name : names)
+        if (!seen.insert(name).second) throw RepeatedSheetName("two worksheets are named \"" + name + "\"");
+}
+
 
 constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxColumns = 16384;
@@ -470,6 +482,7 @@ private:
             names_.push_back(name);
             parts_.push_back(it->second.second);
         }
+        refuseRepeatedNames(names_);
         sheets_.resize(names_.size());
     }
 
@@ -626,6 +639,7 @@ public:
                 fail("bad sheet name");
             names_.emplace_back(name);
         }
+        refuseRepeatedNames(names_);
         sheets_.resize(names_.size());
     }
     ~XlsWorkbook() override {
@@ -789,19 +803,35 @@ bool isoDateToSerial(std::string_view s, bool date1904, double& serial) {
 Workbook::~Workbook() = default;
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Limits& limits) {
-    if (hasZipMagic(path)) {
-        zip_error_t err;
-        zip_error_init(&err);
-        zip_source_t* src = zip_source_file_create(path.c_str(), 0, -1, &err);
-        zip_error_fini(&err);
-        if (!src) throw XlsxError("cannot read file");
-        return std::make_unique<XlsxWorkbook>(openZip(src, limits), limits);
-    }
+    // A FIFO or a device would block the reader or never end.
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw XlsxError("no such file");
+    if (::access(path.c_str(), R_OK) != 0) throw XlsxError("cannot read (permission denied)");
+    try {
+        if (hasZipMagic(path)) {
+            zip_error_t err;
+            zip_error_init(&err);
+            zip_source_t* src = zip_source_file_create(path.c_str(), 0, -1, &err);
+            zip_error_fini(&err);
+            if (!src) throw XlsxError("cannot read the file");
+            return std::make_unique<XlsxWorkbook>(openZip(src, limits), limits);
+        }
 #ifdef BROVIK_HAVE_FREEXL
-    return std::make_unique<XlsWorkbook>(path, limits);
+        try {
+            return std::make_unique<XlsWorkbook>(path, limits);
+        } catch (const RepeatedSheetName&) {
+            throw;
+        } catch (const XlsxError&) {
+            throw XlsxError("no zip archive");
+        }
 #else
-    throw XlsxError("not a workbook");
+        throw XlsxError("no zip archive");
 #endif
+    } catch (const RepeatedSheetName&) {
+        throw;
+    } catch (const XlsxError& e) {
+        throw XlsxError(std::string("not a workbook (") + e.what() + ")");
+    }
 }
 
 std::unique_ptr<Workbook> Workbook::openMemory(std::string bytes, const Limits& limits) {

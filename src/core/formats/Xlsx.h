@@ -20,6 +20,11 @@ struct XlsxError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A workbook whose worksheets do not have distinct names.
+struct RepeatedSheetName : XlsxError {
+    using XlsxError::XlsxError;
+};
+
 enum class CellType : std::uint8_t { Empty, Number, Text, Bool, Error };
 
 struct Cell {
@@ -75,7 +80,9 @@ private:
 class Workbook {
 public:
     // Opens an .xlsx (or, with FreeXL, an .xls) file and reads its sheet list.
-    // Throws XlsxError.
+    // Throws XlsxError whose what() is the cause for a "FILE: cause" line
+    // ("no such file", "not a workbook (no zip archive)"); RepeatedSheetName
+    // when two worksheets share a name.
     static std::unique_ptr<Workbook> open(const std::string& path, const Limits& limits = {});
     // The same from bytes in memory (.xlsx only).
     static std::unique_ptr<Workbook> openMemory(std::string bytes, const Limits& limits = {});

@@ -134,6 +134,32 @@ std::optional<double> parseDouble(std::string_view text) {
     return out;
 }
 
+std::optional<double> parseDecimal(std::string_view text) {
+    const std::string_view s = trimBlanks(text);
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    const std::optional<double> v = parseDouble(s);
+    if (!v || std::isinf(*v)) return std::nullopt;
+    return v;
+}
+
 std::optional<long long> parseInteger(std::string_view text) {
     std::string_view s = trimBlanks(text);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);

@@ -27,6 +27,12 @@ double roundHalfEven(double value, int decimals);
 // float() does; "nan", "inf", "infinity" in any case). nullopt when it does not read.
 std::optional<double> parseDouble(std::string_view text);
 
+// Reads a whole text as a decimal number and nothing else: an optional sign,
+// digits with an optional point (at least one digit), an optional exponent;
+// blanks around it allowed. No words ("nan", "inf"), no hexadecimal, and no
+// number too large for a double. nullopt when it does not read.
+std::optional<double> parseDecimal(std::string_view text);
+
 // Reads a whole text as an integer (blanks allowed around it). nullopt when it does not read.
 std::optional<long long> parseInteger(std::string_view text);
 

@@ -85,6 +85,10 @@ public:
 
     // Replaces the value of key in place, or appends key at the end.
     Value& set(std::string key, Value value);
+    // Appends without looking for key: for callers that know it is new.
+    Value& append(std::string key, Value value);
+    // Removes the last entry.
+    void popBack();
     // Inserts at position pos (clamped); replaces in place when present.
     Value& insertAt(std::size_t pos, std::string key, Value value);
     bool erase(std::string_view key);
@@ -184,6 +188,11 @@ inline std::size_t Map::size() const { return entries_.size(); }
 inline bool Map::empty() const { return entries_.empty(); }
 inline bool Map::contains(std::string_view key) const { return find(key) != nullptr; }
 inline void Map::reserve(std::size_t n) { entries_.reserve(n); }
+inline Value& Map::append(std::string key, Value value) {
+    entries_.push_back(MapEntry{std::move(key), std::move(value)});
+    return entries_.back().value;
+}
+inline void Map::popBack() { entries_.pop_back(); }
 
 const char* kindName(Kind k);
 

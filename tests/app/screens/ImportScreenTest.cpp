@@ -149,7 +149,8 @@ TEST_F(ImportScreen, OpeningAWorkbookThatIsMissingOrNoWorkbook) {
     f.write("not a workbook");
     f.close();
     screen->openWorkbook(junk);
-    EXPECT_EQ(w.dialogs->errors.back(), "Error|The file does not contain fan data.");
+    EXPECT_EQ(w.dialogs->errors.back(),
+              "Error|The file does not contain fan data.\n\n" + junk + ": not a workbook (no zip archive)");
     EXPECT_EQ(markOf("Open"), kCheckBad);
     EXPECT_EQ(screen->getName(), "Junk");  // set before the workbook was read
     EXPECT_EQ(markOf("Dataset Name"), kCheckOk);

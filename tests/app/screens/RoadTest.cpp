@@ -201,7 +201,8 @@ TEST(Road, InputExportThatCannotWriteSaysSo) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.xls"));
     w.dialogs->fileNames = {dir.filePath("taken.xls")};
     w->exportInput();
-    EXPECT_EQ(w.dialogs->errors, (std::vector<QString>{"Error|Cannot write file. Please close the file and try again."}));
+    EXPECT_EQ(w.dialogs->errors, (std::vector<QString>{"Error|Cannot write " + dir.filePath("taken.xls") +
+                                                       ": a folder of that name is in the way"}));
     // A cancelled dialog does nothing.
     w.dialogs->fileNames = {""};
     w->exportInput();

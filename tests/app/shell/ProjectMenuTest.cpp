@@ -139,13 +139,19 @@ TEST_F(ProjectMenu, OpenFailuresShowTheErrorAndChangeNothing) {
     junk.close();
     QDir().mkpath(file("folder.Brovik"));
 
-    const QString cases[] = {file("missing.Brovik"), file("junk.Brovik"), file("folder.Brovik"), QString()};
-    for (const QString& name : cases) {
+    // Under the fixed message, the file and the cause.
+    const std::pair<QString, QString> cases[] = {
+        {file("missing.Brovik"), file("missing.Brovik") + ": no such file"},
+        {file("junk.Brovik"), file("junk.Brovik") + ": not a Brovik project (not CBOR)"},
+        {file("folder.Brovik"), file("folder.Brovik") + ": no such file"},
+        {QString(), "no file chosen"},
+    };
+    for (const auto& [name, line] : cases) {
         w.dialogs->errors.clear();
         if (name.isEmpty()) w.dialogs->fileNames.push_back({});  // cancelled dialog
         EXPECT_FALSE(w->openFile(name));
         ASSERT_EQ(w.dialogs->errors.size(), 1u) << name.toStdString();
-        EXPECT_EQ(w.dialogs->errors[0], "Cannot open file|Cannot open the specified file.");
+        EXPECT_EQ(w.dialogs->errors[0], "Cannot open file|Cannot open the specified file.\n\n" + line);
         EXPECT_EQ(w->fanData, project);
         EXPECT_EQ(w->fileName, f);
         EXPECT_EQ(w->windowTitle(), titled(f));
@@ -187,9 +193,34 @@ TEST_F(ProjectMenu, FailedSaveNamesTheFileKeepsTheOldOneAndReturnsFalse) {
     QFile::remove(f);
     QDir().mkpath(f);
     w.dialogs->errors.clear();
+    w.dialogs->yesNo.push_back(true);  // replace what changed on disk
     EXPECT_FALSE(w->saveFile());
     ASSERT_EQ(w.dialogs->errors.size(), 1u);
     EXPECT_TRUE(w.dialogs->errors[0].contains(f));
+}
+
+TEST_F(ProjectMenu, SaveAsksBeforeReplacingAFileChangedOnDisk) {
+    const QString f = writeFile("f.Brovik", project);
+    ASSERT_TRUE(w->openFile(f));
+    const Value other = makeProject({30.0}, 1);
+    // Unchanged since it was opened: saved without a question.
+    EXPECT_TRUE(w->saveFile());
+    EXPECT_TRUE(w.dialogs->questions.empty());
+
+    writeFile("f.Brovik", other);  // another program saves meanwhile
+    w.dialogs->yesNo.push_back(false);
+    EXPECT_FALSE(w->saveFile());
+    ASSERT_EQ(w.dialogs->questions.size(), 1u);
+    EXPECT_TRUE(w.dialogs->questions[0].startsWith("File changed|The file\n" + f + "\nwas changed on disk"));
+    EXPECT_EQ(loadProject(f.toStdString()), other);
+
+    w.dialogs->yesNo.push_back(true);
+    EXPECT_TRUE(w->saveFile());
+    EXPECT_EQ(loadProject(f.toStdString()), project);
+    // Saved here: the next save asks nothing.
+    w.dialogs->questions.clear();
+    EXPECT_TRUE(w->saveFile());
+    EXPECT_TRUE(w.dialogs->questions.empty());
 }
 
 TEST_F(ProjectMenu, QuitClosesOnlyWhenTheAnswerAllowsIt) {
@@ -238,9 +269,10 @@ TEST(StartupProject, ResolvedAgainstTheStartFolder) {
 
 TEST(StartupProject, AMissingFileShowsTheOpenErrorOverTheEmptyProject) {
     TestWindow w;
-    EXPECT_FALSE(w->openFile(startupProject({"brovik", "missing.Brovik"}, QDir::tempPath())));
+    const QString missing = startupProject({"brovik", "missing.Brovik"}, QDir::tempPath());
+    EXPECT_FALSE(w->openFile(missing));
     ASSERT_EQ(w.dialogs->errors.size(), 1u);
-    EXPECT_EQ(w.dialogs->errors[0], "Cannot open file|Cannot open the specified file.");
+    EXPECT_EQ(w.dialogs->errors[0], "Cannot open file|Cannot open the specified file.\n\n" + missing + ": no such file");
     EXPECT_EQ(w->fanData, newProjectRoot());
     EXPECT_EQ(w->windowTitle(), "Brovik");
 }

@@ -88,6 +88,7 @@ void HttpsTestServer::answer(QSslSocket* socket, const QByteArray& head) {
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(route.status) + " Test\r\n";
     reply += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
     if (route.announceLength) reply += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
+    if (!route.location.isEmpty()) reply += "Location: " + route.location + "\r\n";
     reply += "\r\n";
     if (route.mode == Mode::Normal) {
         socket->write(reply + route.body);

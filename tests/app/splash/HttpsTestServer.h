@@ -28,6 +28,7 @@ public:
         QByteArray body;
         Mode mode = Mode::Normal;
         bool announceLength = true;
+        QByteArray location{};  // sent as the Location header when set
     };
 
     HttpsTestServer(const QSslCertificate& certificate, const QSslKey& key);

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtEndian>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "HttpsTestServer.h"
 #include "splash/Splash.h"
@@ -460,6 +462,15 @@ TEST_F(UpdateCheckTest, RejectedInstallersAreDeleted) {
             .toHex());
     QString reason;
     EXPECT_TRUE(verifyInstaller(signedProgram, pinned, &reason)) << reason.toStdString();
+
+    // Only a regular file of its own is checked: not a link to a good one, not a FIFO.
+    const QString link = work->path() + "/link.exe", fifo = work->path() + "/fifo.exe";
+    QFile::remove(link);
+    QFile::remove(fifo);
+    ASSERT_TRUE(QFile::link(signedProgram, link));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(verifyInstaller(link, pinned, &reason));
+    EXPECT_FALSE(verifyInstaller(fifo, pinned, &reason));
 }
 
 TEST_F(UpdateCheckTest, CancelAbandonsARunningDownload) {
@@ -499,6 +510,99 @@ TEST_F(UpdateCheckTest, DownloadBrokenOffIsToldAndDeleted) {
     EXPECT_FALSE(splash.update);
     EXPECT_FALSE(QFile::exists(splash.installerPath()));
     EXPECT_EQ(boxes.texts, QStringList{"Error: The download of the update failed."});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateCheckTest, QueriesThatMustGiveNoAnswer) {
+    const QByteArray offer = offerOf("/x/setup.exe");
+    server->setRoute("/a/ok", {200, offer});
+    HttpsTestServer::Route toHttps{302, {}};
+    toHttps.location = server->url("/a/ok").toUtf8();
+    server->setRoute("/a/to-https", toHttps);
+    HttpsTestServer::Route toHttp{302, {}};
+    toHttp.location = server->url("/a/ok").replace("https:", "http:").toUtf8();
+    server->setRoute("/a/to-http", toHttp);
+    // Over the answer's cap, though it holds a valid offer.
+    server->setRoute("/a/oversized",
+                     {200, offer.left(offer.size() - 1) + ",\"pad\":\"" + QByteArray(1 << 20, 'x') + "\"}"});
+
+    EXPECT_EQ(checkUpdate("19.0631", settings("/a/to-https")), offer) << "a redirect within https is followed";
+    EXPECT_TRUE(checkUpdate("19.0631", settings("/a/to-http")).isEmpty());
+    EXPECT_TRUE(checkUpdate("19.0631", settings("/a/oversized")).isEmpty());
+
+    // A server whose certificate nobody trusts is never asked.
+    ASSERT_TRUE(makeCertificate(work->path(), "rogue", "/CN=127.0.0.1", "IP:127.0.0.1"));
+    HttpsTestServer rogue(QSslCertificate::fromPath(work->path() + "/rogue.pem").first(),
+                          QSslKey(readFile(work->path() + "/rogue.key"), QSsl::Rsa));
+    rogue.setRoute("/q", {200, offer});
+    UpdateSettings untrusted = settings("/q");
+    untrusted.serviceAddress = rogue.url("/q");
+    EXPECT_TRUE(checkUpdate("19.0631", untrusted).isEmpty());
+    EXPECT_EQ(rogue.count("/q"), 0);
+}
+
+TEST_F(UpdateCheckTest, UpdateFolderThatIsNotOursIsNotUsed) {
+    const QString folder = tempDir + "/Brovik";
+    const QString elsewhere = work->path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    EXPECT_FALSE(Splash("19.0631", settings("/f")).updateFolderUsable()) << "a link to another folder";
+    ASSERT_TRUE(QFile::remove(folder));
+
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QFile(folder).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther |
+                                 QFile::ReadOther | QFile::ExeOther);
+    EXPECT_FALSE(Splash("19.0631", settings("/f")).updateFolderUsable()) << "a folder others may write";
+    if (::geteuid() == 0) {
+        QFile(folder).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(::chown(folder.toLocal8Bit().constData(), 65534, 65534), 0);
+        EXPECT_FALSE(Splash("19.0631", settings("/f")).updateFolderUsable()) << "a folder of another user";
+    }
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_TRUE(Splash("19.0631", settings("/f")).updateFolderUsable()) << "made anew when missing";
+}
+
+TEST_F(UpdateCheckTest, DownloadsOverTheirBoundsAreStoppedAndDeleted) {
+    const QByteArray program = readFile(signedProgram);
+    struct Case {
+        const char* name;
+        HttpsTestServer::Route route;
+        qint64 maxBytes;
+        int totalMs;
+        const char* message;
+    };
+    HttpsTestServer::Route unannounced{200, program};
+    unannounced.announceLength = false;
+    const Case cases[] = {
+        {"announced length over the cap", {200, program}, 1000, 60000,
+         "Error: The update is larger than allowed and was not downloaded."},
+        {"no length, more than the cap", unannounced, 1000, 60000,
+         "Error: The update is larger than allowed and was deleted."},
+        {"dripping past the total time", {200, program, HttpsTestServer::Mode::StallHalfway}, qint64{2} << 30, 1500,
+         "Error: The download of the update took too long and was deleted."},
+    };
+    server->setRoute("/d", {200, offerOf("/d/setup.exe")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setRoute("/d/setup.exe", c.route);
+        UpdateSettings s = settings("/d");
+        s.downloadMaxBytes = c.maxBytes;
+        s.downloadTotalTimeoutMs = c.totalMs;
+        MessageBoxCatcher boxes;
+        OfferDriver driver([](updateWindow* w) {
+            button(w, "Update")->click();
+            return true;
+        });
+        Splash splash("19.0631", s);
+        EXPECT_EQ(runQuickly(splash), 10);
+        EXPECT_FALSE(splash.update);
+        EXPECT_FALSE(QFile::exists(splash.installerPath()));
+        EXPECT_EQ(boxes.texts, QStringList{c.message});
+    }
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(ExportCatalog, AFileThatCannotBeReplacedStopsTheExportAndStaysAsItWas) {
     std::ofstream(dir.path / "F1.xls" / "keep.txt") << "keep";
     CatalogRunReport r = exportCatalog(root, tagPathFromRootKeys({"Processed Data", "Run"}), settingsFor(dir.path));
     ASSERT_TRUE(r.writeError);
-    EXPECT_EQ(*r.writeError, "Cannot write file. Please close the file and try again.");
+    EXPECT_EQ(*r.writeError, "Cannot write " + (dir.path / "F1.xls").string() + ": a folder of that name is in the way");
     EXPECT_TRUE(r.written.empty());
     EXPECT_EQ(readWholeFile((dir.path / "F1.xls" / "keep.txt").string()), "keep");
     EXPECT_EQ(dir.files(), std::vector<std::string>{"F1.xls"});  // no temporary file left behind

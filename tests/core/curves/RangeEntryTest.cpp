@@ -110,7 +110,8 @@ TEST(DecodeEntry, NotANumberInTheData) {
     EXPECT_TRUE(std::isnan(list.values[1]));
 
     EXPECT_EQ(decodeEntry("(min,max,5)", data).kind, Kind::Absent);
-    EXPECT_EQ(decodeEntry("(nan,10,1)", std::vector<double>{}).kind, Kind::Absent);
+    // Not-a-number comes only from the data: the word is no number.
+    EXPECT_EQ(decodeEntry("(nan,10,1)", std::vector<double>{}).kind, Kind::Error);
     // The extremes are not taken unless a part names them.
     EXPECT_EQ(decodeEntry("(1,3,1)", data).values, (std::vector<double>{1, 2, 3}));
 }
@@ -124,4 +125,20 @@ TEST(DecodeEntry, FailureStopsAtTheFirstUnreadablePart) {
     // "min" after an unreadable part is never looked up, so empty data cannot matter.
     EXPECT_EQ(decodeEntry("x,min", std::vector<double>{}).kind, Kind::Error);
     EXPECT_STREQ(brovik::kRangeErrorText, "Error, cannot read input.");
+}
+
+TEST(DecodeEntry, OnlyDecimalNumbersRead) {
+    const std::vector<double> none;
+    const char* const refused[] = {"nan",   "NaN",    "-nan", "inf",      "-INF", "Infinity", "(0,inf,1)",
+                                   "1,nan", "0x1p3",  "0X10", "1e999",    "1e",   ".",        "1..2",
+                                   "e5",    "1_000",  "--1",  "(1,5,nan)"};
+    for (const char* text : refused) EXPECT_EQ(decodeEntry(text, none).kind, Kind::Error) << text;
+
+    const std::pair<const char*, std::vector<double>> read[] = {
+        {" 5 ,+3,-2.5", {5, 3, -2.5}}, {".5,5.,1e-3", {0.5, 5, 0.001}}, {"1E+2,-0", {100, -0.0}}, {"1e-400", {0}}};
+    for (const auto& [text, values] : read) {
+        const RangeResult r = decodeEntry(text, none);
+        EXPECT_EQ(r.kind, Kind::Values) << text;
+        EXPECT_EQ(r.values, values) << text;
+    }
 }

@@ -155,3 +155,20 @@ TEST(ImportArguments, CheckedRecordTakesTheScreenStartValues) {
     EXPECT_THROW(checkImportArguments(Map{{"Interpolation Values", 0}, {"Diameter", 1}, {"Configurations", List{Value(-1)}}}),
                  ImportArgumentsError);
 }
+
+TEST(ImportArguments, DataIsNineColumnsOrNone) {
+    auto withData = [](std::size_t n) {
+        List data;
+        for (std::size_t i = 0; i < n; ++i) data.emplace_back(i == 0 ? 1 : -1);
+        return Map{{"Interpolation Values", 0}, {"Diameter", 1}, {"Data", Value(std::move(data))}};
+    };
+    for (std::size_t n : {0u, 9u}) EXPECT_EQ(checkImportArguments(withData(n)).at("Data").asList().size(), 9u) << n;
+    for (std::size_t n : {1u, 8u, 10u, 1000u}) {
+        try {
+            checkImportArguments(withData(n));
+            ADD_FAILURE() << n << " columns accepted";
+        } catch (const ImportArgumentsError& e) {
+            EXPECT_STREQ(e.what(), "\"Data\" must be a list of nine column numbers.");
+        }
+    }
+}

@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <set>
 
 #include <cmath>
 #include <filesystem>
@@ -6,6 +13,7 @@
 #include <random>
 
 #include "formats/AtomicFile.h"
+#include "formats/FileAccess.h"
 #include "formats/Json.h"
 #include "formats/ProjectFile.h"
 #include "model/Records.h"
@@ -215,4 +223,196 @@ TEST(ProjectFile, AFailedSaveLeavesTheEarlierFileIntact) {
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
 
     EXPECT_THROW(saveProject(second, dir.file("no/such/folder/p.Brovik")), ProjectFileError);
+}
+
+namespace {
+
+std::string causeOfLoad(const std::string& path) {
+    try {
+        loadProject(path);
+    } catch (const ProjectFileError& e) {
+        return e.what();
+    }
+    return "loaded";
+}
+
+std::string causeOfDecode(const std::string& bytes) {
+    try {
+        decodeCbor(bytes);
+    } catch (const ProjectFileError& e) {
+        return e.what();
+    }
+    return "decoded";
+}
+
+std::string bigHead(unsigned major, std::uint32_t n) {
+    std::string h(1, static_cast<char>((major << 5) | 26));
+    for (int i = 3; i >= 0; --i) h += static_cast<char>((n >> (8 * i)) & 0xFF);
+    return h;
+}
+
+}  // namespace
+
+TEST(Cbor, ProjectFilesCarryTheSelfDescribeTagAndReadWithOrWithout) {
+    TempDir dir;
+    Value project = sampleProject();
+    saveProject(project, dir.file("p.Brovik"));
+    std::ifstream in(dir.file("p.Brovik"), std::ios::binary);
+    char head[3] = {};
+    in.read(head, 3);
+    EXPECT_EQ(std::string(head, 3), "\xD9\xD9\xF7");
+    writeBytes(dir.file("plain.Brovik"), encodeCbor(project));
+    EXPECT_EQ(loadProject(dir.file("plain.Brovik")), project);
+    EXPECT_EQ(decodeCbor("\xD9\xD9\xF7\x82\x01\xD9\xD9\xF7\x02"), Value(List{1, 2}));  // on any item
+}
+
+TEST(Cbor, LargeMapsDecodeInOrderAndDuplicatesAreFoundAnywhere) {
+    Map big;
+    for (int i = 0; i < 100000; ++i) big.append("key " + std::to_string(i), i);
+    std::string bytes = encodeCbor(big);
+    Value back = decodeCbor(bytes);
+    ASSERT_EQ(back.asMap().size(), 100000u);
+    EXPECT_EQ(back.asMap().entry(0).key, "key 0");
+    EXPECT_EQ(back.asMap().entry(99999).key, "key 99999");
+    EXPECT_EQ(back, Value(big));
+
+    // The last key repeats the first: found through the index, not only among neighbours.
+    big.entry(99999).key = "key 0";
+    EXPECT_NE(causeOfDecode(encodeCbor(big)).find("duplicate map key \"key 0\""), std::string::npos);
+}
+
+TEST(Cbor, ElementCountsBeyondWhatTheBytesCanHoldAreRefusedEarly) {
+    constexpr std::uint32_t n = 20'000'000;
+    const std::string nulls(n, '\xF6');
+    const std::string cases[] = {
+        bigHead(4, n) + nulls,                    // a list of n one-byte nulls
+        "\x9F" + nulls + "\xFF",                  // the same without a count
+        "\xA1\x61k\x9F" + nulls + "\xFF",         // nested in a map
+        bigHead(5, n / 2) + std::string(n, '\x60'),  // a map of n / 2 entries of two bytes each
+    };
+    for (const std::string& bytes : cases) {
+        const std::string cause = causeOfDecode(bytes);
+        EXPECT_NE(cause.find("more elements than the file's size allows"), std::string::npos) << cause;
+    }
+    // A count the remaining bytes cannot hold at all is a cut-off file.
+    EXPECT_EQ(causeOfDecode(bigHead(4, n) + "\xF6\xF6"), "truncated at byte 7");
+    EXPECT_EQ(causeOfDecode(bigHead(5, n) + "\x60\xF6"), "truncated at byte 7");
+}
+
+TEST(ProjectFile, OpenFailuresSayTheCause) {
+    TempDir dir;
+    const std::string good = encodeProjectFile(sampleProject());
+    writeBytes(dir.file("cut.Brovik"), good.substr(0, 1234));
+    writeBytes(dir.file("json.Brovik"), "{\"Input Data\": {}}");
+    writeBytes(dir.file("empty.Brovik"), "");
+    writeBytes(dir.file("list.Brovik"), encodeCbor(List{1, 2}));
+    ASSERT_EQ(::mkfifo(dir.file("fifo.Brovik").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder.Brovik"));
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"nope.Brovik", "no such file"},
+        {"fifo.Brovik", "no such file"},  // and it does not wait for a writer
+        {"folder.Brovik", "no such file"},
+        {"cut.Brovik", "truncated at byte 1234"},
+        {"json.Brovik", "not a Brovik project (not CBOR)"},
+        {"empty.Brovik", "empty file"},
+        {"list.Brovik", "not a Brovik project (the root is not a map)"},
+    };
+    for (const auto& [name, cause] : cases) EXPECT_EQ(causeOfLoad(dir.file(name)), cause) << name;
+
+    // A file over the cap is refused before a byte is read (a sparse file: no disk used).
+    writeBytes(dir.file("huge.Brovik"), "");
+    fs::resize_file(dir.file("huge.Brovik"), std::uintmax_t{5} << 30);
+    EXPECT_EQ(causeOfLoad(dir.file("huge.Brovik")).rfind("too large (5368709120 bytes; at most ", 0), 0u);
+}
+
+TEST(ProjectFile, SavingThroughALinkReplacesItsTarget) {
+    TempDir dir;
+    fs::create_directory(dir.file("real"));
+    saveProject(newProjectRoot(), dir.file("real/p.Brovik"));
+    fs::create_symlink("real/p.Brovik", dir.file("link.Brovik"));
+    fs::create_symlink("real/new.Brovik", dir.file("dangling.Brovik"));
+
+    saveProject(sampleProject(), dir.file("link.Brovik"));
+    saveProject(sampleProject(), dir.file("dangling.Brovik"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.Brovik")));
+    EXPECT_EQ(loadProject(dir.file("real/p.Brovik")), sampleProject());
+    EXPECT_EQ(loadProject(dir.file("real/new.Brovik")), sampleProject());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), fs::directory_iterator{}), 2);
+}
+
+TEST(ProjectFile, TheNextSaveRemovesOnlyStaleTemporariesOfItsOwnFile) {
+    TempDir dir;
+    const std::string target = dir.file("p.Brovik");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto make = [&](const std::string& name, bool stale) {
+        writeBytes(dir.file(name), "partial");
+        if (stale) fs::last_write_time(dir.file(name), old);
+    };
+    make(".p.Brovik.unfinished-save-a1B2c3", true);   // a crashed save: removed
+    make(".p.Brovik.tmp-Zz9Yy8", true);               // the same, as earlier versions named it
+    make(".p.Brovik.unfinished-save-d4E5f6", false);  // a save that may be running now: kept
+    make(".q.Brovik.unfinished-save-a1B2c3", true);   // another project's: kept
+    make(".p.Brovik.notes", true);                    // not ours: kept
+    saveProject(sampleProject(), target);
+
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.file(""))) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"p.Brovik", ".p.Brovik.unfinished-save-d4E5f6",
+                                           ".q.Brovik.unfinished-save-a1B2c3", ".p.Brovik.notes"}));
+}
+
+TEST(ProjectFile, ALockedLoadModifySaveLosesNoUpdate) {
+    TempDir dir;
+    const std::string path = dir.file("p.Brovik");
+    saveProject(newProjectRoot(), path);
+    auto addFamily = [&](const std::string& name) {
+        Value root = loadProject(path);
+        root.asMap().at("Input Data").asMap().set(name, Map{{"e", 0}});
+        return root;
+    };
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        // Holds the lock across its whole load-modify-save, slowly.
+        ProjectLock lock(path);
+        Value root = addFamily("First");
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        ::usleep(300'000);
+        saveProject(root, path);
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    {
+        ProjectLock lock(path);  // waits for the child's save
+        saveProject(addFamily("Second"), path);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(loadProject(path).asMap().at("Input Data").asMap().keys(),
+              (std::vector<std::string>{"e", "First", "Second"}));
+}
+
+TEST(ProjectFile, WriteErrorsSayTheCause) {
+    TempDir dir;
+    const std::string target = dir.file("p.Brovik");
+    try {
+        writeFileAtomically(target, std::string(100, 'x'), 10);
+        ADD_FAILURE() << "written";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.message(), "Cannot write " + target + ": no space left on device");
+    }
+    const std::tuple<int, bool, const char*> cases[] = {
+        {EROFS, true, "Cannot write f.xls: the folder is read-only"},
+        {EACCES, true, "Cannot write f.xls: the folder is read-only"},
+        {EACCES, false, "Cannot write f.xls: permission denied"},
+        {EDQUOT, false, "Cannot write f.xls: no space left on device"},
+        {ENOENT, true, "Cannot write f.xls: the folder does not exist"},
+        {EISDIR, false, "Cannot write f.xls: a folder of that name is in the way"},
+        {EBUSY, false, "Cannot write file. Please close the file and try again."},
+    };
+    for (const auto& [err, inFolder, text] : cases) EXPECT_EQ(FileWriteError("f.xls", err, inFolder).message(), text);
 }

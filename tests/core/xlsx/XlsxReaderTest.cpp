@@ -1,6 +1,7 @@
 // The xlsx reader against workbooks written by libxlsxwriter, and against
 // damaged and oversized archives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -185,4 +186,53 @@ TEST(XlsxReader, IsoDates) {
     double ignored = 0;
     for (const char* bad : {"", "2024-02-30", "2023-02-29", "2024-13-01", "2024-03-01X", "noon", "25:61"})
         EXPECT_FALSE(isoDateToSerial(bad, false, ignored)) << bad;
+}
+
+namespace {
+std::string readEntry(const std::string& path, const std::string& entry) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_stat_t st;
+    zip_stat(z, entry.c_str(), 0, &st);
+    std::string out(st.size, '\0');
+    zip_file_t* f = zip_fopen(z, entry.c_str(), 0);
+    zip_fread(f, out.data(), out.size());
+    zip_fclose(f);
+    zip_close(z);
+    return out;
+}
+}  // namespace
+
+TEST(XlsxReader, OpenFailuresSayTheCause) {
+    auto dir = testFolder("xlsx_open_causes");
+    const std::string good = writeWorkbook(dir / "good.xlsx", {{"Fan A", {{1.0}}}, {"Fan B", {{2.0}}}});
+
+    // Two worksheets of one name: the second fan would replace the first.
+    auto twice = dir / "twice.xlsx";
+    std::filesystem::copy_file(good, twice, std::filesystem::copy_options::overwrite_existing);
+    std::string workbook = readEntry(good, "xl/workbook.xml");
+    workbook.replace(workbook.find("Fan B"), 5, "Fan A");
+    replaceEntry(twice.string(), "xl/workbook.xml", workbook);
+
+    const auto fifo = dir / "pipe.xlsx";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(dir / "text.xlsx") << "Volume Flow;Pressure\n1;2\n";
+
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {twice, "two worksheets are named \"Fan A\""},
+        {dir / "missing.xlsx", "no such file"},
+        {fifo, "no such file"},  // and it does not wait for a writer
+        {dir, "no such file"},
+        {dir / "text.xlsx", "not a workbook (no zip archive)"},
+    };
+    for (const auto& [path, cause] : cases) {
+        SCOPED_TRACE(path.filename().string());
+        try {
+            Workbook::open(path.string());
+            ADD_FAILURE() << "opened";
+        } catch (const XlsxError& e) {
+            EXPECT_STREQ(e.what(), cause);
+        }
+    }
 }

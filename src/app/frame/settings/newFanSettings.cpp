@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
+#include "formats/FileAccess.h"
 #include "model/NumberText.h"
 #include "widgets/Kit.h"
 
@@ -306,9 +307,11 @@ void newFanSettings::openWorkbook(const QString& path) {
     std::vector<std::string> names;
     try {
         names = commander.readFanNames(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         mark("Open", false);
-        commander.dialogs().showError(QStringLiteral("Error"), QStringLiteral("The file does not contain fan data."));
+        commander.dialogs().showError(QStringLiteral("Error"),
+                                      QStringLiteral("The file does not contain fan data.\n\n") +
+                                          q(openErrorLine(path.toStdString(), e.what())));
         return;
     }
     mark("Open", true);

@@ -1,0 +1,146 @@
+#include "formats/FileAccess.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace brovik {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string systemCause(int err) {
+    std::string s = std::strerror(err);
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z' && !(s.size() > 1 && s[1] >= 'A' && s[1] <= 'Z'))
+        s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
+
+FileFingerprint fingerprint(const struct stat& st) {
+    return FileFingerprint{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                           static_cast<std::int64_t>(st.st_size),
+                           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::string openErrorLine(const std::string& path, const std::string& cause) {
+    std::string line = path + ": " + cause;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return line;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::uint64_t memoryBoundFileSize() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+}
+
+std::string readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+    if (path.empty()) throw FileReadError("no such file");
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the check below refuses it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw FileReadError("no such file");
+        throw FileReadError("cannot read (" + systemCause(errno) + ")");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileReadError("no such file");
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        throw FileReadError("too large (" + std::to_string(size) + " bytes; at most " + std::to_string(maxBytes) +
+                            ")");
+    }
+    std::string out(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            throw FileReadError("cannot read (" + systemCause(err) + ")");
+        }
+        if (n == 0) break;  // the file shrank meanwhile
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return out;
+}
+
+std::optional<FileFingerprint> fingerprintOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return fingerprint(st);
+}
+
+ProjectLock::ProjectLock(const std::string& path) {
+    for (;;) {
+        bool onFolder = false;
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0 && errno == ENOENT) {
+            fd_ = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            onFolder = true;
+        }
+        if (fd_ < 0) return;  // nothing to lock: the load or save reports the cause
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // The name still points at what was locked: a save that finished while
+        // we waited replaced the file, and the new one is what counts.
+        struct stat held {}, now {};
+        const bool named = ::stat(path.c_str(), &now) == 0;
+        const bool same = onFolder ? !named
+                                   : (named && ::fstat(fd_, &held) == 0 && held.st_dev == now.st_dev &&
+                                      held.st_ino == now.st_ino);
+        if (same) return;
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+ProjectLock::~ProjectLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+std::string cannotWriteMessage(const std::string& path, int err, bool creatingInFolder) {
+    std::string cause;
+    switch (err) {
+        case ETXTBSY:
+        case EBUSY: return "Cannot write file. Please close the file and try again.";
+        case ENOSPC:
+        case EDQUOT: cause = "no space left on device"; break;
+        case EROFS: cause = "the folder is read-only"; break;
+        case EACCES:
+        case EPERM: cause = creatingInFolder ? "the folder is read-only" : "permission denied"; break;
+        case ENOENT:
+        case ENOTDIR: cause = "the folder does not exist"; break;
+        case EISDIR: cause = "a folder of that name is in the way"; break;
+        default: cause = systemCause(err);
+    }
+    return "Cannot write " + path + ": " + cause;
+}
+
+}  // namespace brovik

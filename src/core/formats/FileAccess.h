@@ -1,0 +1,69 @@
+#pragma once
+// The file handling around reading outside files and saving projects: only
+// regular files are read (a FIFO or a device named like a workbook would block
+// or never end), with a size cap checked before reading; the advisory lock of a
+// project's load-modify-save; what a file looked like on disk when it was
+// opened or saved; and the cause of a failed write in the user's words.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace brovik {
+
+// The cause in a few words: "no such file", "too large (… bytes)",
+// "cannot read (permission denied)".
+struct FileReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The one line that says why a file could not be opened: "FILE: cause".
+// Control characters (a cause may quote a key of a damaged file) show as "?",
+// so the line stays one line.
+std::string openErrorLine(const std::string& path, const std::string& cause);
+
+// True when path names a regular file (after following links).
+bool isRegularFile(const std::string& path);
+
+// Reads a whole regular file of at most maxBytes. Anything that is not a
+// regular file reads as "no such file". Throws FileReadError.
+std::string readRegularFile(const std::string& path, std::uint64_t maxBytes);
+
+// Half the machine's memory, so that one file cannot take all of it.
+std::uint64_t memoryBoundFileSize();
+
+// What identifies one version of a file on disk.
+struct FileFingerprint {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    friend bool operator==(const FileFingerprint&, const FileFingerprint&) = default;
+};
+// nullopt when there is no file at path.
+std::optional<FileFingerprint> fingerprintOf(const std::string& path);
+
+// Holds an advisory lock (flock) on a project file for a whole
+// load-modify-save, so that two programs saving the same project one after
+// the other each see the other's work. Saves replace the file by renaming a
+// new one over it, so the lock follows the name: after waiting it checks that
+// the locked file is still the one the name points at. While the file does
+// not exist yet, its folder is locked instead.
+class ProjectLock {
+public:
+    explicit ProjectLock(const std::string& path);
+    ~ProjectLock();
+    ProjectLock(const ProjectLock&) = delete;
+    ProjectLock& operator=(const ProjectLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// "Cannot write FILE: no space left on device", "… the folder is read-only";
+// a file held open by another program keeps "Cannot write file. Please close
+// the file and try again." err is the errno of the failed step.
+std::string cannotWriteMessage(const std::string& path, int err, bool creatingInFolder);
+
+}  // namespace brovik
