@@ -97,15 +97,17 @@ private:
         head(6, kTagFloat64LE);
         std::size_t bytes = a.size() * sizeof(double);
         head(2, bytes);
-        std::size_t at = out.size();
-        out.resize(at + bytes);
         if (bytes == 0) return;
+        // Appended straight from the array: the buffer is reserved, so no
+        // bytes are written twice (a resize would zero them first).
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out.data() + at, a.data().data(), bytes);
+            out.append(reinterpret_cast<const char*>(a.data().data()), bytes);
         } else {
             for (std::size_t i = 0; i < a.size(); ++i) {
-                std::uint64_t u = __builtin_bswap64(std::bit_cast<std::uint64_t>(a.data()[i]));
-                std::memcpy(out.data() + at + 8 * i, &u, 8);
+                const std::uint64_t u = __builtin_bswap64(std::bit_cast<std::uint64_t>(a.data()[i]));
+                char le[8];
+                std::memcpy(le, &u, 8);
+                out.append(le, 8);
             }
         }
     }

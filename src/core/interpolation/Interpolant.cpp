@@ -163,8 +163,13 @@ void Interpolant::solveCoefficients(std::vector<double>& c) const {
 }
 
 void Interpolant::evaluate(std::span<const double> y, const Points& points, std::span<double> out) const {
-    if (out.size() != points.count) throw InterpolantError("output and arguments differ in number");
     std::vector<double> c;
+    evaluate(y, points, out, c);
+}
+
+void Interpolant::evaluate(std::span<const double> y, const Points& points, std::span<double> out,
+                           std::vector<double>& c) const {
+    if (out.size() != points.count) throw InterpolantError("output and arguments differ in number");
     const bool noNaN = sortedOrdinates(y, c);
     if (kind_ == InterpolantKind::Linear) {
         for (std::size_t i = 0; i < points.count; ++i) {

@@ -67,6 +67,9 @@ public:
     // in the order of the x handed to the constructor. out.size() must equal
     // the number of arguments.
     void evaluate(std::span<const double> y, const Points& points, std::span<double> out) const;
+    // The same with the caller's scratch space (n values), for loops over many ordinate vectors.
+    void evaluate(std::span<const double> y, const Points& points, std::span<double> out,
+                  std::vector<double>& scratch) const;
     void evaluate(std::span<const double> y, std::span<const double> t, std::span<double> out) const;
     std::vector<double> evaluate(std::span<const double> y, std::span<const double> t) const;
 

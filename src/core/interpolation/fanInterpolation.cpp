@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
+#include <span>
 
 #include "interpolation/DerivedColumns.h"
 #include "model/NumberText.h"
@@ -70,9 +72,12 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
     for (const MapEntry& e : data_)
         if (!isFieldKey(e.key) && e.value.isMap()) lines.push_back(&e);
     const std::size_t L = lines.size();
-    interpolatedFlowData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), L}, 0.0);
+    constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
+    // Each line's resampled columns (kColumns x NoV), interleaved into the
+    // points x 9 x lines block once all lines are done.
+    std::vector<double> resampled(L * kColumns * NoV);
 
-    std::vector<double> flows, column, grid, out(NoV);
+    std::vector<double> flows, column, grid, scratch;
     std::vector<std::size_t> order;
     for (std::size_t l = 0; l < L; ++l) {
         const std::string& key = lines[l]->key;
@@ -121,13 +126,26 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             grid[NoV - 1] = high;
         }
         const Interpolant::Points at = along.prepare(grid);
-        for (int p : kInterpolatedProperties) {
-            sortedColumn(p, column);
-            along.evaluate(column, at, out);
-            for (std::size_t i = 0; i < NoV; ++i) interpolatedFlowData(i, static_cast<std::size_t>(p), l) = out[i];
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            sortedColumn(kInterpolatedProperties[c], column);
+            along.evaluate(column, at, std::span<double>(&resampled[(l * kColumns + c) * NoV], NoV), scratch);
         }
         angles.push_back(*value);
     }
+
+    // The derived columns stay 0 here: interpolateAngles recomputes them.
+    std::vector<double> block;
+    block.reserve(NoV * kPropertyCount * L);
+    for (std::size_t i = 0; i < NoV; ++i) {
+        std::size_t c = 0;
+        for (int p = 0; p < kPropertyCount; ++p) {
+            const bool interpolated = c < kColumns && kInterpolatedProperties[c] == p;
+            for (std::size_t l = 0; l < L; ++l)
+                block.push_back(interpolated ? resampled[(l * kColumns + c) * NoV + i] : 0.0);
+            if (interpolated) ++c;
+        }
+    }
+    interpolatedFlowData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), L}, std::move(block));
 }
 
 void fanInterpolation::interpolateAngles(double steps, std::string_view method) {
@@ -145,18 +163,30 @@ void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
     } else {
         const std::size_t NoV = interpolatedFlowData.dim(0), L = angles.size(), M = values.size();
         intAngles = std::move(values);
-        intData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), M}, 0.0);
         const Interpolant across(angles, method);
         const Interpolant::Points at = across.prepare(intAngles);
-        std::vector<double> y(L), out(M);
+        // The lines of a point and property lie next to each other in both
+        // blocks, so every interpolation reads and writes in place. The block
+        // is written once, in order; derived columns are filled below.
+        std::vector<double> block;
+        block.reserve(NoV * kPropertyCount * M);
+        std::vector<double> scratch;
+        const double* source = interpolatedFlowData.data().data();
         for (std::size_t i = 0; i < NoV; ++i) {
-            for (int p : kInterpolatedProperties) {
-                const auto pp = static_cast<std::size_t>(p);
-                for (std::size_t l = 0; l < L; ++l) y[l] = interpolatedFlowData(i, pp, l);
-                across.evaluate(y, at, out);
-                for (std::size_t m = 0; m < M; ++m) intData(i, pp, m) = out[m];
+            std::size_t c = 0;
+            for (int p = 0; p < kPropertyCount; ++p) {
+                const std::size_t start = block.size();
+                if (c < std::size(kInterpolatedProperties) && kInterpolatedProperties[c] == p) {
+                    ++c;
+                    block.resize(start + M);
+                    across.evaluate(std::span<const double>(source + (i * kPropertyCount + static_cast<std::size_t>(p)) * L, L), at,
+                                    std::span<double>(block.data() + start, M), scratch);
+                } else {
+                    block.insert(block.end(), M, 0.0);
+                }
             }
         }
+        intData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), M}, std::move(block));
     }
     recomputeDerivedColumns(intData, FanSettings{units, drive, supply, FEIBase});
 }
