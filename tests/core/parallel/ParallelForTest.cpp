@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parallel/ParallelFor.h"
@@ -62,11 +63,21 @@ TEST(ParallelFor, AnExceptionFromProgressStopsTheBatch) {
     for (const char* threads : {"1", "4"}) {
         Threads t(threads);
         std::atomic<std::size_t> ran{0};
+        std::atomic<bool> asked{false};
+        // Later items wait until progress was asked, so the batch is surely
+        // still running when it is cancelled.
         EXPECT_THROW(parallelFor(
-                         10000, [&](std::size_t) { ++ran; },
-                         [&](std::size_t, std::size_t) { throw Cancelled{}; }),
+                         10000,
+                         [&](std::size_t i) {
+                             while (i > 0 && !asked) std::this_thread::yield();
+                             ++ran;
+                         },
+                         [&](std::size_t, std::size_t) {
+                             asked = true;
+                             throw Cancelled{};
+                         }),
                      Cancelled);
-        EXPECT_LT(ran.load(), 10000u) << threads << " threads";
+        EXPECT_LT(ran.load(), 1000u) << threads << " threads";
     }
 }
 
