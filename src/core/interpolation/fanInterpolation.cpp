@@ -73,11 +73,11 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
         if (!isFieldKey(e.key) && e.value.isMap()) lines.push_back(&e);
     const std::size_t L = lines.size();
     constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
-    // Each line's resampled columns (kColumns x NoV), interleaved into the
+    // Each line's resampled columns (NoV x kColumns), interleaved into the
     // points x 9 x lines block once all lines are done.
     std::vector<double> resampled(L * kColumns * NoV);
 
-    std::vector<double> flows, column, grid, scratch;
+    std::vector<double> flows, column, grid, ys, scratch;
     std::vector<std::size_t> order;
     for (std::size_t l = 0; l < L; ++l) {
         const std::string& key = lines[l]->key;
@@ -126,10 +126,13 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             grid[NoV - 1] = high;
         }
         const Interpolant::Points at = along.prepare(grid);
-        for (std::size_t c = 0; c < kColumns; ++c) {
-            sortedColumn(kInterpolatedProperties[c], column);
-            along.evaluate(column, at, std::span<double>(&resampled[(l * kColumns + c) * NoV], NoV), scratch);
-        }
+        // All properties of the line in one call, in sorted point order.
+        ys.resize(n * kColumns);
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < kColumns; ++c)
+                ys[r * kColumns + c] = a(order[r], static_cast<std::size_t>(kInterpolatedProperties[c]));
+        along.evaluateMany(ys, kColumns, at, std::span<double>(&resampled[l * kColumns * NoV], kColumns * NoV),
+                           scratch);
         angles.push_back(*value);
     }
 
@@ -141,7 +144,7 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
         for (int p = 0; p < kPropertyCount; ++p) {
             const bool interpolated = c < kColumns && kInterpolatedProperties[c] == p;
             for (std::size_t l = 0; l < L; ++l)
-                block.push_back(interpolated ? resampled[(l * kColumns + c) * NoV + i] : 0.0);
+                block.push_back(interpolated ? resampled[(l * NoV + i) * kColumns + c] : 0.0);
             if (interpolated) ++c;
         }
     }
@@ -165,24 +168,35 @@ void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
         intAngles = std::move(values);
         const Interpolant across(angles, method);
         const Interpolant::Points at = across.prepare(intAngles);
-        // The lines of a point and property lie next to each other in both
-        // blocks, so every interpolation reads and writes in place. The block
-        // is written once, in order; derived columns are filled below.
+        // Points go through in chunks, all properties of a chunk's points in
+        // one call (one vector per point and property). The block is written
+        // once, in order; the derived columns are filled in below.
+        constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
+        constexpr std::size_t kChunk = 64;
         std::vector<double> block;
         block.reserve(NoV * kPropertyCount * M);
-        std::vector<double> scratch;
+        std::vector<double> ys, out, scratch;
         const double* source = interpolatedFlowData.data().data();
-        for (std::size_t i = 0; i < NoV; ++i) {
-            std::size_t c = 0;
-            for (int p = 0; p < kPropertyCount; ++p) {
-                const std::size_t start = block.size();
-                if (c < std::size(kInterpolatedProperties) && kInterpolatedProperties[c] == p) {
-                    ++c;
-                    block.resize(start + M);
-                    across.evaluate(std::span<const double>(source + (i * kPropertyCount + static_cast<std::size_t>(p)) * L, L), at,
-                                    std::span<double>(block.data() + start, M), scratch);
-                } else {
-                    block.insert(block.end(), M, 0.0);
+        auto sourceAt = [&](std::size_t i, int p) { return source + (i * kPropertyCount + static_cast<std::size_t>(p)) * L; };
+        for (std::size_t i0 = 0; i0 < NoV; i0 += kChunk) {
+            const std::size_t points = std::min(kChunk, NoV - i0), count = points * kColumns;
+            ys.resize(L * count);
+            out.resize(M * count);
+            for (std::size_t i = 0; i < points; ++i)
+                for (std::size_t c = 0; c < kColumns; ++c) {
+                    const double* y = sourceAt(i0 + i, kInterpolatedProperties[c]);
+                    for (std::size_t l = 0; l < L; ++l) ys[l * count + i * kColumns + c] = y[l];
+                }
+            across.evaluateMany(ys, count, at, out, scratch);
+            for (std::size_t i = 0; i < points; ++i) {
+                std::size_t c = 0;
+                for (int p = 0; p < kPropertyCount; ++p) {
+                    if (c < kColumns && kInterpolatedProperties[c] == p) {
+                        for (std::size_t m = 0; m < M; ++m) block.push_back(out[m * count + i * kColumns + c]);
+                        ++c;
+                    } else {
+                        block.insert(block.end(), M, 0.0);
+                    }
                 }
             }
         }

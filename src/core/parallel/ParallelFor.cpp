@@ -89,9 +89,10 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
             changed.wait(guard, [&] { return done > reported || stop; });
             if (stop) break;
             const std::size_t now = done;
-            if (progress && now > reported) {
+            if (progress) {
+                // One call per finished item, as a loop in order would make.
                 guard.unlock();
-                progress(now, count);
+                for (std::size_t n = reported + 1; n <= now; ++n) progress(n, count);
                 guard.lock();
             }
             reported = now;

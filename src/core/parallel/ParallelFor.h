@@ -16,7 +16,8 @@ std::size_t workerCount();
 
 // Calls body(i) for every i in [0, count), on up to workerCount() threads
 // (on the calling thread alone when one suffices). The calling thread calls
-// progress(done, count) whenever more items have finished; an exception from
+// progress(done, count) once for every finished item, done counting up from
+// 1 (a call may come a little after its item ended); an exception from
 // progress stops the batch (items not yet started are skipped) and is
 // rethrown once every thread has ended. When items throw, no further items
 // start and the exception of the lowest failing index is rethrown: every

@@ -33,9 +33,8 @@ TEST(ParallelFor, RunsEveryItemOnceAndReportsProgressInOrder) {
                             reported.push_back(done);
                         });
             for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " threads, item " << i;
-            for (std::size_t r = 1; r < reported.size(); ++r) EXPECT_LT(reported[r - 1], reported[r]);
-            if (count > 0) EXPECT_EQ(reported.back(), count) << threads << " threads";
-            else EXPECT_TRUE(reported.empty());
+            ASSERT_EQ(reported.size(), count) << threads << " threads";
+            for (std::size_t r = 0; r < count; ++r) EXPECT_EQ(reported[r], r + 1);
         }
     }
 }
