@@ -524,19 +524,42 @@ CurveFit CurveFitter::smooth(double fp0, double fpms) {
     bool seenAbove = false;  // f(p) > 0 seen for a p below the root
     bool seenBelow = false;  // f(p) < 0 seen for a p above the root
 
+    // The system for a p: the data rows and the jump rows divided by p. A
+    // closed curve adds the jump rows to the factor of the data rows. An
+    // open curve rotates all rows afresh in the order of their first column:
+    // every row then stays within the band, where jump rows added to the
+    // finished data factor would fill in down to its last row (about seven
+    // times the rotations for a hundred points).
     const GivensSystem base = system_;
+    GivensSystem g = base;
     std::vector<double> rowValues(k2);
     std::vector<std::size_t> rowCols(k2);
     const double zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t dataCols[kMaxDegree + 1];
+    double dataRhs[8];
+    auto addJumpRow = [&](std::size_t r, double pinv) {
+        for (std::size_t j = 0; j < k2; ++j) {
+            rowValues[j] = jumps[r * k2 + j] * pinv;
+            rowCols[j] = closed_ ? (r + j) % unknowns_ : r + j;
+        }
+        g.addRow(rowCols.data(), rowValues.data(), k2, zero);
+    };
     for (int iter = 1; iter <= kMaxIterations; ++iter) {
-        GivensSystem g = base;
         const double pinv = 1.0 / p;
-        for (std::size_t r = 0; r < rows; ++r) {
-            for (std::size_t j = 0; j < k2; ++j) {
-                rowValues[j] = jumps[r * k2 + j] * pinv;
-                rowCols[j] = closed_ ? (r + j) % unknowns_ : r + j;
+        if (closed_) {
+            g = base;
+            for (std::size_t r = 0; r < rows; ++r) addJumpRow(r, pinv);
+        } else {
+            g.clear();
+            std::size_t r = 0;
+            for (std::size_t it = 0; it < mFit_; ++it) {
+                const std::size_t firstCol = interval_[it] - k;
+                for (; r < rows && r < firstCol; ++r) addJumpRow(r, pinv);
+                for (std::size_t i = 0; i < k1_; ++i) dataCols[i] = firstCol + i;
+                for (std::size_t d = 0; d < dims_; ++d) dataRhs[d] = x_[d][it];
+                g.addRow(dataCols, &basis_[it * k1_], k1_, dataRhs);
             }
-            g.addRow(rowCols.data(), rowValues.data(), k2, zero);
+            for (; r < rows; ++r) addJumpRow(r, pinv);
         }
         g.solve(coef_);
         extendPeriodic(coef_);

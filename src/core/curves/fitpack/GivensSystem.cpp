@@ -33,6 +33,12 @@ GivensSystem::GivensSystem(std::size_t unknowns, std::size_t bandWidth, std::siz
       workBand_(bandWidth, 0.0),
       workBorder_(std::min(borderColumns, unknowns), 0.0) {}
 
+void GivensSystem::clear() {
+    std::fill(band_.begin(), band_.end(), 0.0);
+    std::fill(border_.begin(), border_.end(), 0.0);
+    std::fill(rhs_.begin(), rhs_.end(), 0.0);
+}
+
 double GivensSystem::addRow(const std::size_t* cols, const double* values, std::size_t count, const double* rhsIn) {
     double y[8];
     for (std::size_t d = 0; d < dims_; ++d) y[d] = rhsIn[d];
