@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "formats/ProjectFile.h"
 
@@ -23,6 +25,9 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 class Encoder {
 public:
     std::string out;
+    // When set, the arrays' bytes are not copied into out: each array is
+    // noted here (where in out its bytes belong, and the bytes) instead.
+    std::vector<std::pair<std::size_t, std::string_view>>* external = nullptr;
 
     void head(unsigned major, std::uint64_t n) {
         std::uint8_t m = static_cast<std::uint8_t>(major << 5);
@@ -98,6 +103,11 @@ private:
         std::size_t bytes = a.size() * sizeof(double);
         head(2, bytes);
         if (bytes == 0) return;
+        if (external && std::endian::native == std::endian::little) {
+            external->emplace_back(out.size(),
+                                   std::string_view(reinterpret_cast<const char*>(a.data().data()), bytes));
+            return;
+        }
         // Appended straight from the array: the buffer is reserved, so no
         // bytes are written twice (a resize would zero them first).
         if constexpr (std::endian::native == std::endian::little) {
@@ -352,6 +362,29 @@ std::string encodeCbor(const Value& value) {
     e.out.reserve(arrayBytes(value) + 4096);
     e.value(value);
     return std::move(e.out);
+}
+
+CborPieces encodeCborPieces(const Value& value) {
+    CborPieces p;
+    Encoder e;
+    e.external = &p.arrays_;
+    e.value(value);
+    p.heads_ = std::move(e.out);
+    return p;
+}
+
+std::vector<std::string_view> CborPieces::pieces() const& {
+    std::vector<std::string_view> out;
+    out.reserve(2 * arrays_.size() + 1);
+    const std::string_view heads(heads_);
+    std::size_t from = 0;
+    for (const auto& [at, bytes] : arrays_) {
+        if (at > from) out.push_back(heads.substr(from, at - from));
+        out.push_back(bytes);
+        from = at;
+    }
+    if (heads.size() > from) out.push_back(heads.substr(from));
+    return out;
 }
 
 Value decodeCbor(std::string_view bytes) { return Decoder(bytes).document(); }

@@ -141,9 +141,9 @@ Value loadProject(const std::string& path) {
 }
 
 void saveProject(const Value& root, const std::string& path) {
-    std::string bytes = encodeCbor(root);
+    const CborPieces coded = encodeCborPieces(root);
     try {
-        writeFileAtomically(path, bytes);
+        writeFileAtomically(path, coded.pieces());
     } catch (const FileWriteError& e) {
         throw ProjectFileError(e.what());
     }

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/Value.h"
 
@@ -23,6 +25,22 @@ struct ProjectFileError : std::runtime_error {
 
 // CBOR coding of any value tree.
 std::string encodeCbor(const Value& value);
+
+// The same coding as pieces to be written one after the other: heads and
+// small items in one buffer, the numeric arrays' bytes straight from the
+// tree, which must outlive the pieces and stay unchanged. Saves one copy of
+// every array (and the memory for it) when the coding goes to a file.
+class CborPieces {
+public:
+    std::vector<std::string_view> pieces() const&;
+    std::vector<std::string_view> pieces() && = delete;  // the pieces would outlive the buffer
+
+private:
+    friend CborPieces encodeCborPieces(const Value& value);
+    std::string heads_;
+    std::vector<std::pair<std::size_t, std::string_view>> arrays_;  // where in heads_ each array's bytes go
+};
+CborPieces encodeCborPieces(const Value& value);
 // Throws ProjectFileError on anything that is not one well-formed CBOR item
 // of the kinds a project uses.
 Value decodeCbor(std::string_view bytes);
