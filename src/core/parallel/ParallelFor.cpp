@@ -12,6 +12,9 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace brovik {
 
@@ -31,10 +34,28 @@ std::size_t workerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+// Workers allocate the blocks they fill and hand them to the calling thread.
+// glibc gives every thread its own arena and gives a worker arena's free
+// pages back to the system at once, so each block would be faulted in anew;
+// measured on two cores, that made two threads slower than one. One arena
+// keeps the pages in the process (allocations are few and large here, so
+// its lock costs nothing).
+void shareOneArena() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
+#endif
+}
+
+}  // namespace
+
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
                  const std::function<void(std::size_t, std::size_t)>& progress) {
     if (count == 0) return;
     const std::size_t threads = std::min(workerCount(), count);
+    if (threads > 1) shareOneArena();
     if (threads <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             body(i);
