@@ -5,8 +5,13 @@
 //
 //   BM_RedrawPerformanceMap  updatePlot of the fan until the canvas is painted
 //   BM_MapToPng              the same, written to a PNG file
+//   BM_RedrawExactMap        four "Exact" iso-line settings of ten values each
+//                            (total and static efficiency, power, FEI) over
+//                            the curves, cubic with smoothness 2, until painted
 //
-// The anchor is bench/perfmap_anchor.py: the same map with scipy's splprep
+// The anchors are bench/perfmap_anchor.py and, for BM_RedrawExactMap,
+// bench/perfmap_exact_anchor.py (matplotlib contour + clabel + splprep). The
+// first: the same map with scipy's splprep
 // and splev and matplotlib (Agg). Run on the offscreen platform:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_app_perfmap_redraw
 // With --write-project FILE the program writes the project (the fan is
@@ -28,7 +33,7 @@ using namespace brovik;
 namespace {
 
 // Line l (angle 10 + 2.5 l), point i: the same numbers the anchor draws.
-Value benchProject() {
+Value benchProject(bool exactMap = false) {
     const std::size_t points = 100, lines = 13;
     NumArray data({points, 9, lines}, NAN);
     std::vector<double> angles;
@@ -47,6 +52,8 @@ Value benchProject() {
             data(i, Power, l) = power;
             data(i, TotalEfficiency, l) = q * pt / (power * 63.62);
             data(i, StaticEfficiency, l) = q * ps / (power * 63.62);
+            const double f = static_cast<double>(i) / (points - 1);
+            data(i, FanEnergyIndex, l) = 0.7 + 1.2 * f * (1 - f) + 0.002 * theta;
         }
     }
     ProcessedFanSource src{"Fam", "Fan", "Blade Angle", "Imperial", "Direct", "60 Hz", "1750", 24.0, 1};
@@ -58,10 +65,24 @@ Value benchProject() {
         line.set("Range", range);
         lineSettings.set(nextLineId(lineSettings), std::move(line));
     };
-    add("Blade Angle", "(min,max,5)");
-    add("Total Efficiency", "(50,80,5)");
-    add("Power", "(min,max,2)");
-    add("Static Pressure", "(0.5,2.5,0.5)");
+    if (exactMap) {
+        add("Blade Angle", "(min,max,5)");
+        for (auto [prop, range] : {std::pair{"Total Efficiency", "(44,80,4)"}, std::pair{"Static Efficiency", "(35,80,5)"},
+                                   std::pair{"Power", "(1.5,15,1.5)"}, std::pair{"FEI", "(0.75,1.2,0.05)"}}) {
+            add(prop, range);
+            Map& line = lineSettings.at(std::to_string(lineSettings.size() - 1)).asMap();
+            line.set("Method", "Exact");
+            line.set("Interpol", "Cubic");
+            line.set("Tolerance", "2");
+        }
+    } else {
+        // The map as older projects store it: band-searched iso-lines.
+        add("Blade Angle", "(min,max,5)");
+        add("Total Efficiency", "(50,80,5)");
+        add("Power", "(min,max,2)");
+        add("Static Pressure", "(0.5,2.5,0.5)");
+        for (auto& e : lineSettings) e.value.asMap().set("Method", "Band");
+    }
     fan.at("Entries").asList().at(0).asMap().set("properties", std::move(lineSettings));
     Map fam = processedFamilySkeleton();
     fam.set("Fan", std::move(fan));
@@ -73,12 +94,13 @@ Value benchProject() {
 }
 
 struct Scene {
-    Value root = benchProject();
+    explicit Scene(bool exactMap = false) : root(benchProject(exactMap)) { init(); }
+    Value root;
     TagPath fan = tagPathFromRootKeys({"Processed Data", "Run", "Fam", "Fan"});
     PlotContext ctx;
     plotCanvas canvas{nullptr, 9};
     ProcessedFanPlotter plotter = processedFanPlotter([](const std::string&) {});
-    Scene() {
+    void init() {
         ctx.root = &root;
         canvas.resize(1600, 1000);
         canvas.show();
@@ -106,11 +128,24 @@ void BM_MapToPng(benchmark::State& state) {
 }
 BENCHMARK(BM_MapToPng)->Unit(benchmark::kMillisecond);
 
+void BM_RedrawExactMap(benchmark::State& state) {
+    Scene scene(true);
+    for (auto _ : state) {
+        if (!scene.draw()) state.SkipWithError("the map reported an error");
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RedrawExactMap)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--write-project") {
         saveProject(benchProject(), argv[2]);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--write-exact-project") {
+        saveProject(benchProject(true), argv[2]);
         return 0;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -34,6 +34,8 @@ import time
 import cbor2
 import numpy as np
 from scipy.interpolate import make_interp_spline
+from scipy.optimize import brentq
+from scipy.interpolate import interp1d
 
 PROPS = np.array([0, 1, 2, 4, 5])
 RESERVED = {"data", "e", "Interpolation Angles", "Input Angles", "Entries", "Interpolation Property", "Units",
@@ -151,6 +153,20 @@ def settings(record):
 
 # ---- the run ----
 
+def zero_pressure_flow(q, pressure, method, q0):
+    """Where the resampled pressure curve itself reaches zero past the last
+    measured flow; q0 (the straight continuation) when it does not nearby."""
+    curve = interp1d(q, pressure, kind=method, fill_value="extrapolate")
+    if not (q0 > q[-1]) or not (curve(q[-1]) > 0):
+        return q0
+    hi = q0
+    for _ in range(8):
+        if curve(hi) <= 0:
+            return brentq(lambda x: float(curve(x)), q[-1], hi, xtol=1e-12 * abs(hi), rtol=4 * np.finfo(float).eps)
+        hi = q[-1] + 2 * (hi - q[-1])
+    return q0
+
+
 def interpolate_flow(fan, nov, method, zero_pressure, zero_flow):
     lines = children(fan)
     out = np.zeros((nov, 9, len(lines)))
@@ -161,11 +177,15 @@ def interpolate_flow(fan, nov, method, zero_pressure, zero_flow):
         a = 0.0 if zero_flow else q[0]
         if zero_pressure:
             order = np.argsort(data[:, 1], kind="mergesort")
-            b = float(interpolate(data[order, 1], q[order], np.zeros(1), "linear")[0])
+            b = zero_pressure_flow(q, data[:, 1], method,
+                                   float(interpolate(data[order, 1], q[order], np.zeros(1), "linear")[0]))
         else:
             b = q[-1]
         grid = np.linspace(a, b, nov)
         out[:, PROPS, l] = interpolate(q, data[:, PROPS], grid, method)
+        if zero_pressure:
+            beyond = grid > q[-1]
+            out[beyond, 1, l] = np.maximum(out[beyond, 1, l], 0.0)
     return [float(k) for k, _ in lines], out
 
 

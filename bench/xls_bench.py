@@ -7,13 +7,16 @@ Debian's python3-xlwt writing workbooks of the same shape, cells and styles.
         --node "Processed Data/Bench/Fam/Fan" --settings DIR/catalog.json --out DIR
     build/src/cli/brovik-cli export-input --project DIR/xls_bench.Brovik \\
         --node "Input Data/Fam" --out DIR/input.xls
+    build/src/cli/brovik-cli catalog ... --out DIR --format xlsx
     /usr/bin/python3 bench/xls_bench.py anchor-catalog DIR/anchor_catalog.xls
     /usr/bin/python3 bench/xls_bench.py anchor-input DIR/anchor_input.xls
+    /usr/bin/python3 bench/xls_bench.py anchor-catalog-xlsx DIR/anchor_catalog.xlsx
 
 The catalog has 51 pressure columns x 5 properties (255 columns) and 5000
 rows by flow; the input workbook 10 fans of 20 lines x 300 points (10 sheets
-x 6000 rows). The anchor writes the same cells with the same styles and
-merges but is handed the values: it does no point search of its own.
+x 6000 rows). The anchors (python3-xlwt for .xls, python3-xlsxwriter for
+.xlsx) write the same cells with the same formats and merges but are handed
+the values: they do no point search of their own.
 """
 import json
 import math
@@ -117,100 +120,204 @@ def fixture(folder):
         json.dump(CATALOG_SETTINGS, f)
 
 
-# ---- the anchor ---------------------------------------------------------------------------------
+# ---- the anchors ---------------------------------------------------------------------------------
+# Written as a performance-minded Python engineer would: the values are computed with numpy in whole
+# arrays, each format is registered once, and the cells go in through the writer's cheapest path
+# (xlwt: prebuilt cell records with cached format indices; xlsxwriter: write_number in constant-memory
+# mode). Catalog cells are numbers rounded half to even with a number format of their decimals; the
+# input workbook holds whole values shown to the catalog decimals.
 
-def style(xlwt, fill, left, top, bottom, right, centre=False, bold=False):
+LIME, ORANGE, WHITE = 50, 53, 1
+PLACES = (("medium", "dotted"), ("dotted", "dotted"), ("dotted", "medium"))
+INPUT_NAMES = ["Volume Flow [CFM]", "Static Pressure [in.w.g.]", "Total Pressure [in.w.g.]", "Power [BHP]",
+               "Noise [dB(A)]", "Static Efficiency [%]", "Total Efficiency [%]", "FEI"]
+INPUT_INDEX = [0, 1, 5, 2, 4, 6, 3, 8]
+INPUT_DECIMALS = [0, 3, 3, 4, 0, 0, 0, 2]
+
+
+def fan_points(s, t):
+    """fan_point over arrays: s and t broadcast; returns (..., 9)."""
+    import numpy as np
+    s, t = np.broadcast_arrays(np.asarray(s, float), np.asarray(t, float))
+    q = s * (1000 + 9000 * t)
+    sp = s * s * (4.0 - 3.6 * t * t)
+    tp = sp + s * s * 0.3 * (0.1 + t)
+    w = s ** 3 * (1.5 + 2.0 * t)
+    return np.stack([q, sp, w, q * tp / (w * 63.62), 70 + 10 * s + 3 * t, tp, q * sp / (w * 63.62),
+                     np.full_like(q, 0.9), 0.8 + 0.4 * (1 - np.abs(t - 0.5) * 2) * s], axis=-1)
+
+
+def catalog_cells():
+    """The catalog body: values R x C x E (rounded) and the colour (0 white, 1 lime, 2 orange) of each cell."""
+    import numpy as np
+    i = np.arange(2500)
+    pool = fan_points(np.array(LINES)[i % 25] / LINES[-1], (i // 25) / 99)
+    pick = (np.arange(R)[:, None] * 7 + np.arange(C)[None, :] * 13) % 2500
+    points = pool[pick]                                       # R x C x 9
+    values = points[:, :, [5, 2, 3, 4, 8]]
+    for k, d in enumerate(DECIMALS):
+        values[:, :, k] = np.round(values[:, :, k], d)
+    colour = np.where(points[:, :, 8] >= 1, 1, 2)
+    colours = np.zeros((R, C, E), dtype=int)
+    colours[:, :, 2] = colour                                 # EffT
+    colours[:, :, 4] = colour                                 # FEI
+    return values, colours
+
+
+def xlwt_style(xlwt, fill, left, top, bottom, right, centre=False, bold=False, num_format=None):
     parts = ["pattern: pattern solid, fore_colour %d" % fill,
              "borders: left %s, top %s, bottom %s, right %s" % (left, top, bottom, right)]
     if centre:
         parts.append("align: horiz centre")
     if bold:
         parts.append("font: bold on")
-    return xlwt.easyxf("; ".join(parts))
+    return xlwt.easyxf("; ".join(parts), num_format_str=num_format)
+
+
+def xlwt_cells(ws, wb, rowx, cells):
+    """cells: [(colx, value, style)] in column order; numbers, or str for text. The first and the last go
+    through the public path (it keeps the row's bounds), the others as ready cell records."""
+    from xlwt.Cell import NumberCell, StrCell
+    row = ws.row(rowx)
+    last = len(cells) - 1
+    for n, (colx, value, xf) in enumerate(cells):
+        if n == 0 or n == last:
+            row.write(colx, value, xf[0])
+        elif isinstance(value, str):
+            row.insert_cell(colx, StrCell(rowx, colx, xf[1], wb.add_str(value)))
+        else:
+            row.insert_cell(colx, NumberCell(rowx, colx, xf[1], value))
 
 
 def anchor_catalog(out):
     import xlwt
     wb = xlwt.Workbook()
     ws = wb.add_sheet("Catalog Data")
-    st = {
-        "yName": style(xlwt, 1, "no_line", "medium", "medium", "medium"),
-        "yValue": style(xlwt, 43, "no_line", "thin", "thin", "medium"),
-        "standard": style(xlwt, 1, "no_line", "medium", "medium", "medium", True),
-        "colored": style(xlwt, 43, "no_line", "medium", "medium", "medium", True),
-        "cell": [style(xlwt, 1, l, "medium", "medium", r, True) for l, r in
-                 (("medium", "dotted"), ("dotted", "dotted"), ("dotted", "medium"))],
-        "inner": [[style(xlwt, fill, l, "thin", "thin", r, True) for fill in (1, 50, 53)] for l, r in
-                  (("medium", "dotted"), ("dotted", "dotted"), ("dotted", "medium"))],
-    }
-    ws.write_merge(1, 3, 0, 0, "CFM", st["yName"])
-    ws.write_merge(1, 1, 1, C * E, "Static Pressure in Inch W.G.", st["standard"])
-    # The values of 2,500 grid points, as the catalog draws its cells from them.
-    pool = [fan_point(LINES[i % 25] / LINES[-1], (i // 25) / 99) for i in range(2500)]
-    props = [5, 2, 3, 4, 8]
+
+    def st(*args, **kw):
+        style = xlwt_style(xlwt, *args, **kw)
+        return style, wb.add_style(style)
+
+    y_name = st(WHITE, "no_line", "medium", "medium", "medium")
+    y_value = st(43, "no_line", "thin", "thin", "medium")
+    standard = st(WHITE, "no_line", "medium", "medium", "medium", True)
+    coloured = st(43, "no_line", "medium", "medium", "medium", True)
+    cell = [st(WHITE, l, "medium", "medium", r, True) for l, r in PLACES]
+    formats = ["0" if d == 0 else "0." + "0" * d for d in DECIMALS]
+    place = [0 if k == 0 else 2 if k == E - 1 else 1 for k in range(E)]
+    inner = [[st(fill, *PLACES[place[k]][:1], "thin", "thin", PLACES[place[k]][1], True, num_format=formats[k])
+              for fill in (WHITE, LIME, ORANGE)] for k in range(E)]
+    values, colours = catalog_cells()
+
+    ws.write_merge(1, 3, 0, 0, "CFM", y_name[0])
+    ws.write_merge(1, 1, 1, C * E, "Static Pressure in Inch W.G.", standard[0])
     for g in range(C):
-        ws.write_merge(2, 2, 1 + g * E, g * E + E, 0.8 + g * 0.04, st["colored"])
+        ws.write_merge(2, 2, 1 + g * E, g * E + E, 0.8 + g * 0.04, coloured[0])
         for k in range(E):
-            ws.write(3, 1 + g * E + k, TITLES[k], st["cell"][0 if k == 0 else 2 if k == E - 1 else 1])
+            ws.write(3, 1 + g * E + k, TITLES[k], cell[place[k]][0])
+    cols = list(range(1, C * E + 1))
+    kinds = [k for g in range(C) for k in range(E)]
     for i in range(R):
-        row = 4 + i
-        ws.write(row, 0, repr(3000.0 + i), st["yValue"])
-        for g in range(C):
-            point = pool[(i * 7 + g * 13) % 2500]
-            colour = 1 if point[8] >= 1 else 2
-            for k in range(E):
-                place = 0 if k == 0 else 2 if k == E - 1 else 1
-                c = colour if props[k] in (3, 8) else 0
-                ws.write(row, 1 + g * E + k, "%.*f" % (DECIMALS[k], point[props[k]]), st["inner"][place][c])
+        flat = values[i].reshape(-1).tolist()
+        tint = colours[i].reshape(-1).tolist()
+        cells = [(0, repr(3000.0 + i), y_value)]
+        cells += [(c, v, inner[k][t]) for c, v, k, t in zip(cols, flat, kinds, tint)]
+        xlwt_cells(ws, wb, 4 + i, cells)
     wb.save(out)
+
+
+def input_values(f):
+    """One fan's rows of the input workbook: (points, 8) values and the line value of each row."""
+    import numpy as np
+    speeds = 900.0 + 50 * np.arange(20)
+    t = np.arange(300) / 299
+    points = fan_points((speeds / 1900.0 * (1 + 0.01 * f))[:, None], t[None, :])  # 20 x 300 x 9
+    return points[:, :, INPUT_INDEX].reshape(-1, 8), np.repeat(speeds, 300)
 
 
 def anchor_input(out):
     import xlwt
     wb = xlwt.Workbook()
-    names = ["Volume Flow [CFM]", "Static Pressure [in.w.g.]", "Total Pressure [in.w.g.]", "Power [BHP]",
-             "Noise [dB(A)]", "Static Efficiency [%]", "Total Efficiency [%]", "FEI  "]
-    index = [0, 1, 5, 2, 4, 6, 3, 8]
-    decimals = [0, 3, 3, 4, 0, 0, 0, 2]
-    st = {
-        "name": style(xlwt, 22, "medium", "medium", "medium", "medium", True, True),
-        "headLeft": style(xlwt, 43, "medium", "medium", "medium", "dotted", True, True),
-        "headCenter": style(xlwt, 43, "dotted", "medium", "medium", "dotted", True, True),
-        "headRight": style(xlwt, 43, "dotted", "medium", "medium", "medium", True, True),
-        "innerLeft": style(xlwt, 43, "medium", "thin", "thin", "dotted"),
-        "innerCenter": style(xlwt, 1, "dotted", "thin", "thin", "dotted"),
-        "innerRight": style(xlwt, 1, "dotted", "thin", "thin", "medium"),
-        "lowerLeft": style(xlwt, 43, "medium", "thin", "medium", "dotted"),
-        "lowerCenter": style(xlwt, 1, "dotted", "thin", "medium", "dotted"),
-        "lowerRight": style(xlwt, 1, "dotted", "thin", "medium", "medium"),
-    }
+
+    def st(*args, **kw):
+        style = xlwt_style(xlwt, *args, **kw)
+        return style, wb.add_style(style)
+
+    name = st(22, "medium", "medium", "medium", "medium", True, True)
+    head = [st(43, l, "medium", "medium", r, True, True) for l, r in PLACES]
+    formats = ["0" if d == 0 else "0." + "0" * d for d in INPUT_DECIMALS]
+    left = [st(43, "medium", "thin", b, "dotted") for b in ("thin", "medium")]
+    centre = [st(WHITE, "dotted", "thin", b, "dotted") for b in ("thin", "medium")]
+    value = [[st(WHITE, "dotted", "thin", b, "medium" if j == 7 else "dotted", num_format=formats[j])
+              for j in range(8)] for b in ("thin", "medium")]
     for f in range(10):
-        name = "Fan %d" % (f + 1)
-        ws = wb.add_sheet(name)
-        ws.write_merge(1, 1, 2, 11, name, st["name"])
-        ws.write(2, 2, "Point", st["headLeft"])
-        ws.write(2, 3, "RPM", st["headCenter"])
-        for j, n in enumerate(names):
-            ws.write(2, 4 + j, n, st["headRight"] if j == 7 else st["headCenter"])
+        title = "Fan %d" % (f + 1)
+        ws = wb.add_sheet(title)
+        ws.write_merge(1, 1, 2, 11, title, name[0])
+        ws.write(2, 2, "Point", head[0][0])
+        ws.write(2, 3, "RPM", head[1][0])
+        for j, n in enumerate(INPUT_NAMES):
+            ws.write(2, 4 + j, n, head[2 if j == 7 else 1][0])
         ws.col(3).width = 6144
         for j in range(8):
             ws.col(4 + j).width = 5632
-        row = 3
-        for li in range(20):
-            speed = 900.0 + 50 * li
-            for p in range(300):
-                last = row == 3 + 6000 - 1
-                values = fan_point(speed / 1900.0 * (1 + 0.01 * f), p / 299)
-                ws.write(row, 2, p + 1, st["lowerLeft" if last else "innerLeft"])
-                centre = st["lowerCenter" if last else "innerCenter"]
-                ws.write(row, 3, math.trunc(speed), centre)
-                for j, k in enumerate(index):
-                    s = st["lowerRight" if last else "innerRight"] if j == 7 else centre
-                    ws.write(row, 4 + j, round(values[k], decimals[j]), s)
-                row += 1
+        rows, speeds = input_values(f)
+        rows, speeds = rows.tolist(), speeds.tolist()
+        for r, (vals, speed) in enumerate(zip(rows, speeds)):
+            b = 1 if r == 5999 else 0
+            cells = [(2, float(r % 300 + 1), left[b]), (3, speed, centre[b])]
+            cells += [(4 + j, v, value[b][j]) for j, v in enumerate(vals)]
+            xlwt_cells(ws, wb, 3 + r, cells)
     wb.save(out)
+
+
+def anchor_catalog_xlsx(out):
+    import xlsxwriter
+    wb = xlsxwriter.Workbook(out, {"constant_memory": True})
+    ws = wb.add_worksheet("Catalog Data")
+    colours = {WHITE: "#FFFFFF", 43: "#FFFF99", LIME: "#99CC00", ORANGE: "#FF6600"}
+    lines = {"no_line": 0, "thin": 1, "medium": 2, "dotted": 4}
+
+    def fmt(fill, left, top, bottom, right, centre=False, num_format=None):
+        look = {"pattern": 1, "fg_color": colours[fill], "left": lines[left], "top": lines[top],
+                "bottom": lines[bottom], "right": lines[right], "font_name": "Arial", "font_size": 10}
+        if centre:
+            look["align"] = "center"
+        if num_format:
+            look["num_format"] = num_format
+        return wb.add_format(look)
+
+    y_name = fmt(WHITE, "no_line", "medium", "medium", "medium")
+    y_value = fmt(43, "no_line", "thin", "thin", "medium")
+    standard = fmt(WHITE, "no_line", "medium", "medium", "medium", True)
+    coloured = fmt(43, "no_line", "medium", "medium", "medium", True)
+    cell = [fmt(WHITE, l, "medium", "medium", r, True) for l, r in PLACES]
+    place = [0 if k == 0 else 2 if k == E - 1 else 1 for k in range(E)]
+    formats = ["0" if d == 0 else "0." + "0" * d for d in DECIMALS]
+    inner = [[fmt(fill, PLACES[place[k]][0], "thin", "thin", PLACES[place[k]][1], True, formats[k])
+              for fill in (WHITE, LIME, ORANGE)] for k in range(E)]
+    values, tints = catalog_cells()
+
+    ws.freeze_panes(4, 1)
+    ws.merge_range(1, 0, 3, 0, "CFM", y_name)
+    ws.merge_range(1, 1, 1, C * E, "Static Pressure in Inch W.G.", standard)
+    for g in range(C):
+        ws.merge_range(2, 1 + g * E, 2, g * E + E, 0.8 + g * 0.04, coloured)
+    for g in range(C):
+        for k in range(E):
+            ws.write_string(3, 1 + g * E + k, TITLES[k], cell[place[k]])
+    cols = list(range(1, C * E + 1))
+    kinds = [k for g in range(C) for k in range(E)]
+    write_number = ws.write_number
+    for i in range(R):
+        row = 4 + i
+        ws.write_string(row, 0, repr(3000.0 + i), y_value)
+        for c, v, k, t in zip(cols, values[i].reshape(-1).tolist(), kinds, tints[i].reshape(-1).tolist()):
+            write_number(row, c, v, inner[k][t])
+    wb.close()
 
 
 if __name__ == "__main__":
     command, target = sys.argv[1], sys.argv[2]
-    {"fixture": fixture, "anchor-catalog": anchor_catalog, "anchor-input": anchor_input}[command](target)
+    {"fixture": fixture, "anchor-catalog": anchor_catalog, "anchor-input": anchor_input,
+     "anchor-catalog-xlsx": anchor_catalog_xlsx}[command](target)

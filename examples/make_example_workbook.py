@@ -6,8 +6,10 @@ angles: a keyword sheet "Brovik" first, then one worksheet per fan.
     /usr/bin/python3 examples/make_example_workbook.py big.xlsx --fans 40 --lines 12 --points 200
 
 The curves follow a simple axial-fan model (pressure falling with the square
-of the flow, a stall dip at low flow, an efficiency hill) with a little
-seeded measurement scatter, so the numbers look like a test stand's.
+of the flow, a smooth stall dip at low flow, an efficiency hill that peaks
+at a middle blade angle and a middle flow, so that the iso-efficiency
+islands close inside the family) with a little seeded measurement scatter,
+so the numbers look like a test stand's.
 Rows of a line run from free delivery towards shut-off (falling flow), as
 the stand records them. Needs python3-openpyxl.
 """
@@ -34,15 +36,15 @@ def fan_points(fan, angle, points, rng):
     blades = 4 + fan
     q_max = 5200.0 * (angle / 30.0) ** 0.85 * (1.0 + 0.03 * fan)
     p_max = 1.25 * (angle / 30.0) ** 0.55 * (1.0 + 0.07 * fan)
-    eta_max = 0.64 - 0.004 * abs(angle - 32.0) + 0.01 * math.sin(blades)
+    eta_max = 0.72 - 0.0006 * (angle - 32.0) ** 2 + 0.006 * math.sin(blades)
     rows = []
     for i in range(points):
         x = 0.97 - 0.85 * i / max(points - 1, 1)          # falling flow
         q = q_max * x
-        stall = 0.12 * math.exp(-((x - 0.32) / 0.07) ** 2)
+        stall = 0.10 * math.exp(-((x - 0.30) / 0.09) ** 2)
         ps = p_max * (1.0 - x * x) * (1.0 - stall)
         pt = ps + velocity_pressure(q)
-        eta_t = max(eta_max * (1.0 - ((x - 0.6) / 0.75) ** 2), 0.08)
+        eta_t = max(eta_max * (1.0 - ((x - 0.58) / 0.62) ** 2), 0.08)
         power = q * pt / (6356.0 * eta_t)
         noise = 68.0 + 18.0 * math.log10(angle / 10.0) + 6.0 * (x - 0.6) ** 2 + 0.8 * fan
         scatter = lambda v, rel: v * (1.0 + rng.gauss(0.0, rel))
@@ -76,7 +78,7 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--fans", type=int, default=4)
     ap.add_argument("--lines", type=int, default=6)
-    ap.add_argument("--points", type=int, default=12)
+    ap.add_argument("--points", type=int, default=18)
     ap.add_argument("--seed", type=int, default=7)
     args = ap.parse_args()
     rng = random.Random(args.seed)

@@ -14,7 +14,8 @@ namespace brovik {
 void MainWindow::exportInput() {
     const TagPath selected = getConfig();
     const QString chosen =
-        dialogs().saveFileName(QStringLiteral("Select file"), saveFolder, QStringLiteral("Excel Spreadsheet (*.xls)"));
+        dialogs().saveFileName(QStringLiteral("Select file"), saveFolder,
+                               QStringLiteral("Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)"));
     if (chosen.isEmpty()) return;
     try {
         brovik::exportInput(fanData, selected, chosen.toStdString());

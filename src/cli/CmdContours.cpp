@@ -5,6 +5,7 @@
 
 #include "Cli.h"
 #include "curves/Contours.h"
+#include "curves/ExactContours.h"
 #include "formats/Json.h"
 
 namespace brovik::cli {
@@ -64,6 +65,23 @@ int runContours(const std::vector<std::string>& args) {
         throw CliFailure("\"value\" must be a number");
     const double value = numberOf(*in.get("value"));
     const std::string close = in.textOr("close", "Automatic");
+    const std::string method = in.textOr("method", "Band");
+    if (method != "Band" && method != "Exact") throw CliFailure("\"method\" must be \"Exact\" or \"Band\"");
+
+    if (method == "Exact") {
+        // The unsmoothed lines; a closed piece ends on its first point again.
+        const ContourPoints lines = joinIsoLines(exactContours(data, quantity, xprop, yprop, value));
+        Map out;
+        out.set("x", NumArray::vector(lines.x));
+        out.set("y", NumArray::vector(lines.y));
+        List split, closed;
+        for (long long s : lines.split) split.emplace_back(s);
+        for (bool c : lines.closed) closed.emplace_back(c);
+        out.set("split", Value(std::move(split)));
+        out.set("closed", Value(std::move(closed)));
+        printJson(Value(std::move(out)));
+        return 0;
+    }
 
     ContourPoints found;
     try {
@@ -90,6 +108,13 @@ int runContours(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(contours, "contours",
-                   "contours < {\"data\":[[[...]]],\"quantity\":3,\"xprop\":0,\"yprop\":1,\"value\":70,\"precision\":0.1,\"close\":\"Automatic\"}",
+                   "contours < {\"data\":[[[...]]],\"quantity\":3,\"xprop\":0,\"yprop\":1,\"value\":70,\"precision\":0.1,\"close\":\"Automatic\",\"method\":\"Band\"}",
                    runContours);
+BROVIK_CLI_HELP(contours, "contours", "find the iso-line of one value in a processed fan",
+                "Reads one JSON record from standard input: \"data\" (a processed fan's\n"
+                "[point][property][line] array), \"quantity\" (the property whose\n"
+                "value is sought), \"xprop\" and \"yprop\" (the plotted properties),\n"
+                "\"value\", \"precision\" (a number or a text) and \"close\" (how a chain\n"
+                "is closed: \"Automatic\" (default), \"Always\" or \"Along Limits\");\n"
+                "prints {\"x\": [...], \"y\": [...], \"split\": [...]}.\n");
 }  // namespace brovik::cli

@@ -1,21 +1,30 @@
-// brovik-cli plot: draws a node's plot through the window's plot canvas on
-// Qt's offscreen platform and writes it as PNG or SVG.
+// brovik-plot's plot command: draws a node's plot through the window's plot
+// canvas on Qt's offscreen platform and writes it as PNG, SVG or PDF.
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
+#include "PlotHelp.h"
 #include "frame/plots/plotCanvas.h"
+#include "formats/Json.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "plotting/DrawingJson.h"
 #include "plotting/InputPlots.h"
 #include "plotting/PerformanceMap.h"
+#include "plotting/RecordingCanvas.h"
 
 namespace brovik::cli {
 namespace {
@@ -35,6 +44,53 @@ std::pair<int, int> parseSize(const std::string& text) {
             return {static_cast<int>(*w), static_cast<int>(*h)};
     }
     throw CliUsageError("--size must read WIDTHxHEIGHT, each 16 to 20000 pixels");
+}
+
+// The picture's type from the extension of --out; "-" is PNG on standard
+// output and a name without extension gets ".png", as the window's Save Plot
+// does.
+struct PictureTarget {
+    std::string path;  // empty for standard output
+    plotCanvas::PictureFormat format = plotCanvas::PictureFormat::Png;
+    bool drawingData = false;  // .json: what was drawn, in data units, instead of a picture
+};
+
+PictureTarget pictureTarget(const std::string& out) {
+    if (out == "-") return {};
+    if (out.empty()) throw CliUsageError("--out needs a file name");
+    const std::string name = out.substr(out.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return {out + ".png", plotCanvas::PictureFormat::Png};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png") return {out, plotCanvas::PictureFormat::Png};
+    if (ext == "svg") return {out, plotCanvas::PictureFormat::Svg};
+    if (ext == "pdf") return {out, plotCanvas::PictureFormat::Pdf};
+    if (ext == "json") return {out, plotCanvas::PictureFormat::Png, true};
+    throw CliUsageError("--out: cannot write a picture of type \"." + ext +
+                        "\" (.png, .svg, .pdf, .json, or - for PNG on stdout)");
+}
+
+// How much larger than on screen text, lines and markers are drawn.
+double drawingScale(const ParsedArgs& a) {
+    const auto scale = a.option("scale"), dpi = a.option("dpi");
+    if (scale && dpi) throw CliUsageError("give --scale or --dpi, not both");
+    if (!scale && !dpi) return 1.0;
+    const auto value = parseDouble(scale ? *scale : *dpi);
+    const double f = value ? (scale ? *value : *value / 96.0) : NAN;
+    if (!(f >= 0.25 && f <= 16))
+        throw CliUsageError(scale ? "--scale must be a number from 0.25 to 16" : "--dpi must be a number from 24 to 1536");
+    return f;
+}
+
+bool writePicture(plotCanvas& canvas, const PictureTarget& target, QSize pixels) {
+    if (target.path.empty()) {
+        QFile out;
+        return out.open(stdout, QIODevice::WriteOnly) && canvas.writePicture(out, target.format, pixels) && out.flush();
+    }
+    // Written whole or not at all: a failure leaves an older picture as it was.
+    QSaveFile out(QString::fromStdString(target.path));
+    return out.open(QIODevice::WriteOnly) && canvas.writePicture(out, target.format, pixels) && out.commit();
 }
 
 // The window's unit labels after selecting the node: those of the node's
@@ -67,13 +123,19 @@ QApplication& application() {
 }
 
 int runPlot(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "plot-data", "options"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "scale", "dpi", "plot-data",
+                                    "options", "lines"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string nodeText = a.required("node");
     const int page = pageNumber(a.option("page").value_or("Pressure"));
-    const std::string out = a.required("out");
+    const PictureTarget target = pictureTarget(a.required("out"));
     const auto [width, height] = parseSize(a.option("size").value_or("1600x1000"));
+    const double scale = drawingScale(a);
+    // The figure is laid out at the size it would have on screen and drawn
+    // scale times as large.
+    const int layoutWidth = std::max(16, static_cast<int>(std::lround(width / scale)));
+    const int layoutHeight = std::max(16, static_cast<int>(std::lround(height / scale)));
     const auto plotData = a.option("plot-data");
     if (plotData && !propertyIndex(*plotData)) throw CliUsageError("unknown property \"" + *plotData + "\"");
 
@@ -92,7 +154,7 @@ int runPlot(const std::vector<std::string>& args) {
         }
     }
 
-    const Value root = loadProjectOrFail(projectPath);
+    Value root = loadProjectOrFail(projectPath);
     TagPath path = parseNodePath(nodeText);
     if (auto point = a.option("point")) {
         // A point of a line: [row, "data", line, ...].
@@ -109,9 +171,41 @@ int runPlot(const std::vector<std::string>& args) {
     if (!input && !processed)
         throw CliFailure("Only nodes under \"Input Data\" and fans under \"Processed Data\" can be plotted by this command.");
 
+    if (auto linesFile = a.option("lines")) {
+        // Line settings given on the command line replace the stored ones of the page.
+        if (!processed) throw CliFailure("--lines needs a fan under \"Processed Data\".");
+        if (auto error = replaceLineSettings(root, path, page, readJsonFile(*linesFile)))
+            throw CliFailure(*linesFile + ": " + *error);
+    }
+    if (target.drawingData) {
+        // The drawing as data needs no picture: a recording canvas laid out at --size.
+        RecordingCanvas canvas;
+        canvas.setPictureSize(width, height);
+        canvas.plotFrame.xlog = options.xlog;
+        canvas.plotFrame.ylog = options.ylog;
+        PlotContext ctx;
+        ctx.root = &root;
+        ctx.plotIndex = page;
+        ctx.plotData = plotData;
+        ctx.units = PlotContext::makeUnits(unitSystemOf(root, path));
+        std::vector<std::string> messages;
+        const ErrorSink collect = [&messages](const std::string& message) { messages.push_back(message); };
+        if (input) {
+            if (auto error = updatePlot(canvas, ctx, path, type)) throw CliFailure(*error);
+        } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
+            messages.push_back(*error);
+        }
+        std::ofstream file(target.path, std::ios::binary | std::ios::trunc);
+        file << toJson(drawingDocument(canvas), 1) << "\n";
+        file.close();
+        if (!file) throw CliFailure("Cannot write file. Please close the file and try again.");
+        for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+        return messages.empty() ? 0 : 1;
+    }
+
     application();
     plotCanvas canvas(nullptr, 9);
-    canvas.resize(width, height);
+    canvas.resize(layoutWidth, layoutHeight);
     canvas.setOptions(options);
     PlotContext ctx;
     ctx.root = &root;
@@ -128,15 +222,13 @@ int runPlot(const std::vector<std::string>& args) {
     } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
         messages.push_back(*error);
     }
-    if (!canvas.writeImage(QString::fromStdString(out)))
+    if (!writePicture(canvas, target, QSize(width, height)))
         throw CliFailure("Cannot write file. Please close the file and try again.");
     for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
     return messages.empty() ? 0 : 1;
 }
 
 }  // namespace
-BROVIK_CLI_COMMAND(plot, "plot",
-                   "plot --project FILE.Brovik --node PATH --page Pressure|Power|Efficiency|Noise "
-                   "[--point ROW] --out FILE.png|FILE.svg [--size 1600x1000] [--plot-data PROPERTY] [--options grid,xlog,ylog]",
-                   runPlot);
+BROVIK_CLI_COMMAND(plot, "plot", kPlotUsage, runPlot);
+BROVIK_CLI_HELP(plot, "plot", kPlotSummary, kPlotDetails);
 }  // namespace brovik::cli

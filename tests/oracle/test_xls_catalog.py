@@ -1,8 +1,10 @@
-"""Rating catalogs written by `brovik-cli catalog`, read back by xlrd.
+"""Rating catalogs written by `brovik-cli catalog`, as .xls read back by xlrd
+and as .xlsx read back by openpyxl.
 
 Every cell of each catalog (value, kind, fill, the four borders, alignment,
-bold) and every merged range is compared with a model of the catalog rules
-written here from the description, independently of the C++ code.
+bold, number format) and every merged range is compared with a model of the
+catalog rules written here from the description, independently of the C++
+code; both formats must match the same model.
 """
 import json
 import math
@@ -17,8 +19,8 @@ from decimal import Decimal, ROUND_HALF_EVEN
 import xlrd
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xls_oracle_common import (cells_of, cli, decode_range, entries, look, open_book, processed_fan,  # noqa: E402
-                               project, write_project)
+from xls_oracle_common import (cli, decode_range, entries, look, number_format, open_book,  # noqa: E402
+                               processed_fan, project, read_workbook, write_project)
 
 WHITE, YELLOW, LIME, ORANGE = 1, 43, 50, 53
 STYLES = {
@@ -69,8 +71,8 @@ def fan_data(lines, points, scale_q=1.0, scale_p=1.0, scale_w=1.0, ch=63.62):
     return data
 
 
-def model(data, lines, settings, units):
-    """The cells {(row, col): (kind, value, style)} and merges of a catalog."""
+def model(data, lines, settings, units, prop="RPM"):
+    """The cells {(row, col): (kind, value, look)} and merges of a catalog."""
     P, L = len(data), len(lines)
     titles, decimals, flow_title = METRIC if units == "Metric" else IMPERIAL
     x = 1 if settings["x"] == "Static Pressure" else 5
@@ -83,14 +85,15 @@ def model(data, lines, settings, units):
     names = [titles[e] for e in export]
     cells, merges = {}, []
 
-    def put(r, c, kind, value, style):
-        cells[(r, c)] = (kind, value, STYLES[style])
+    def put(r, c, kind, value, style, decimals=None):
+        cells[(r, c)] = (kind, value, STYLES[style] + (number_format(decimals),))
 
     def merge(r1, r2, c1, c2):
         if (r1, c1) != (r2, c2):  # a single cell is no merge
             merges.append((r1, r2 + 1, c1, c2 + 1))
 
-    put(1, 0, "text", flow_title if by_flow else "RPM", "stYName")
+    line_title = "Blade Angle [deg]" if prop == "Blade Angle" else "RPM"
+    put(1, 0, "text", flow_title if by_flow else line_title, "stYName")
     put(2, 0, "blank", None, "stYName")
     put(3, 0, "blank", None, "stYName")
     merge(1, 3, 0, 0)
@@ -135,7 +138,7 @@ def model(data, lines, settings, units):
                 if blank or math.isnan(v):
                     put(row, 1 + g * E + k, "blank", None, style)
                 else:
-                    put(row, 1 + g * E + k, "text", rounded(v, decimals[e]), style)
+                    put(row, 1 + g * E + k, "number", float(rounded(v, decimals[e])), style, decimals[e])
     return cells, merges
 
 
@@ -147,8 +150,9 @@ class CatalogCase(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def export(self, fans, settings, node=("Processed Data", "Run")):
-        """fans: {family: {key: fan record}}. Returns the CLI's result."""
+    def export(self, fans, settings, node=("Processed Data", "Run"), same_results=True):
+        """fans: {family: {key: fan record}}. Writes .xls into out and .xlsx into
+        out_xlsx; both runs must say the same. Returns the .xls run's result."""
         run = {"e": 1}
         for family, members in fans.items():
             fam = {"e": 0, "Entries": entries()}
@@ -159,28 +163,38 @@ class CatalogCase(unittest.TestCase):
         spath = os.path.join(self.dir, "settings.json")
         with open(spath, "w") as f:
             json.dump(dict(settings, path="/nowhere"), f)
-        out = os.path.join(self.dir, "out")
-        os.makedirs(out, exist_ok=True)
-        return cli("catalog", "--project", proj, "--node", json.dumps(list(node)), "--settings", spath,
-                   "--out", out), out
+        results = []
+        for fmt, folder in (("xls", "out"), ("xlsx", "out_xlsx")):
+            out = os.path.join(self.dir, folder)
+            os.makedirs(out, exist_ok=True)
+            results.append(cli("catalog", "--project", proj, "--node", json.dumps(list(node)), "--settings", spath,
+                               "--out", out, "--format", fmt))
+        xls_run, self.xlsx_run = results
+        if same_results:
+            self.assertEqual((self.xlsx_run.returncode, self.xlsx_run.stdout, self.xlsx_run.stderr),
+                             (xls_run.returncode, xls_run.stdout, xls_run.stderr))
+        return xls_run, os.path.join(self.dir, "out")
 
-    def check_catalog(self, path, data, lines, settings, units="Imperial"):
-        book = open_book(path)
-        self.assertEqual(book.sheet_names(), ["Catalog Data"])
-        sheet = book.sheet_by_index(0)
-        cells, merges = model(data, lines, settings, units)
-        got = cells_of(sheet)
-        self.assertEqual(sorted(got), sorted(cells))
-        kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_BLANK: "blank"}
-        for pos, (kind, value, style) in cells.items():
-            cell = got[pos]
-            self.assertEqual(kinds[cell.ctype], kind, pos)
-            if kind != "blank":
-                self.assertEqual(cell.value, value, pos)
-            self.assertEqual(look(book, cell), style, pos)
-        self.assertEqual(sorted(sheet.merged_cells), sorted(merges))
-        self.assertEqual(sheet.colinfo_map, {})  # default widths
-        return sheet
+    def check_catalog(self, path, data, lines, settings, units="Imperial", prop="RPM"):
+        """Checks the catalog at path and, for an .xls, its .xlsx twin; returns the .xls sheet."""
+        cells, merges = model(data, lines, settings, units, prop)
+        paths = [path] if path.endswith(".xlsx") else [path, os.path.join(self.dir, "out_xlsx",
+                                                                          os.path.basename(path) + "x")]
+        for p in paths:
+            book = read_workbook(p)
+            self.assertEqual(list(book), ["Catalog Data"], p)
+            got, got_merges, widths = book["Catalog Data"]
+            self.assertEqual(sorted(got), sorted(cells), p)
+            for pos, (kind, value, style) in cells.items():
+                got_kind, got_value, got_style = got[pos]
+                self.assertEqual(got_kind, kind, (p, pos))
+                if kind != "blank":
+                    self.assertEqual(got_value, value, (p, pos))
+                if got_style is not None:
+                    self.assertEqual(got_style, style, (p, pos))
+            self.assertEqual(got_merges, sorted(merges), p)
+            self.assertEqual(widths, {}, p)  # default widths
+        return None if path.endswith(".xlsx") else open_book(path).sheet_by_index(0)
 
 
 class TestCatalog(CatalogCase):
@@ -202,7 +216,7 @@ class TestCatalog(CatalogCase):
         self.assertEqual(sheet.row_values(3, 1, 8), ["CFM", "Total Pressure in Inch W.G.", "BHP", "EFFM", "EffT",
                                                      "Noise", "FEI"])
         fills = {look(sheet.book, sheet.cell(4 + 3, c))[0] for c in range(1, sheet.row_len(7))
-                 if sheet.row_values(3)[c] in ("EffT", "FEI") and sheet.cell(7, c).ctype == xlrd.XL_CELL_TEXT}
+                 if sheet.row_values(3)[c] in ("EffT", "FEI") and sheet.cell(7, c).ctype == xlrd.XL_CELL_NUMBER}
         self.assertEqual(fills, {LIME})
 
     def test_total_pressure_columns_and_a_value_list(self):
@@ -213,7 +227,8 @@ class TestCatalog(CatalogCase):
         r, out = self.export({"Fam": {"Fan": processed_fan("Fam", "Fan", data, lines, prop="Blade Angle")}},
                              settings)
         self.assertEqual(r.returncode, 0, r.stderr)
-        sheet = self.check_catalog(os.path.join(out, "Fan.xls"), data, lines, settings)
+        sheet = self.check_catalog(os.path.join(out, "Fan.xls"), data, lines, settings, prop="Blade Angle")
+        self.assertEqual(sheet.cell_value(1, 0), "Blade Angle [deg]")
         self.assertEqual(sheet.cell_value(1, 1), "Total Pressure in Inch W.G.")
         self.assertEqual(sheet.row_values(3, 1, 5), ["CFM", "Static Pressure in Inch W.G.", "BHP", "FEI"])
 
@@ -236,7 +251,7 @@ class TestCatalog(CatalogCase):
         self.assertNotEqual(decode_range("(min,max,0.1)", lines)[-1], 40.0)
         r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines, prop="Blade Angle")}}, settings)
         self.assertEqual(r.returncode, 0, r.stderr)
-        sheet = self.check_catalog(os.path.join(out, "F.xls"), data, lines, settings)
+        sheet = self.check_catalog(os.path.join(out, "F.xls"), data, lines, settings, prop="Blade Angle")
         self.assertEqual(sheet.cell_value(4 + 100, 0), "40.0")
         self.assertEqual(look(sheet.book, sheet.cell(3, 1))[1:5], ("medium", "medium", "medium", "dotted"))
 
@@ -264,20 +279,49 @@ class TestCatalog(CatalogCase):
                          ['Fan "Odd" of "Fam": the row value 1000.0 is no line value of the fan.'])
         self.assertEqual(sorted(os.listdir(out)), ["Good.xls"])
 
-    @unittest.skipUnless(shutil.which("libreoffice"), "LibreOffice is not installed")
-    def test_libreoffice_converts_a_catalog(self):
+    def test_a_catalog_too_wide_for_xls_is_written_as_xlsx(self):
+        lines = [900.0, 1000.0, 1100.0]
+        data = fan_data(lines, 30)
+        settings = dict(self.DEFAULT, xValue="(0.02,4,0.02)", yValue="(min,max,100)")  # 199 groups x 7
+        r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines)}}, settings, same_results=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stderr.strip(), r'^Fan "F" of "Fam": the catalog needs 1 \+ \d+ x 7 = \d+ columns; a sheet '
+                                           r'holds at most 256 \(an \.xlsx catalog holds it\)\.$')
+        self.assertEqual(os.listdir(out), [])
+        self.assertEqual((self.xlsx_run.returncode, self.xlsx_run.stdout.strip()), (0, "1 catalog written."))
+        self.check_catalog(os.path.join(self.dir, "out_xlsx", "F.xlsx"), data, lines, settings)
+        import openpyxl
+        self.assertEqual(openpyxl.load_workbook(os.path.join(self.dir, "out_xlsx", "F.xlsx")).active.freeze_panes,
+                         "B5")
+
+    # UTF-8, comma-separated, cells written as the sheet shows them (number formats applied).
+    CSV_AS_SHOWN = "Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"
+
+    @unittest.skipUnless(shutil.which("soffice"), "LibreOffice is not installed")
+    def test_libreoffice_converts_both_formats_to_the_same_numbers(self):
         lines = [900.0, 1000.0, 1100.0]
         data = fan_data(lines, 10)
-        r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines)}},
-                             dict(self.DEFAULT, yValue="(min,max,100)", xValue="1,2"))
+        settings = dict(self.DEFAULT, yValue="(min,max,100)", xValue="1,2")
+        r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines)}}, settings)
         self.assertEqual(r.returncode, 0, r.stderr)
-        conv = subprocess.run(["libreoffice", "--headless", "--convert-to", "csv", "--outdir", self.dir,
-                               os.path.join(out, "F.xls")], capture_output=True, text=True, timeout=300)
-        self.assertEqual(conv.returncode, 0, conv.stderr)
-        with open(os.path.join(self.dir, "F.csv"), encoding="utf-8", errors="replace") as f:
-            text = f.read()
-        self.assertIn("Static Pressure in Inch W.G.", text)
-        self.assertIn("1000.0", text)
+        csv_dir = os.path.join(self.dir, "csv")
+        texts = {}
+        for fmt, path in (("xls", os.path.join(out, "F.xls")), ("xlsx", os.path.join(self.dir, "out_xlsx", "F.xlsx"))):
+            # One conversion per format, each into its own folder (both give F.csv).
+            conv = subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + self.dir + "/lo",
+                                   "--convert-to", "csv:" + self.CSV_AS_SHOWN, "--outdir", os.path.join(csv_dir, fmt), path],
+                                  capture_output=True, text=True, timeout=300)
+            self.assertEqual(conv.returncode, 0, conv.stderr)
+            self.assertNotIn("Error", conv.stderr)
+            with open(os.path.join(csv_dir, fmt, "F.csv"), encoding="utf-8") as f:
+                texts[fmt] = [row.split(",") for row in f.read().splitlines()]
+        self.assertEqual(texts["xls"], texts["xlsx"])
+        cells, _ = model(data, lines, settings, "Imperial")
+        rows = texts["xls"]
+        for (r_, c), (kind, value, style) in cells.items():
+            if kind == "number" and r_ >= 4:
+                decimals = style[-1].count("0") - 1
+                self.assertEqual(rows[r_][c], "%.*f" % (decimals, value), (r_, c))
 
 
 if __name__ == "__main__":

@@ -1,16 +1,16 @@
-"""Input-data workbooks written by `brovik-cli export-input`, read back by xlrd:
-headers, values, blanks, merges, fills, borders, alignment, bold and widths."""
+"""Input-data workbooks written by `brovik-cli export-input`, read back by xlrd
+(.xls) and openpyxl (.xlsx): headers, values, blanks, merges, fills, borders,
+alignment, bold, number formats and widths."""
 import math
 import os
 import sys
 import tempfile
 import unittest
-from decimal import Decimal, ROUND_HALF_EVEN
 
-import xlrd
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xls_oracle_common import Array, cells_of, cli, look, open_book, project, write_project  # noqa: E402
+from xls_oracle_common import (Array, cli, look, number_format, open_book, project, read_workbook,  # noqa: E402
+                               write_project)
 
 WHITE, SILVER, YELLOW = 1, 22, 43
 M, T, D = "medium", "thin", "dotted"
@@ -32,10 +32,6 @@ NAMES = ["Volume Flow", "Static Pressure", "Power", "Total Efficiency", "Noise",
 UNITS = {"Imperial": ["[CFM]", "[in.w.g.]", "[BHP]", "[%]", "[dB(A)]", "[in.w.g.]", "[%]", "[%]", " "],
          "Metric": ["[m3/s]", "[Pa]", "[kW]", "[%]", "[dB(A)]", "[Pa]", "[%]", "[%]", " "]}
 DECIMALS = {"Imperial": [0, 3, 4, 0, 0, 3, 0, 0, 2], "Metric": [3, 1, 3, 0, 0, 1, 0, 0, 2]}
-
-
-def half_even(v, d):
-    return float(Decimal(v).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_EVEN))
 
 
 def line(rows, units="Imperial", prop="RPM"):
@@ -82,78 +78,78 @@ class TestInputWorkbook(unittest.TestCase):
         return cli("export-input", "--project", proj, "--node", node, "--out", os.path.join(self.dir, out))
 
     def check_sheet(self, book, name, lines, units, prop):
-        sheet = book.sheet_by_name(name)
-        got = cells_of(sheet)
-        expected = {(1, 2): ("text", name, "stName")}
+        """book: read_workbook's result. Values are stored whole and shown to the catalog decimals."""
+        got, merges, widths = book[name]
+        general = number_format(None)
+        expected = {(1, 2): ("text", name, "stName", general)}
         for c in range(3, 12):
-            expected[(1, c)] = ("blank", None, "stName")
-        expected[(2, 2)] = ("text", "Point", "stHeadLeft")
-        expected[(2, 3)] = ("text", prop, "stHeadCenter")
+            expected[(1, c)] = ("blank", None, "stName", general)
+        expected[(2, 2)] = ("text", "Point", "stHeadLeft", general)
+        expected[(2, 3)] = ("text", prop, "stHeadCenter", general)
         for j, k in enumerate(INDEX_LIST):
-            expected[(2, 4 + j)] = ("text", NAMES[k] + " " + UNITS[units][k], "stHeadRight" if j == 7 else
-                                    "stHeadCenter")
+            expected[(2, 4 + j)] = ("text", (NAMES[k] + " " + UNITS[units][k]).rstrip(),
+                                    "stHeadRight" if j == 7 else "stHeadCenter", general)
         total = sum(len(rows) for rows in lines.values())
         row = 3
         for key, rows in lines.items():
             for p, values in enumerate(rows):
                 last = row == 3 + total - 1
-                expected[(row, 2)] = ("number", float(p + 1), "stLowerLeft" if last else "stInnerLeft")
-                expected[(row, 3)] = ("number", float(math.trunc(float(key))),
-                                      "stLowerCenter" if last else "stInnerCenter")
+                expected[(row, 2)] = ("number", float(p + 1), "stLowerLeft" if last else "stInnerLeft", general)
+                expected[(row, 3)] = ("number", float(key), "stLowerCenter" if last else "stInnerCenter", general)
                 for j, k in enumerate(INDEX_LIST):
                     style = ("stLower" if last else "stInner") + ("Right" if j == 7 else "Center")
                     v = values[k]
-                    expected[(row, 4 + j)] = (("blank", None, style) if math.isnan(v) else
-                                              ("number", half_even(v, DECIMALS[units][k]), style))
+                    expected[(row, 4 + j)] = (("blank", None, style, general) if math.isnan(v) else
+                                              ("number", v, style, number_format(DECIMALS[units][k])))
                 row += 1
         self.assertEqual(sorted(got), sorted(expected))
-        kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_BLANK: "blank"}
-        for pos, (kind, value, style) in expected.items():
-            self.assertEqual(kinds[got[pos].ctype], kind, pos)
+        for pos, (kind, value, style, fmt) in expected.items():
+            got_kind, got_value, got_look = got[pos]
+            self.assertEqual(got_kind, kind, pos)
             if kind != "blank":
-                self.assertEqual(got[pos].value, value, pos)
-            self.assertEqual(look(book, got[pos]), STYLES[style], pos)
-        self.assertEqual(sheet.merged_cells, [(1, 2, 2, 12)])
-        self.assertEqual({c: i.width for c, i in sheet.colinfo_map.items()},
-                         {3: 6144, **{c: 5632 for c in range(4, 12)}})
-        return sheet
+                self.assertEqual(got_value, value, pos)
+            if got_look is not None:
+                self.assertEqual(got_look, STYLES[style] + (fmt,), pos)
+        self.assertEqual(merges, [(1, 2, 2, 12)])
+        self.assertEqual(widths, {3: 24, **{c: 22 for c in range(4, 12)}})
 
     def test_family_of_three_fans_one_sheet_each(self):
         a = {"20.0": points(5, 0), "25.0": points(4, 7)}
         a["25.0"][2][4] = math.nan  # noise not measured
-        b = {"22.5": points(1, 3)}  # a single point
+        a["20.0"][1][0] = 3571.7123456789013  # kept whole, shown as 3572
+        b = {"22.5": points(1, 3)}  # a single point; its line stays 22.5
         c = {"1450.0": points(3, 1), "1750.0": points(2, 2)}
-        r = self.export({"Fam": family({"Fan A": fan(a), "Fan B": fan(b), "Fan C": fan(c)})}, "Input Data/Fam",
-                        "report")
-        self.assertEqual(r.returncode, 0, r.stderr)
-        path = os.path.join(self.dir, "report.xls")
-        self.assertEqual(r.stdout.strip(), path)
-        book = open_book(path)
-        self.assertEqual(book.sheet_names(), ["Fan A", "Fan B", "Fan C"])
-        sheet = self.check_sheet(book, "Fan A", a, "Imperial", "RPM")
+        for name in ("report", "report.xlsx"):
+            r = self.export({"Fam": family({"Fan A": fan(a), "Fan B": fan(b), "Fan C": fan(c)})}, "Input Data/Fam",
+                            name)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            path = os.path.join(self.dir, name if "." in name else name + ".xls")
+            self.assertEqual(r.stdout.strip(), path)
+            book = read_workbook(path)
+            self.assertEqual(list(book), ["Fan A", "Fan B", "Fan C"])
+            self.check_sheet(book, "Fan A", a, "Imperial", "RPM")
+            self.check_sheet(book, "Fan B", b, "Imperial", "RPM")
+            self.check_sheet(book, "Fan C", c, "Imperial", "RPM")
         # Rows 3 to 11; only row 11 has a medium bottom border.
+        xls = open_book(os.path.join(self.dir, "report.xls"))
+        sheet = xls.sheet_by_name("Fan A")
         self.assertEqual(sheet.nrows, 12)
-        bottoms = [look(book, sheet.cell(r, 5))[3] for r in range(3, 12)]
-        self.assertEqual(bottoms, ["thin"] * 8 + ["medium"])
-        self.assertEqual(sheet.cell(10, 8).ctype, xlrd.XL_CELL_BLANK)
-        self.check_sheet(book, "Fan B", b, "Imperial", "RPM")
-        self.check_sheet(book, "Fan C", c, "Imperial", "RPM")
-        self.assertEqual(book.sheet_by_name("Fan B").cell_value(3, 3), 22.0)
+        self.assertEqual([look(xls, sheet.cell(r, 5))[3] for r in range(3, 12)], ["thin"] * 8 + ["medium"])
 
-    def test_one_metric_fan_keeps_the_chosen_name_and_format(self):
+    def test_one_metric_fan_as_xlsx(self):
         m = {"30.0": points(3, 0), "35.0": points(2, 0)}
         r = self.export({"Fam": family({"Fan M": fan(m, "Metric", "Blade Angle")}, "Metric", "Blade Angle")},
-                        '["Input Data","Fam","Fan M"]', "report.xlsx")
+                        '["Input Data","Fam","Fan M"]', "report.XLSX")
         self.assertEqual(r.returncode, 0, r.stderr)
-        path = os.path.join(self.dir, "report.xlsx")
+        path = os.path.join(self.dir, "report.XLSX")
         with open(path, "rb") as f:
-            self.assertEqual(f.read(8), bytes.fromhex("D0CF11E0A1B11AE1"))  # still Excel 97-2003
-        book = open_book(path)
-        self.assertEqual(book.sheet_names(), ["Fan M"])
-        sheet = self.check_sheet(book, "Fan M", m, "Metric", "Blade Angle")
-        self.assertEqual(sheet.row_values(2, 4), ["Volume Flow [m3/s]", "Static Pressure [Pa]", "Total Pressure [Pa]",
-                                                  "Power [kW]", "Noise [dB(A)]", "Static Efficiency [%]",
-                                                  "Total Efficiency [%]", "FEI  "])
+            self.assertEqual(f.read(4), b"PK\x03\x04")  # Office Open XML
+        book = read_workbook(path)
+        self.assertEqual(list(book), ["Fan M"])
+        self.check_sheet(book, "Fan M", m, "Metric", "Blade Angle")
+        self.assertEqual([book["Fan M"][0][(2, c)][1] for c in range(4, 12)],
+                         ["Volume Flow [m3/s]", "Static Pressure [Pa]", "Total Pressure [Pa]", "Power [kW]",
+                          "Noise [dB(A)]", "Static Efficiency [%]", "Total Efficiency [%]", "FEI"])
 
     def test_refusals(self):
         fam = family({"F": fan({"20.0": points(2, 0)})})

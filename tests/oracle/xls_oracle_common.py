@@ -118,3 +118,61 @@ def decode_range(text, data):
         return []
     delta = (a + c) - a
     return [a + i * delta if i >= 2 else (a if i == 0 else a + c) for i in range(n)]
+
+
+# ---- one reading of both formats -----------------------------------------------------------------
+# A workbook as {sheet name: (cells, merges, widths)}: cells maps (row, col) to (kind, value, look) with
+# kind "text" / "number" / "blank" and look (fill, left, top, bottom, right, alignment, bold, number
+# format); merges are (first row, last row + 1, first col, last col + 1) as xlrd gives them; widths
+# map a column to its width in characters.
+
+PALETTE_RGB = {"FFFFFFFF": 1, "FFC0C0C0": 22, "FFFFFF99": 43, "FF99CC00": 50, "FFFF6600": 53}
+
+
+def read_xls(path):
+    book = open_book(path)
+    kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_BLANK: "blank"}
+    out = {}
+    for sheet in book.sheets():
+        cells = {}
+        for pos, cell in cells_of(sheet).items():
+            fmt = book.format_map[book.xf_list[cell.xf_index].format_key].format_str
+            value = None if cell.ctype == xlrd.XL_CELL_BLANK else cell.value
+            cells[pos] = (kinds[cell.ctype], value, look(book, cell) + (fmt,))
+        widths = {c: info.width / 256 for c, info in sheet.colinfo_map.items()}
+        out[sheet.name] = (cells, sorted(sheet.merged_cells), widths)
+    return out
+
+
+def read_xlsx(path):
+    import openpyxl
+    from openpyxl.cell.cell import MergedCell
+    book = openpyxl.load_workbook(path)
+    out = {}
+    for ws in book.worksheets:
+        cells = {}
+        for (r, c), cell in ws._cells.items():
+            v = cell.value
+            kind = "blank" if v is None else "text" if isinstance(v, str) else "number"
+            if isinstance(cell, MergedCell):
+                cells[(r - 1, c - 1)] = (kind, v, None)  # openpyxl keeps no format of covered cells
+                continue
+            assert (cell.font.name, cell.font.sz) == ("Arial", 10), (cell.font.name, cell.font.sz)
+            fill = PALETTE_RGB[cell.fill.fgColor.rgb] if cell.fill.fill_type == "solid" else None
+            b = cell.border
+            side = [s.style or "none" for s in (b.left, b.top, b.bottom, b.right)]
+            align = {None: "general", "general": "general", "center": "centre"}[cell.alignment.horizontal]
+            cells[(r - 1, c - 1)] = (kind, v, (fill, *side, align, bool(cell.font.b), cell.number_format))
+        merges = sorted((m.min_row - 1, m.max_row, m.min_col - 1, m.max_col) for m in ws.merged_cells.ranges)
+        widths = {openpyxl.utils.column_index_from_string(k) - 1: d.width for k, d in ws.column_dimensions.items()
+                  if d.customWidth}
+        out[ws.title] = (cells, merges, widths)
+    return out
+
+
+def read_workbook(path):
+    return read_xlsx(path) if path.lower().endswith(".xlsx") else read_xls(path)
+
+
+def number_format(decimals):
+    return "General" if decimals is None else "0" if decimals == 0 else "0." + "0" * decimals

@@ -37,12 +37,15 @@ struct CatalogStyles {
     // column); colour 0 white, 1 lime, 2 orange.
     xls::StyleId inner[3][3];
 
-    explicit CatalogStyles(xls::Workbook& b) {
+    // innerByDecimals[d] is inner with a number format of d decimals.
+    std::vector<std::array<std::array<xls::StyleId, 3>, 3>> innerByDecimals;
+
+    CatalogStyles(xls::Workbook& b, const std::vector<int>& decimals) {
         using xls::HAlign;
         using xls::Line;
         namespace c = xls::colour;
-        auto add = [&b](std::uint8_t fill, Line l, Line t, Line bo, Line r, HAlign a) {
-            return b.addStyle(xls::CellStyle{fill, l, t, bo, r, a, false});
+        auto add = [&b](std::uint8_t fill, Line l, Line t, Line bo, Line r, HAlign a, int d = -1) {
+            return b.addStyle(xls::CellStyle{fill, l, t, bo, r, a, false, static_cast<std::int8_t>(d)});
         };
         yName = add(c::White, Line::None, Line::Medium, Line::Medium, Line::Medium, HAlign::General);
         yValue = add(c::LightYellow, Line::None, Line::Thin, Line::Thin, Line::Medium, HAlign::General);
@@ -57,22 +60,46 @@ struct CatalogStyles {
             inner[1][colour] = add(fills[colour], Line::Dotted, Line::Thin, Line::Thin, Line::Dotted, HAlign::Centre);
             inner[2][colour] = add(fills[colour], Line::Dotted, Line::Thin, Line::Thin, Line::Medium, HAlign::Centre);
         }
+        const int most = decimals.empty() ? 0 : *std::max_element(decimals.begin(), decimals.end());
+        innerByDecimals.resize(static_cast<std::size_t>(most) + 1);
+        for (int d : decimals)
+            for (int colour = 0; colour < 3; ++colour) {
+                auto& slot = innerByDecimals[static_cast<std::size_t>(d)];
+                slot[0][colour] =
+                    add(fills[colour], Line::Medium, Line::Thin, Line::Thin, Line::Dotted, HAlign::Centre, d);
+                slot[1][colour] =
+                    add(fills[colour], Line::Dotted, Line::Thin, Line::Thin, Line::Dotted, HAlign::Centre, d);
+                slot[2][colour] =
+                    add(fills[colour], Line::Dotted, Line::Thin, Line::Thin, Line::Medium, HAlign::Centre, d);
+            }
     }
 };
 
-// Value rounded half to even with exactly `decimals` digits, no minus sign
-// on a result that is zero. Written into buf; returns the text.
-std::string_view roundedText(double value, int decimals, char* buf, std::size_t size) {
-    auto res = std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals);
-    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-    if (!s.empty() && s.front() == '-' && s.find_first_not_of("0.", 1) == std::string_view::npos) s.remove_prefix(1);
-    return s;
-}
+constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 }  // namespace
 
 const CatalogTables& catalogTables(std::string_view unitSystem) {
     return unitSystem == "Metric" ? kMetricTables : kImperialTables;
+}
+
+double roundedForCatalog(double value, int decimals) {
+    if (!std::isfinite(value) || decimals < 0 || decimals > 15) return roundHalfEven(value, decimals);
+    // Fast path: away from a tie, the product's rounding error cannot change
+    // which integer is nearest, and dividing an exact integer by an exact
+    // power of ten gives the double nearest to the decimal. Near a tie (or
+    // beyond 2^52) the exact decimal expansion decides.
+    const double p = kPowersOfTen[decimals];
+    const double scaled = value * p;
+    if (std::fabs(scaled) < 1e9) {  // there the product is off by less than 1e-7
+        const double frac = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(frac - 0.5) > 1e-6) {
+            const double r = std::nearbyint(scaled) / p;
+            return r == 0 ? 0.0 : r;  // no negative zero
+        }
+    }
+    const double r = roundHalfEven(value, decimals);
+    return r == 0 ? 0.0 : r;
 }
 
 bool sameLineValue(double a, double b) {
@@ -108,11 +135,16 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
     if (C == 0) throw CatalogError("there are no column values");
     if (E == 0) throw CatalogError("there is no property to export besides the columns' own");
     if (R == 0) throw CatalogError("there are no row values");
-    if (1 + C * E > xls::kMaxColumns)
+    const std::size_t columns = 1 + C * E, rows = 4 + R;
+    const bool xlsxHolds = columns <= xls::kMaxXlsxColumns && rows <= xls::kMaxXlsxRows;
+    const std::string hint = opt_.format == xls::Format::Xls && xlsxHolds ? " (an .xlsx catalog holds it)" : "";
+    if (columns > xls::maxColumns(opt_.format))
         throw CatalogError("the catalog needs 1 + " + std::to_string(C) + " x " + std::to_string(E) + " = " +
-                           std::to_string(1 + C * E) + " columns; a sheet holds at most 256");
-    if (4 + R > xls::kMaxRows)
-        throw CatalogError("the catalog needs " + std::to_string(4 + R) + " rows; a sheet holds at most 65536");
+                           std::to_string(columns) + " columns; a sheet holds at most " +
+                           std::to_string(xls::maxColumns(opt_.format)) + hint);
+    if (rows > xls::maxRows(opt_.format))
+        throw CatalogError("the catalog needs " + std::to_string(rows) + " rows; a sheet holds at most " +
+                           std::to_string(xls::maxRows(opt_.format)) + hint);
 
     if (opt_.y == RowMode::LineValue) {
         rowLine_.reserve(R);
@@ -177,14 +209,20 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
         const auto l = static_cast<std::size_t>(it - interpolValue_.begin());
         return {nearestOnLine(column, l), l};
     }
+    const std::size_t best = nearestByFlow(column, row, kNoHint);
+    return {best / lines_, best % lines_};
+}
+
+std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) const {
     // The least |x - c| + |q - r| over all points, the lowest flat index
     // (point-major, so lowest point, then lowest line) on a tie. Since the
     // distance is never below |x - c|, the walk outward from c along the
-    // sorted x values stops where |x - c| exceeds the best distance.
+    // sorted x values stops where |x - c| exceeds the best distance. A hint
+    // (the answer for a nearby cell) only starts the walk with a small bound;
+    // the answer is the same without it.
     const double c = column / xFactor_;
     const double r = row / yFactor_;
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t best = kNone;
+    std::size_t best = kNoHint;
     double bestDistance = HUGE_VAL;
     auto consider = [&](std::size_t i) {
         const double d = std::fabs(xNorm_[i] - c) + std::fabs(qNorm_[i] - r);
@@ -193,6 +231,7 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
             bestDistance = d;
         }
     };
+    if (hint != kNoHint && !std::isnan(xNorm_[hint])) consider(hint);
     if (std::isnan(c)) {
         for (std::uint32_t i : byX_) consider(i);
     } else {
@@ -202,13 +241,13 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
             consider(byX_[k]);
         for (std::size_t k = mid; k-- > 0 && !(std::fabs(sortedX_[k] - c) > bestDistance);) consider(byX_[k]);
     }
-    if (best == kNone) best = 0;
-    return {best / lines_, best % lines_};
+    return best == kNoHint ? 0 : best;
 }
 
 void Catalog::fill(xls::Workbook& book) const {
-    const CatalogStyles st(book);
+    const CatalogStyles st(book, opt_.prec);
     xls::Sheet& sheet = book.addSheet("Catalog Data");
+    if (book.format() == xls::Format::Xlsx) sheet.freeze(4, 1);
     sheet.reserve((ylist_.size() + 4) * (1 + xlist_.size() * opt_.exportList.size()));
     const auto C = static_cast<std::uint32_t>(xlist_.size());
     const auto E = static_cast<std::uint32_t>(opt_.exportList.size());
@@ -238,11 +277,14 @@ void Catalog::fill(xls::Workbook& book) const {
         sheet.merge(2, 2, first, first + E - 1);
     }
     sheet.blank(3, 0, st.yName);
+    std::vector<std::uint32_t> titleIds(E);
+    for (std::uint32_t k = 0; k < E; ++k) titleIds[k] = book.stringId(opt_.exportNames[k]);
     for (std::uint32_t g = 0; g < C; ++g)
         for (std::uint32_t k = 0; k < E; ++k)
-            sheet.text(3, 1 + g * E + k, opt_.exportNames[k], titleStyle[place[static_cast<std::size_t>(k)]]);
+            sheet.textId(3, 1 + g * E + k, titleIds[k], titleStyle[place[static_cast<std::size_t>(k)]]);
 
-    char buf[400];
+    // Rows by flow: the point of the row above in the same group starts each search.
+    std::vector<std::size_t> hints(C, kNoHint);
     for (std::uint32_t i = 0; i < R; ++i) {
         const std::uint32_t row = 4 + i;
         const double rowValue = opt_.y == RowMode::LineValue ? interpolValue_[rowLine_[i]] : ylist_[i];
@@ -255,7 +297,9 @@ void Catalog::fill(xls::Workbook& book) const {
                 p = nearestOnLine(xlist_[g], l);
                 blank = at(p, VolumeFlow, l) == leastFlow_[l];
             } else {
-                std::tie(p, l) = findPoint(xlist_[g], ylist_[i]);
+                hints[g] = nearestByFlow(xlist_[g], ylist_[i], hints[g]);
+                p = hints[g] / lines_;
+                l = hints[g] % lines_;
                 blank = l == 0 || l + 1 == lines_;
             }
             const int colour = at(p, FanEnergyIndex, l) >= 1 ? 1 : 2;
@@ -263,20 +307,27 @@ void Catalog::fill(xls::Workbook& book) const {
                 const std::uint32_t col = 1 + g * E + k;
                 const int e = opt_.exportList[k];
                 const int cellColour = !blank && (e == TotalEfficiency || e == FanEnergyIndex) ? colour : 0;
-                const xls::StyleId style = st.inner[place[k]][cellColour];
                 const double v = at(p, e, l);
-                if (blank || std::isnan(v)) {
-                    sheet.blank(row, col, style);
+                if (blank || !std::isfinite(v)) {
+                    sheet.blank(row, col, st.inner[place[k]][cellColour]);
                 } else {
-                    sheet.text(row, col, roundedText(v, opt_.prec[k], buf, sizeof buf), style);
+                    const int d = opt_.prec[k];
+                    sheet.number(row, col, roundedForCatalog(v, d),
+                                 st.innerByDecimals[static_cast<std::size_t>(d)][place[k]][cellColour]);
                 }
             }
         }
     }
 }
 
+std::string Catalog::workbookBytes() const {
+    xls::Workbook book(opt_.format);
+    fill(book);
+    return book.toBytes();
+}
+
 void Catalog::exportPoints(const std::string& path) const {
-    xls::Workbook book;
+    xls::Workbook book(opt_.format);
     fill(book);
     book.save(path);
 }

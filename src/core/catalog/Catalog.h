@@ -52,6 +52,7 @@ public:
         std::vector<int> exportList;  // the property of each column in a group
         std::vector<std::string> exportNames;
         std::vector<int> prec;
+        xls::Format format = xls::Format::Xls;  // decides the sheet's limits
     };
 
     // data: points x 9 properties x lines; interpolValue: one value per line.
@@ -64,8 +65,13 @@ public:
     // value `column` and row value `row`.
     std::pair<std::size_t, std::size_t> findPoint(double column, double row) const;
 
-    // The catalog as the sheet "Catalog Data" of a new workbook.
+    // The catalog as the sheet "Catalog Data" of a new workbook. Body cells
+    // are numbers rounded half to even to their decimals, with a number
+    // format showing exactly those decimals.
     void fill(xls::Workbook& book) const;
+
+    // The whole workbook file in the catalog's format.
+    std::string workbookBytes() const;
 
     // Builds the workbook and writes it under path, replacing a file of that
     // name. Throws FileWriteError when it cannot be written.
@@ -79,6 +85,10 @@ private:
     // The point of line l whose column property is nearest to column (the
     // lowest index on a tie).
     std::size_t nearestOnLine(double column, std::size_t l) const;
+    // Rows by flow: the flat index (point * lines + line) of the point nearest
+    // to (column, row); hint is a flat index to start from, or kNoHint.
+    static constexpr std::size_t kNoHint = static_cast<std::size_t>(-1);
+    std::size_t nearestByFlow(double column, double row, std::size_t hint) const;
 
     NumArray data_;
     std::size_t points_ = 0;
@@ -108,5 +118,9 @@ private:
 // (stepped ranges gather rounding error: "(min,max,0.1)" can end at
 // 40.00000000000021 where the line is 40.0).
 bool sameLineValue(double a, double b);
+
+// value rounded half to even to `decimals` places on its exact binary value:
+// the double that the text formatRounded(value, decimals) reads back to.
+double roundedForCatalog(double value, int decimals);
 
 }  // namespace brovik

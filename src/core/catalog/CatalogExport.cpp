@@ -1,8 +1,11 @@
 #include "catalog/CatalogExport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <exception>
 #include <set>
+#include <thread>
 
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
@@ -54,6 +57,60 @@ std::string lowerCase(std::string s) {
     return s;
 }
 
+// The row axis title of rows by line value: the fan's interpolation
+// property, kept on the fan or on its plot entries.
+std::string lineRowTitle(const Value& fan) {
+    std::string property = fan.textOr("Interpolation Property");
+    if (property.empty())
+        if (const Value* entries = fan.get("Entries"); entries && entries->isList() && !entries->asList().empty())
+            property = entries->asList().front().textOr("Interpolation Property");
+    return property == "Blade Angle" ? "Blade Angle [deg]" : "RPM";
+}
+
+// What the workers hand back for one fan: the workbook or why there is none.
+struct BuiltCatalog {
+    std::string bytes;
+    std::optional<std::string> refusal;
+};
+
+BuiltCatalog buildCatalog(const CatalogFan& fan, const ExportSettings& settings) {
+    BuiltCatalog out;
+    try {
+        out.bytes = makeCatalog(*fan.record, settings).workbookBytes();
+    } catch (const CatalogError& e) {
+        out.refusal = "Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what() + ".";
+    } catch (const xls::XlsError& e) {
+        out.refusal = "Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what();
+    }
+    return out;
+}
+
+// Runs work(i) for i in [first, last) on up to `threads` threads.
+template <class Work>
+void forEachParallel(std::size_t first, std::size_t last, unsigned threads, const Work& work) {
+    const std::size_t n = last - first;
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, n));
+    if (workers <= 1) {
+        for (std::size_t i = first; i < last; ++i) work(i);
+        return;
+    }
+    std::atomic<std::size_t> next{first};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    auto run = [&] {
+        try {
+            for (std::size_t i; !failed && (i = next++) < last;) work(i);
+        } catch (...) {
+            if (!failed.exchange(true)) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < workers; ++t) pool.emplace_back(run);
+    run();
+    for (auto& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 void collect(const Value& node, const TagPath& path, std::vector<CatalogFan>& out) {
     if (node.get("data")) {
         CatalogFan fan;
@@ -75,6 +132,12 @@ void collect(const Value& node, const TagPath& path, std::vector<CatalogFan>& ou
 
 }  // namespace
 
+std::optional<xls::Format> workbookFormatNamed(std::string_view name) {
+    if (name == "xls") return xls::Format::Xls;
+    if (name == "xlsx") return xls::Format::Xlsx;
+    return std::nullopt;
+}
+
 ExportSettings readExportSettings(const Value& record) {
     if (!record.isMap()) throw CatalogError("the export settings are no record");
     const Map& m = record.asMap();
@@ -84,6 +147,11 @@ ExportSettings readExportSettings(const Value& record) {
     s.y = textField(m, "y");
     s.yValue = textField(m, "yValue");
     s.path = textField(m, "path");
+    if (const Value* format = m.find("format")) {
+        auto f = format->isText() ? workbookFormatNamed(format->asText()) : std::nullopt;
+        if (!f) throw CatalogError("the export settings' \"format\" must be \"xls\" or \"xlsx\"");
+        s.format = *f;
+    }
     const Value* props = m.find("props");
     if (!props || !props->isList()) throw CatalogError("the export settings lack the list \"props\"");
     for (const Value& p : props->asList()) {
@@ -103,6 +171,7 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings) {
     const CatalogTables& tables = catalogTables(fan.textOr("Units"));
 
     Catalog::Options opt;
+    opt.format = settings.format;
     if (settings.x == "Static Pressure") opt.x = StaticPressure;
     else if (settings.x == "Total Pressure") opt.x = TotalPressure;
     else
@@ -119,7 +188,7 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings) {
     } else {
         opt.y = RowMode::LineValue;
         ylist = decodeOrFail(settings.yValue, lineValues, "row values");
-        opt.yName = "RPM";
+        opt.yName = lineRowTitle(fan);
     }
     opt.xName = tables.titles[static_cast<std::size_t>(opt.x)];
     for (int p : settings.props) {
@@ -150,7 +219,7 @@ std::string CatalogRunReport::summary() const {
 }
 
 CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const Value& settingsRecord,
-                               const CatalogProgress& progress) {
+                               const CatalogProgress& progress, unsigned threads) {
     const ExportSettings settings = readExportSettings(settingsRecord);
     if (settings.path.empty()) throw CatalogError("Please choose a folder.");
     const std::vector<CatalogFan> fans = collectCatalogFans(root, config);
@@ -159,29 +228,40 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
 
     CatalogRunReport report;
     std::set<std::string> taken;  // lower-cased names: some file systems ignore case
-    for (std::size_t i = 0; i < fans.size(); ++i) {
-        if (progress) progress(i, fans.size());
-        const CatalogFan& fan = fans[i];
-        std::optional<Catalog> catalog;
-        try {
-            catalog.emplace(makeCatalog(*fan.record, settings));
-        } catch (const CatalogError& e) {
-            report.refused.push_back("Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what() + ".");
-            continue;
+    const std::string ext = xls::extension(settings.format);
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    // Fans are built a batch at a time, so that only a few finished
+    // workbooks wait in memory for their turn to be written.
+    const std::size_t batch = std::max<std::size_t>(1, 2 * static_cast<std::size_t>(threads));
+    std::vector<BuiltCatalog> built;
+    for (std::size_t start = 0; start < fans.size() && !report.writeError; start += batch) {
+        const std::size_t stop = std::min(fans.size(), start + batch);
+        built.assign(stop - start, BuiltCatalog{});
+        forEachParallel(start, stop, threads,
+                        [&](std::size_t i) { built[i - start] = buildCatalog(fans[i], settings); });
+        for (std::size_t i = start; i < stop; ++i) {
+            if (progress) progress(i, fans.size());
+            const CatalogFan& fan = fans[i];
+            BuiltCatalog& result = built[i - start];
+            if (result.refusal) {
+                report.refused.push_back(*result.refusal);
+                continue;
+            }
+            std::string name = safeFileName(fan.key) + ext;
+            if (taken.count(lowerCase(name))) name = safeFileName(fan.familyKey + " " + fan.key) + ext;
+            for (int n = 2; taken.count(lowerCase(name)); ++n)
+                name = safeFileName(fan.familyKey + " " + fan.key + " (" + std::to_string(n) + ")") + ext;
+            taken.insert(lowerCase(name));
+            const std::string path = folder + name;
+            try {
+                writeFileAtomically(path, result.bytes);
+            } catch (const FileWriteError&) {
+                report.writeError = kCannotWriteMessage;
+                break;
+            }
+            std::string().swap(result.bytes);
+            report.written.push_back(path);
         }
-        std::string name = safeFileName(fan.key) + ".xls";
-        if (taken.count(lowerCase(name))) name = safeFileName(fan.familyKey + " " + fan.key) + ".xls";
-        for (int n = 2; taken.count(lowerCase(name)); ++n)
-            name = safeFileName(fan.familyKey + " " + fan.key + " (" + std::to_string(n) + ")") + ".xls";
-        taken.insert(lowerCase(name));
-        const std::string path = folder + name;
-        try {
-            catalog->exportPoints(path);
-        } catch (const FileWriteError&) {
-            report.writeError = kCannotWriteMessage;
-            break;
-        }
-        report.written.push_back(path);
     }
     if (progress) progress(fans.size(), fans.size());
     return report;

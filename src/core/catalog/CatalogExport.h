@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/Catalog.h"
@@ -15,7 +16,8 @@
 
 namespace brovik {
 
-// The export settings record: "x", "xValue", "y", "yValue", "props", "path".
+// The export settings record: "x", "xValue", "y", "yValue", "props", "path",
+// and optionally "format" ("xls", the default, or "xlsx").
 struct ExportSettings {
     std::string x;
     std::string xValue;
@@ -23,7 +25,11 @@ struct ExportSettings {
     std::string yValue;
     std::vector<int> props;
     std::string path;
+    xls::Format format = xls::Format::Xls;
 };
+
+// "xls" or "xlsx" as a format; nullopt for any other text.
+std::optional<xls::Format> workbookFormatNamed(std::string_view name);
 
 // Reads the record; throws CatalogError when a key is missing or of the
 // wrong kind, or a property index is not 0..8.
@@ -60,12 +66,16 @@ struct CatalogRunReport {
 // Called before each fan: (fans done, all fans).
 using CatalogProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// Writes "<folder>/<fan key>.xls" for each fan under config, the folder
-// being the record's "path". A fan whose file name another fan of this
-// export already took is written as "<family key> <fan key>.xls". Names are
-// made safe with safeFileName. Throws CatalogError for a malformed record,
-// an empty folder or a node that does not exist.
+// Writes "<folder>/<fan key>.xls" (or ".xlsx") for each fan under config,
+// the folder being the record's "path". A fan whose file name another fan
+// of this export already took is written as "<family key> <fan key>.xls".
+// Names are made safe with safeFileName. Throws CatalogError for a
+// malformed record, an empty folder or a node that does not exist.
+//
+// The workbooks of several fans are built at once on `threads` threads (0:
+// one per core); files are written in tree order, and the bytes of each
+// are the same whatever the number of threads.
 CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const Value& settings,
-                               const CatalogProgress& progress = {});
+                               const CatalogProgress& progress = {}, unsigned threads = 0);
 
 }  // namespace brovik

@@ -1,5 +1,7 @@
 #include "catalog/InputExport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "catalog/Catalog.h"
@@ -20,18 +22,20 @@ constexpr std::array<std::string_view, kPropertyCount> kMetricUnitTexts = {
 constexpr std::uint16_t kLineColumnWidth = 6144;      // 24 characters
 constexpr std::uint16_t kPropertyColumnWidth = 5632;  // 22 characters
 constexpr std::size_t kFirstDataRow = 3;
-constexpr std::size_t kMaxPoints = xls::kMaxRows - kFirstDataRow;
 
 struct InputStyles {
     xls::StyleId name, headLeft, headCenter, headRight;
     xls::StyleId innerLeft, innerCenter, innerRight, lowerLeft, lowerCenter, lowerRight;
+    // The value cells' formats by decimals: [decimals][0 inner centre, 1
+    // inner right, 2 lower centre, 3 lower right].
+    std::array<std::array<xls::StyleId, 4>, 5> values{};
 
     explicit InputStyles(xls::Workbook& b) {
         using xls::HAlign;
         using xls::Line;
         namespace c = xls::colour;
-        auto add = [&b](std::uint8_t fill, Line l, Line t, Line bo, Line r, HAlign a, bool bold) {
-            return b.addStyle(xls::CellStyle{fill, l, t, bo, r, a, bold});
+        auto add = [&b](std::uint8_t fill, Line l, Line t, Line bo, Line r, HAlign a, bool bold, int d = -1) {
+            return b.addStyle(xls::CellStyle{fill, l, t, bo, r, a, bold, static_cast<std::int8_t>(d)});
         };
         const auto M = Line::Medium, T = Line::Thin, D = Line::Dotted;
         name = add(c::Silver, M, M, M, M, HAlign::Centre, true);
@@ -44,6 +48,13 @@ struct InputStyles {
         lowerLeft = add(c::LightYellow, M, T, M, D, HAlign::General, false);
         lowerCenter = add(c::White, D, T, M, D, HAlign::General, false);
         lowerRight = add(c::White, D, T, M, M, HAlign::General, false);
+        for (int d = 0; d < static_cast<int>(values.size()); ++d) {
+            auto& v = values[static_cast<std::size_t>(d)];
+            v[0] = add(c::White, D, T, T, D, HAlign::General, false, d);
+            v[1] = add(c::White, D, T, T, M, HAlign::General, false, d);
+            v[2] = add(c::White, D, T, M, D, HAlign::General, false, d);
+            v[3] = add(c::White, D, T, M, M, HAlign::General, false, d);
+        }
     }
 };
 
@@ -59,6 +70,15 @@ void linesOf(const Value& fan, std::vector<const NumArray*>& lines, std::vector<
 
 }  // namespace
 
+xls::Format workbookFormatOfPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return xls::Format::Xls;
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".xlsx" ? xls::Format::Xlsx : xls::Format::Xls;
+}
+
 const std::vector<int> InputExport::kIndexList = {VolumeFlow,       StaticPressure,  TotalPressure, Power, Noise,
                                                   StaticEfficiency, TotalEfficiency, FanEnergyIndex};
 
@@ -73,9 +93,13 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
                            const std::string& sheetName) const {
     std::size_t total = 0;
     for (const NumArray* a : lines) total += a->dim(0);
+    const std::size_t kMaxPoints = xls::maxRows(wb.format()) - kFirstDataRow;
     if (total > kMaxPoints)
         throw ExportError("The fan \"" + sheetName + "\" has " + std::to_string(total) +
-                          " points; a sheet holds at most " + std::to_string(kMaxPoints) + ".");
+                          " points; a sheet holds at most " + std::to_string(kMaxPoints) + "." +
+                          (wb.format() == xls::Format::Xls && total <= xls::kMaxXlsxRows - kFirstDataRow
+                               ? " An .xlsx workbook holds it."
+                               : ""));
 
     const InputStyles st(wb);
     xls::Sheet& sheet = wb.addSheet(sheetName);
@@ -92,6 +116,7 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
     for (std::uint32_t j = 0; j < P; ++j) {
         const auto prop = static_cast<std::size_t>(indexList[j]);
         std::string header = std::string(dataIndices[prop]) + " " + std::string(units[prop]);
+        while (!header.empty() && header.back() == ' ') header.pop_back();  // FEI has no unit
         sheet.text(2, 4 + j, header, j + 1 == P ? st.headRight : st.headCenter);
     }
     sheet.columnWidth(3, kLineColumnWidth);
@@ -106,14 +131,19 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
             const bool last = row == lastRow;
             sheet.number(row, 2, static_cast<double>(p + 1), last ? st.lowerLeft : st.innerLeft);
             const xls::StyleId center = last ? st.lowerCenter : st.innerCenter;
-            if (lineValue && std::isfinite(*lineValue)) sheet.number(row, 3, std::trunc(*lineValue), center);
+            // The whole line value, so that "22.5" reads back as its own line.
+            if (lineValue && std::isfinite(*lineValue)) sheet.number(row, 3, *lineValue, center);
             else sheet.blank(row, 3, center);
             for (std::uint32_t j = 0; j < P; ++j) {
                 const auto prop = static_cast<std::size_t>(indexList[j]);
-                const xls::StyleId style = j + 1 == P ? (last ? st.lowerRight : st.innerRight) : center;
+                const bool right = j + 1 == P;
+                const xls::StyleId style = right ? (last ? st.lowerRight : st.innerRight) : center;
                 // A property the array does not hold counts as not measured.
                 const double v = prop < a.dim(1) ? a(p, prop) : std::nan("");
-                if (std::isfinite(v)) sheet.number(row, 4 + j, roundHalfEven(v, decimals[prop]), style);
+                // The measured value itself; the number format shows it to
+                // the catalog decimals.
+                const auto d = static_cast<std::size_t>(std::clamp(decimals[prop], 0, 4));
+                if (std::isfinite(v)) sheet.number(row, 4 + j, v, st.values[d][(last ? 2 : 0) + (right ? 1 : 0)]);
                 else sheet.blank(row, 4 + j, style);
             }
         }
@@ -123,7 +153,7 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
 void InputExport::exportData(const std::vector<int>& indexList, const std::optional<std::string>& sheetName) {
     for (int i : indexList)
         if (i < 0 || i >= kPropertyCount) throw ExportError("An exported column is no property.");
-    xls::Workbook wb;
+    xls::Workbook wb(workbookFormatOfPath(path_));
     std::vector<std::string> names;
     auto addFan = [&](const Value& fan, const std::string& wanted) {
         std::vector<const NumArray*> lines;

@@ -47,6 +47,10 @@ private:
     bool metric_ = false;
 };
 
+// The workbook format a file name asks for: .xlsx for a name ending in
+// ".xlsx" (any case), .xls for any other.
+xls::Format workbookFormatOfPath(const std::string& path);
+
 // The main window's exportInput without its dialog: exports the node at
 // `selected` (an imported fan family or fan) to the file chosen, ".xls"
 // appended to a name without ".". Throws ExportError.

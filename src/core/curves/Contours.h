@@ -20,6 +20,7 @@ struct ContourPoints {
     std::vector<double> x;
     std::vector<double> y;
     std::vector<long long> split;
+    std::vector<bool> closed;  // one per piece where the method knows it (Exact)
 };
 
 // A "Precision" that cannot be read as a number.

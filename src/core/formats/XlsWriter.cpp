@@ -2,6 +2,8 @@
 // is written by CfbWriter.
 #include "formats/XlsWriter.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -84,7 +86,7 @@ enum : std::uint16_t {
 constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::size_t kMergesPerRecord = 1026;
 constexpr std::size_t kStyleXfCount = 15;  // XF 0..14 are style formats
-constexpr StyleId kDefaultCellXf = 15;
+constexpr StyleId kDefaultCellXf = kFirstStyleId - 1;
 constexpr std::size_t kMaxXfs = 4050;
 constexpr std::uint16_t kAutoBorderColour = 0x40;
 constexpr std::uint16_t kAutoForeground = 0x40;
@@ -309,10 +311,20 @@ void writeFont(RecordWriter& w, bool bold) {
     w.end();
 }
 
+// The number format of a count of decimals: the built-in "0" and "0.00",
+// and kFirstCustomFormat + d for any other d; "General" (0) for none.
+constexpr std::uint16_t kFirstCustomFormat = 164;
+std::uint16_t numberFormatIndex(int decimals) {
+    if (decimals < 0) return 0;
+    if (decimals == 0) return 1;
+    if (decimals == 2) return 2;
+    return static_cast<std::uint16_t>(kFirstCustomFormat + decimals);
+}
+
 void writeXf(RecordWriter& w, std::uint16_t font, bool styleXf, std::uint8_t usedAttributes, const CellStyle& s) {
     w.begin(kXf);
     w.u16(font);
-    w.u16(0);  // number format "General"
+    w.u16(numberFormatIndex(s.decimals));
     // locked; a style XF has no parent (0xFFF), a cell XF the Normal style.
     w.u16(styleXf ? 0xFFF5 : 0x0001);
     w.u8(static_cast<std::uint8_t>(static_cast<std::uint8_t>(s.align) | (2 << 4)));  // vertical: bottom
@@ -451,6 +463,14 @@ std::string cutUtf16(std::string_view s, std::size_t units) {
 
 }  // namespace
 
+std::string wellFormedUtf8(std::string_view text) { return toUtf8(toUtf16(text)); }
+
+std::string fixedDecimalsCode(int decimals) {
+    std::string code = "0";
+    if (decimals > 0) code += "." + std::string(static_cast<std::size_t>(decimals), '0');
+    return code;
+}
+
 std::uint32_t defaultPaletteColour(int index) {
     if (index < 8 || index > 63) throw std::out_of_range("palette index");
     return kDefaultPalette[static_cast<std::size_t>(index - 8)];
@@ -459,71 +479,93 @@ std::uint32_t defaultPaletteColour(int index) {
 // ---------------------------------------------------------------------------
 // Sheet
 
-namespace {
-void checkCell(std::uint32_t row, std::uint32_t col) {
-    if (row >= kMaxRows || col >= kMaxColumns)
+const char* extension(Format format) { return format == Format::Xlsx ? ".xlsx" : ".xls"; }
+std::uint32_t maxRows(Format format) { return format == Format::Xlsx ? kMaxXlsxRows : kMaxRows; }
+std::uint32_t maxColumns(Format format) { return format == Format::Xlsx ? kMaxXlsxColumns : kMaxColumns; }
+
+void adviseHugePages(const void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void Sheet::reserve(std::size_t n) {
+    cells_.reserve(n);
+    adviseHugePages(cells_.data(), cells_.capacity() * sizeof(Cell));
+}
+
+void Sheet::checkCell(std::uint32_t row, std::uint32_t col) const {
+    if (row >= maxRows(book_->format()) || col >= maxColumns(book_->format()))
         throw XlsError("Cell outside the sheet (row " + std::to_string(row + 1) + ", column " +
                        std::to_string(col + 1) + ").");
 }
-}  // namespace
 
 void Sheet::put(std::uint32_t row, std::uint32_t col, const Cell& cell) {
     checkCell(row, col);
     cells_.push_back(cell);
-    cells_.back().key = (row << 8) | col;
+    cells_.back().row = row;
+    cells_.back().col = static_cast<std::uint16_t>(col);
+}
+
+void Sheet::textId(std::uint32_t row, std::uint32_t col, std::uint32_t stringId, StyleId style) {
+    if (stringId >= book_->strings_.size()) throw XlsError("internal: no such shared string");
+    Cell c = Cell::of(CellKind::Text, style);
+    c.sst = stringId;
+    put(row, col, c);
 }
 
 void Sheet::text(std::uint32_t row, std::uint32_t col, std::string_view utf8, StyleId style) {
     checkCell(row, col);
-    Cell c{};
-    c.xf = style;
-    c.kind = CellKind::Text;
+    Cell c = Cell::of(CellKind::Text, style);
     c.sst = book_->intern(utf8);
     put(row, col, c);
 }
 
 void Sheet::number(std::uint32_t row, std::uint32_t col, double value, StyleId style) {
     if (!std::isfinite(value)) throw XlsError("A cell cannot hold " + std::to_string(value) + ".");
-    Cell c{};
-    c.xf = style;
-    c.kind = CellKind::Number;
+    Cell c = Cell::of(CellKind::Number, style);
     c.number = value;
     put(row, col, c);
 }
 
 void Sheet::blank(std::uint32_t row, std::uint32_t col, StyleId style) {
-    Cell c{};
-    c.xf = style;
-    c.kind = CellKind::Blank;
+    Cell c = Cell::of(CellKind::Blank, style);
     put(row, col, c);
 }
 
 void Sheet::merge(std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2) {
-    if (r1 > r2 || c1 > c2 || r2 >= kMaxRows || c2 >= kMaxColumns) throw XlsError("Merged range outside the sheet.");
+    if (r1 > r2 || c1 > c2 || r2 >= maxRows(book_->format()) || c2 >= maxColumns(book_->format()))
+        throw XlsError("Merged range outside the sheet.");
     if (r1 == r2 && c1 == c2) return;
     for (const Range& m : merges_)
         if (!(r2 < m.r1 || r1 > m.r2 || c2 < m.c1 || c1 > m.c2)) throw XlsError("Merged ranges overlap.");
-    merges_.push_back({static_cast<std::uint16_t>(r1), static_cast<std::uint16_t>(r2), static_cast<std::uint8_t>(c1),
-                       static_cast<std::uint8_t>(c2)});
+    merges_.push_back({r1, r2, static_cast<std::uint16_t>(c1), static_cast<std::uint16_t>(c2)});
 }
 
 void Sheet::columnWidth(std::uint32_t col, std::uint16_t width) {
-    if (col >= kMaxColumns) throw XlsError("Column outside the sheet.");
+    if (col >= maxColumns(book_->format())) throw XlsError("Column outside the sheet.");
     for (Width& w : widths_)
         if (w.col == col) {
             w.width = width;
             return;
         }
-    widths_.push_back({static_cast<std::uint8_t>(col), width});
+    widths_.push_back({static_cast<std::uint16_t>(col), width});
 }
 
 void Sheet::normalise() {
-    auto byKey = [](const Cell& a, const Cell& b) { return a.key < b.key; };
+    auto byKey = [](const Cell& a, const Cell& b) { return a.key() < b.key(); };
     if (!std::is_sorted(cells_.begin(), cells_.end(), byKey)) std::stable_sort(cells_.begin(), cells_.end(), byKey);
     // Keep the last write of each position.
     std::size_t out = 0;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (i + 1 < cells_.size() && cells_[i + 1].key == cells_[i].key) continue;
+        if (i + 1 < cells_.size() && cells_[i + 1].key() == cells_[i].key()) continue;
         cells_[out++] = cells_[i];
     }
     cells_.resize(out);
@@ -533,9 +575,10 @@ void Sheet::normalise() {
 // ---------------------------------------------------------------------------
 // Workbook
 
-Workbook::Workbook() { strings_.reserve(64); }
+Workbook::Workbook(Format format) : format_(format) { strings_.reserve(64); }
 
 StyleId Workbook::addStyle(const CellStyle& style) {
+    if (style.decimals < -1 || style.decimals > 15) throw XlsError("A number format shows 0 to 15 decimals.");
     for (std::size_t i = 0; i < styles_.size(); ++i)
         if (styles_[i] == style) return static_cast<StyleId>(kDefaultCellXf + 1 + i);
     if (kDefaultCellXf + 1 + styles_.size() >= kMaxXfs) throw XlsError("Too many cell formats.");
@@ -567,17 +610,32 @@ std::uint32_t Workbook::intern(std::string_view utf8) {
 
 std::string Workbook::toBytes() {
     if (sheets_.empty()) throw XlsError("A workbook needs at least one sheet.");
+    return format_ == Format::Xlsx ? xlsxBytes(*this) : xlsBytes();
+}
+
+std::string Workbook::xlsBytes() {
     std::size_t cellTotal = 0;
     std::uint32_t textCells = 0;
     for (auto& s : sheets_) {
         s->normalise();
         cellTotal += s->cells_.size();
         for (const auto& c : s->cells_)
-            if (c.kind == Sheet::CellKind::Text) ++textCells;
+            if (c.kind() == Sheet::CellKind::Text) ++textCells;
     }
 
-    std::string out(cfb::kHeaderSize, '\0');
-    out.reserve(cfb::kHeaderSize + 8192 + cellTotal * 15 + strings_.size() * 12);
+    // Room for the whole file at once, so that the buffer never moves: cell
+    // records take at most 18 bytes, a row 20 more, a string at most 3 bytes
+    // plus two per character, and the compound file adds about 1/128 in
+    // allocation tables.
+    std::size_t estimate = 16384 + cellTotal * 18 + 64 * sheets_.size();
+    for (const auto& s : sheets_)
+        if (!s->cells_.empty()) estimate += 24 * ((s->cells_.back().key() >> 16) + 1);
+    for (const auto& str : strings_) estimate += 3 + 2 * str.size();
+    estimate += estimate / 64;
+    std::string out;
+    out.reserve(estimate);
+    adviseHugePages(out.data(), out.capacity());
+    out.append(cfb::kHeaderSize, '\0');
     RecordWriter w(out, cfb::kHeaderSize);
 
     // ---- Workbook globals
@@ -614,13 +672,23 @@ std::string Workbook::toBytes() {
     w.words(kBookBool, {0});
     for (int i = 0; i < 4; ++i) writeFont(w, false);
     writeFont(w, true);  // index 5
-    for (const auto& f : kBuiltInFormats) {
+    auto writeFormat = [&w](std::uint16_t index, std::string_view code8) {
         w.begin(kFormat);
-        w.u16(f.index);
-        std::u16string code = toUtf16(f.code);
+        w.u16(index);
+        std::u16string code = toUtf16(code8);
         w.u16(static_cast<std::uint16_t>(code.size()));
         w.chars(code);
         w.end();
+    };
+    for (const auto& f : kBuiltInFormats) writeFormat(f.index, f.code);
+    {
+        bool written[16] = {};
+        for (const auto& s : styles_) {
+            const std::uint16_t index = numberFormatIndex(s.decimals);
+            if (index < kFirstCustomFormat || written[s.decimals]) continue;
+            written[s.decimals] = true;
+            writeFormat(index, fixedDecimalsCode(s.decimals));
+        }
     }
     const CellStyle plain{};
     writeXf(w, kRegularFont, true, 0x00, plain);  // Normal
@@ -672,21 +740,22 @@ std::string Workbook::toBytes() {
         {
             std::uint32_t lastBlock = 0xFFFFFFFF;
             for (const auto& c : cells) {
-                std::uint32_t b = (c.key >> 8) / kRowBlock;
+                const auto b = static_cast<std::uint32_t>((c.key() >> 16) / kRowBlock);
                 if (b != lastBlock) {
                     ++blockCount;
                     lastBlock = b;
                 }
             }
         }
-        const std::uint32_t firstRow = cells.empty() ? 0 : cells.front().key >> 8;
-        const std::uint32_t lastRowPlus1 = cells.empty() ? 0 : (cells.back().key >> 8) + 1;
+        const std::uint32_t firstRow = cells.empty() ? 0 : static_cast<std::uint32_t>(cells.front().key() >> 16);
+        const std::uint32_t lastRowPlus1 = cells.empty() ? 0 : static_cast<std::uint32_t>(cells.back().key() >> 16) + 1;
         std::uint32_t firstCol = 0, lastColPlus1 = 0;
         if (!cells.empty()) {
             firstCol = 255;
             for (const auto& c : cells) {
-                firstCol = std::min(firstCol, c.key & 0xFF);
-                lastColPlus1 = std::max(lastColPlus1, (c.key & 0xFF) + 1);
+                const auto col = static_cast<std::uint32_t>(c.key() & 0xFFFF);
+                firstCol = std::min(firstCol, col);
+                lastColPlus1 = std::max(lastColPlus1, col + 1);
             }
         }
 
@@ -750,17 +819,17 @@ std::string Workbook::toBytes() {
         std::size_t i = 0;
         std::vector<std::size_t> firstCellOfRow;
         while (i < cells.size()) {
-            const std::uint32_t block = (cells[i].key >> 8) / kRowBlock;
+            const auto block = static_cast<std::uint32_t>((cells[i].key() >> 16) / kRowBlock);
             std::size_t j = i;
-            while (j < cells.size() && (cells[j].key >> 8) / kRowBlock == block) ++j;
+            while (j < cells.size() && (cells[j].key() >> 16) / kRowBlock == block) ++j;
 
             const std::size_t firstRowRecord = w.pos();
             for (std::size_t k = i; k < j;) {
-                std::uint32_t row = cells[k].key >> 8;
+                std::uint32_t row = static_cast<std::uint32_t>(cells[k].key() >> 16);
                 std::size_t m = k;
-                while (m < j && (cells[m].key >> 8) == row) ++m;
-                w.words(kRow, {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(cells[k].key & 0xFF),
-                               static_cast<std::uint16_t>((cells[m - 1].key & 0xFF) + 1), 0x00FF, 0, 0, 0x0100,
+                while (m < j && (cells[m].key() >> 16) == row) ++m;
+                w.words(kRow, {static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(cells[k].key() & 0xFFFF),
+                               static_cast<std::uint16_t>((cells[m - 1].key() & 0xFFFF) + 1), 0x00FF, 0, 0, 0x0100,
                                kDefaultCellXf});
                 k = m;
             }
@@ -768,8 +837,8 @@ std::string Workbook::toBytes() {
             std::uint32_t currentRow = 0xFFFFFFFF;
             for (std::size_t k = i; k < j; ++k) {
                 const auto& c = cells[k];
-                const auto row = static_cast<std::uint16_t>(c.key >> 8);
-                const auto col = static_cast<std::uint16_t>(c.key & 0xFF);
+                const auto row = static_cast<std::uint16_t>(c.key() >> 16);
+                const auto col = static_cast<std::uint16_t>(c.key() & 0xFFFF);
                 if (row != currentRow) {
                     firstCellOfRow.push_back(w.pos());
                     currentRow = row;
@@ -781,7 +850,7 @@ std::string Workbook::toBytes() {
                     rec[at + 1] = static_cast<unsigned char>(v >> 8);
                 };
                 std::size_t body = 6;
-                switch (c.kind) {
+                switch (c.kind()) {
                     case Sheet::CellKind::Text:
                         set16(0, kLabelSst);
                         body = 10;
@@ -808,7 +877,7 @@ std::string Workbook::toBytes() {
                 set16(2, static_cast<std::uint16_t>(body));
                 set16(4, row);
                 set16(6, col);
-                set16(8, c.xf);
+                set16(8, c.xf());
                 w.bytes(reinterpret_cast<const char*>(rec), 4 + body);
             }
             const std::size_t dbCell = w.pos();
@@ -833,8 +902,8 @@ std::string Workbook::toBytes() {
             w.u16(static_cast<std::uint16_t>(n));
             for (std::size_t k = m; k < m + n; ++k) {
                 const auto& r = sh.merges_[k];
-                w.u16(r.r1);
-                w.u16(r.r2);
+                w.u16(static_cast<std::uint16_t>(r.r1));
+                w.u16(static_cast<std::uint16_t>(r.r2));
                 w.u16(r.c1);
                 w.u16(r.c2);
             }

@@ -1,14 +1,16 @@
 #pragma once
-// A writer of Excel 97-2003 workbooks (BIFF8 records in a "Workbook" stream of
-// a compound file). It covers what Brovik's exports need: text (through the
-// shared-string table), numbers and blank cells; cell formats made of the
-// default font (Arial 10) regular or bold, a solid fill from the default
-// palette, thin / medium / dotted borders and the horizontal alignment;
-// merged ranges and column widths.
+// A workbook built in memory and written either as Excel 97-2003 (BIFF8
+// records in a "Workbook" stream of a compound file) or as Office Open XML
+// (.xlsx, XlsxWriter.cpp). It covers what Brovik's exports need: text
+// (through the shared-string table), numbers and blank cells; cell formats
+// made of the default font (Arial 10) regular or bold, a solid fill from the
+// default palette, thin / medium / dotted borders, the horizontal alignment
+// and a fixed-decimals number format; merged ranges, column widths and (in
+// .xlsx) frozen header rows.
 //
-// A workbook is built in memory and written in one piece: save() writes a
-// temporary file next to the target and renames it over the target, so a
-// failed save leaves an earlier file untouched.
+// A workbook is written in one piece: save() writes a temporary file next to
+// the target and renames it over the target, so a failed save leaves an
+// earlier file untouched.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,17 @@ struct XlsError : std::runtime_error {
 
 inline constexpr std::uint32_t kMaxRows = 65536;
 inline constexpr std::uint32_t kMaxColumns = 256;
+inline constexpr std::uint32_t kMaxXlsxRows = 1048576;
+inline constexpr std::uint32_t kMaxXlsxColumns = 16384;
 inline constexpr std::size_t kMaxSheetNameLength = 31;
+
+enum class Format : std::uint8_t { Xls, Xlsx };
+
+// The file extension of a format, with its dot.
+const char* extension(Format format);
+// The rows and columns a sheet of the format holds.
+std::uint32_t maxRows(Format format);
+std::uint32_t maxColumns(Format format);
 
 // Palette indices of the default (BIFF8) palette used by the exports.
 namespace colour {
@@ -52,12 +64,17 @@ struct CellStyle {
     Line right = Line::None;
     HAlign align = HAlign::General;
     bool bold = false;
+    // Number format: -1 is "General", 0..15 a fixed number of decimals
+    // ("0", "0.000", ...). Only the display changes; the cell keeps its value.
+    std::int8_t decimals = -1;
 
     friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
 // A cell format registered with a workbook (its XF index).
 using StyleId = std::uint16_t;
+// The first StyleId addStyle hands out; lower ids are the format's built-ins.
+inline constexpr StyleId kFirstStyleId = 16;
 
 class Workbook;
 
@@ -66,9 +83,12 @@ public:
     const std::string& name() const { return name_; }
 
     // Cells; a later write to the same cell replaces the earlier one.
-    // Throws XlsError outside 65,536 rows x 256 columns, and for a number
-    // that is not finite (the format has no NaN or infinity).
+    // Throws XlsError outside the format's rows and columns, and for a
+    // number that is not finite (neither format has NaN or infinity).
     void text(std::uint32_t row, std::uint32_t col, std::string_view utf8, StyleId style);
+    // Text already in the shared-string table (Workbook::stringId): spares
+    // the table lookup for texts repeated in every row or group.
+    void textId(std::uint32_t row, std::uint32_t col, std::uint32_t stringId, StyleId style);
     void number(std::uint32_t row, std::uint32_t col, double value, StyleId style);
     void blank(std::uint32_t row, std::uint32_t col, StyleId style);
 
@@ -82,32 +102,50 @@ public:
     // Column width in 1/256 of the width of the default font's "0".
     void columnWidth(std::uint32_t col, std::uint16_t width);
 
+    // Rows above `rows` and columns left of `cols` stay in view while the
+    // rest scrolls. Written to .xlsx only; .xls sheets keep no panes.
+    void freeze(std::uint32_t rows, std::uint32_t cols) {
+        freezeRows_ = rows;
+        freezeCols_ = cols;
+    }
+
     std::size_t cellCount() const { return cells_.size(); }
     // Room for n cells (a hint).
-    void reserve(std::size_t n) { cells_.reserve(n); }
+    void reserve(std::size_t n);
 
 private:
     friend class Workbook;
+    friend std::string xlsxBytes(Workbook& book);
     Sheet(Workbook* book, std::string name) : book_(book), name_(std::move(name)) {}
 
     enum class CellKind : std::uint8_t { Blank, Number, Text };
+    // 16 bytes: a catalog holds millions of cells.
     struct Cell {
-        std::uint32_t key;  // row << 8 | col
-        StyleId xf;
-        CellKind kind;
+        std::uint32_t row;
+        std::uint16_t col;
+        std::uint16_t xfKind;  // the format in the low 12 bits, the kind in the top 2
         union {
             double number;
             std::uint32_t sst;
         };
+        std::uint64_t key() const { return (static_cast<std::uint64_t>(row) << 16) | col; }
+        StyleId xf() const { return static_cast<StyleId>(xfKind & 0x0FFF); }
+        CellKind kind() const { return static_cast<CellKind>(xfKind >> 14); }
+        static Cell of(CellKind kind, StyleId xf) {
+            Cell c{};
+            c.xfKind = static_cast<std::uint16_t>((static_cast<unsigned>(kind) << 14) | (xf & 0x0FFF));
+            return c;
+        }
     };
     struct Range {
-        std::uint16_t r1, r2;
-        std::uint8_t c1, c2;
+        std::uint32_t r1, r2;
+        std::uint16_t c1, c2;
     };
     struct Width {
-        std::uint8_t col;
+        std::uint16_t col;
         std::uint16_t width;
     };
+    void checkCell(std::uint32_t row, std::uint32_t col) const;
 
     void put(std::uint32_t row, std::uint32_t col, const Cell& cell);
     // Cells in row-major order, one per position (the last write wins).
@@ -118,11 +156,14 @@ private:
     std::vector<Cell> cells_;
     std::vector<Range> merges_;
     std::vector<Width> widths_;
+    std::uint32_t freezeRows_ = 0;
+    std::uint32_t freezeCols_ = 0;
 };
 
 class Workbook {
 public:
-    Workbook();
+    explicit Workbook(Format format = Format::Xls);
+    Format format() const { return format_; }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
@@ -137,20 +178,40 @@ public:
     std::size_t sheetCount() const { return sheets_.size(); }
     Sheet& sheet(std::size_t i) { return *sheets_[i]; }
 
-    // The whole file: a compound file with the "Workbook" stream.
+    // The index of a text in the shared-string table, added when new.
+    std::uint32_t stringId(std::string_view utf8) { return intern(utf8); }
+
+    // The whole file: for .xls a compound file with the "Workbook" stream,
+    // for .xlsx a zip package.
     std::string toBytes();
     // Writes the file atomically; throws FileWriteError (formats/AtomicFile.h).
     void save(const std::string& path);
 
 private:
     friend class Sheet;
+    friend std::string xlsxBytes(Workbook& book);
     std::uint32_t intern(std::string_view utf8);
+    std::string xlsBytes();
 
+    Format format_;
     std::vector<CellStyle> styles_;
     std::vector<std::unique_ptr<Sheet>> sheets_;
     std::vector<std::string> strings_;  // UTF-8, in SST order
     std::unordered_map<std::string, std::uint32_t> stringIndex_;
 };
+
+// Asks the system to back a large, not yet touched buffer with huge pages:
+// millions of small page faults cost more than the work done in the buffer.
+void adviseHugePages(const void* data, std::size_t bytes);
+
+// UTF-8 with each malformed sequence replaced by U+FFFD.
+std::string wellFormedUtf8(std::string_view text);
+
+// The number format code of a count of decimals: "0", "0.0", "0.000", ...
+std::string fixedDecimalsCode(int decimals);
+
+// The .xlsx package of a workbook (XlsxWriter.cpp).
+std::string xlsxBytes(Workbook& book);
 
 // A name a worksheet may carry, made from any text: the characters the format
 // refuses become "_", at most 31 characters, "_" for an empty name, and a

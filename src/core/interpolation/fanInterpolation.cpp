@@ -29,6 +29,34 @@ Value fieldOr(const Map& record, const char* key, Value fallback) {
     return v ? *v : std::move(fallback);
 }
 
+// The flow where the resampled pressure curve itself reaches zero beyond the
+// last measured point. The straight continuation through the two points of
+// lowest pressure (q0) only estimates it: a quadratic or cubic end piece bends
+// away from that line, and resampled up to q0 the curve would end below zero
+// (or stop short of it). Bisection on the end piece, bracketed by the last
+// measured flow (pressure above zero) and q0 or a point past it; when the
+// piece never reaches zero nearby, q0 stays.
+double zeroPressureFlowOfCurve(const Interpolant& along, std::span<const double> pressure, double lastFlow,
+                               double q0) {
+    auto at = [&](double q) {
+        double v = 0;
+        along.evaluate(pressure, std::span<const double>(&q, 1), std::span<double>(&v, 1));
+        return v;
+    };
+    if (!(q0 > lastFlow) || !(at(lastFlow) > 0)) return q0;
+    double lo = lastFlow, hi = q0;
+    for (int grow = 0; !(at(hi) <= 0); ++grow) {
+        if (grow == 8) return q0;
+        hi = lastFlow + 2 * (hi - lastFlow);
+    }
+    for (int i = 0; i < 200 && lo < hi; ++i) {
+        const double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (at(mid) > 0 ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 }  // namespace
 
 std::vector<double> steppedLineValues(double first, double last, double step) {
@@ -73,6 +101,8 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
         if (!isFieldKey(e.key) && e.value.isMap()) lines.push_back(&e);
     const std::size_t L = lines.size();
     constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
+    static_assert(kInterpolatedProperties[1] == StaticPressure);
+    constexpr std::size_t kStaticPressureColumn = 1;
     // Each line's resampled columns (NoV x kColumns), interleaved into the
     // points x 9 x lines block once all lines are done.
     std::vector<double> resampled(L * kColumns * NoV);
@@ -114,7 +144,7 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             const double zero[1] = {0.0};
             double q0 = 0.0;
             byPressure.evaluate(flows, zero, std::span<double>(&q0, 1));
-            high = q0;
+            high = zeroPressureFlowOfCurve(along, column, flows.back(), q0);
         }
 
         grid.resize(NoV);
@@ -131,8 +161,14 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < kColumns; ++c)
                 ys[r * kColumns + c] = a(order[r], static_cast<std::size_t>(kInterpolatedProperties[c]));
-        along.evaluateMany(ys, kColumns, at, std::span<double>(&resampled[l * kColumns * NoV], kColumns * NoV),
-                           scratch);
+        double* line = &resampled[l * kColumns * NoV];
+        along.evaluateMany(ys, kColumns, at, std::span<double>(line, kColumns * NoV), scratch);
+        if (findZeroPressure)
+            // Past the measured flows the curve ends on zero pressure; what is
+            // left below zero there is rounding of the root.
+            for (std::size_t i = 0; i < NoV; ++i)
+                if (grid[i] > flows.back() && line[i * kColumns + kStaticPressureColumn] < 0)
+                    line[i * kColumns + kStaticPressureColumn] = 0;
         angles.push_back(*value);
     }
 

@@ -37,6 +37,7 @@ Map defaultLineSetting(const std::string& interpolationProperty) {
         {"lw", "1"},
         {"ls", "Solid"},
         {"Precision", "0.1"},
+        {"Method", "Exact"},
     };
 }
 

@@ -104,4 +104,34 @@ void AxisLimits::apply(std::pair<double, double> xlim, std::pair<double, double>
     }
 }
 
+std::pair<double, double> Canvas::textSize(const std::string& text) const {
+    // Characters, not bytes: count the bytes that start a UTF-8 sequence.
+    std::size_t chars = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++chars;
+    constexpr double fontPixels = 13.0;
+    return {0.62 * fontPixels * static_cast<double>(chars) + 8.0, 1.3 * fontPixels + 4.0};
+}
+
+std::optional<double> leastPositive(const std::vector<double>& values) {
+    std::optional<double> best;
+    for (double v : values)
+        if (std::isfinite(v) && v > 0 && (!best || v < *best)) best = v;
+    return best;
+}
+
+std::vector<double> logTicks(double lo, double hi) {
+    std::vector<double> ticks;
+    if (!(lo > 0) || !(hi > lo) || !std::isfinite(hi)) return ticks;
+    const bool narrow = hi / lo < 10.0;
+    for (double decade = std::pow(10.0, std::floor(std::log10(lo))); decade <= hi; decade *= 10.0) {
+        for (int m = 1; m <= 9; ++m) {
+            if (!narrow && m != 1 && m != 2 && m != 5) continue;
+            const double t = m * decade;
+            if (t >= lo * (1 - 1e-12) && t <= hi * (1 + 1e-12)) ticks.push_back(t);
+        }
+    }
+    return ticks;
+}
+
 }  // namespace brovik

@@ -67,6 +67,33 @@ struct LegendSample {
     friend bool operator==(const LegendSample&, const LegendSample&) = default;
 };
 
+// What a drawn item stands for, so that a recording of the drawing can say
+// it: role "curve", "iso", "limit", "border", "scaled", "measured", "duty";
+// for iso-lines and curves the property and the value they show.
+struct ItemInfo {
+    std::string role;
+    std::string property;
+    std::optional<double> value;
+    friend bool operator==(const ItemInfo&, const ItemInfo&) = default;
+};
+
+// A label whose place the plotting logic chose: the text, upright and
+// centred on (x, y) in data units, in the colour on the label box.
+struct PlacedText {
+    std::string text;
+    double x = 0, y = 0;
+    Rgba color;
+    std::string role;  // "curve-label", "iso-label"
+    friend bool operator==(const PlacedText&, const PlacedText&) = default;
+};
+
+// The plot area in pixels of the picture (left, top, width, height) and the
+// kinds of the axes, for laying out labels.
+struct PlotFrame {
+    double left = 80, top = 50, width = 1490, height = 880;
+    bool xlog = false, ylog = false;
+};
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
@@ -74,15 +101,22 @@ public:
     // A polyline; a label containing "end" is a curve-end label, any other a
     // 45-degree middle label (see curveLabel).
     virtual void plot(const std::vector<double>& x, const std::vector<double>& y,
-                      const std::optional<std::string>& value, const PlotStyle& style) = 0;
+                      const std::optional<std::string>& value, const PlotStyle& style,
+                      const ItemInfo& info = {}) = 0;
+    // A label at the place the caller chose.
+    virtual void placeText(const PlacedText& text) = 0;
+    // The plot area and the size of a label's box in pixels. The defaults
+    // suit a 1600 x 1000 picture at the base font; canvases that draw know better.
+    virtual PlotFrame frame() const { return PlotFrame{}; }
+    virtual std::pair<double, double> textSize(const std::string& text) const;
     // Measured points coloured by plasma over y; with text, the "x " value
     // labels (see pointMarks).
     virtual void textPoints(const std::vector<double>& x, const std::vector<double>& y,
                             const std::vector<double>& z, bool text, int prec, const PlotStyle& style) = 0;
     virtual void legend(const std::vector<LegendSample>& lines, const std::vector<std::string>& labels) = 0;
     // Lines across the whole plot area.
-    virtual void hline(double y, const PlotStyle& style) = 0;
-    virtual void vline(double x, const PlotStyle& style) = 0;
+    virtual void hline(double y, const PlotStyle& style, const ItemInfo& info = {}) = 0;
+    virtual void vline(double x, const PlotStyle& style, const ItemInfo& info = {}) = 0;
     // Both set their texts and then redraw (showPlot).
     virtual void title(const std::string& text) = 0;
     virtual void label(const std::string& xlab, const std::string& ylab) = 0;
@@ -128,6 +162,15 @@ struct PointMark {
 // the three sequences are left out.
 std::vector<PointMark> pointMarks(const std::vector<double>& x, const std::vector<double>& y,
                                   const std::vector<double>& z, bool text, int prec);
+
+// The least positive of the values, where a logarithmic axis starts; nullopt
+// when there is none.
+std::optional<double> leastPositive(const std::vector<double>& values);
+
+// Tick positions of a logarithmic axis over [lo, hi]: 1, 2 and 5 times each
+// power of ten inside the range (with 1 to 9 times when the range spans less
+// than a decade, so that at least two ticks are labelled).
+std::vector<double> logTicks(double lo, double hi);
 
 // The `limits` rule: an axis takes a range when its high value exceeds the
 // largest high value set since the last reset (`maxlim`, [0, 0] after a reset).

@@ -1,16 +1,22 @@
 #include "plotting/PerformanceMap.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <map>
+#include <memory>
 
 #include "curves/BorderPath.h"
 #include "curves/Contours.h"
+#include "curves/ExactContours.h"
 #include "curves/RangeEntry.h"
 #include "curves/SmoothingSpline.h"
 #include "interpolation/scaledFan.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "plotting/ColorMaps.h"
+#include "plotting/Envelope.h"
+#include "plotting/LabelLayout.h"
 
 namespace brovik {
 
@@ -64,6 +70,33 @@ std::string integerText(double v) {
     return std::to_string(static_cast<long long>(t));
 }
 
+// The decimals that show every value of a range as it is (0.25 needs two,
+// 38.2 one, 55 none), at most six.
+int decimalsFor(const std::vector<double>& values) {
+    for (int d = 0; d < 6; ++d) {
+        const double scale = std::pow(10.0, d);
+        bool exact = true;
+        for (double v : values) {
+            if (!std::isfinite(v)) continue;
+            const double s = v * scale;
+            if (std::fabs(s - std::round(s)) > 1e-6 * std::max(1.0, std::fabs(s))) {
+                exact = false;
+                break;
+            }
+        }
+        if (exact) return d;
+    }
+    return 6;
+}
+
+std::string fixedText(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string text = buf;
+    if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') text.erase(0, 1);
+    return text;
+}
+
 // The values of a line setting's range, or a message for the user.
 std::optional<std::vector<double>> rangeValues(const Map& setting, const std::vector<double>& data,
                                                const std::string& prop, const ErrorSink& showError) {
@@ -88,6 +121,22 @@ PlotStyle styleOf(const Map& setting, const std::optional<MapScaling>& scaling) 
     return style;
 }
 
+// The labels of the versions of a bubble plot, laid out together once all
+// versions are drawn, so that they do not overlap one another either.
+struct SharedLabels {
+    std::vector<LabelRequest> requests;
+    std::optional<AxisRange> x, y;  // the widest ranges of the versions
+
+    static void widen(std::optional<AxisRange>& into, const AxisRange& r) {
+        if (!into) {
+            into = r;
+            return;
+        }
+        into->lower = std::min(into->lower, r.lower);
+        into->upper = std::max(into->upper, r.upper);
+    }
+};
+
 class MapPainter {
 public:
     MapPainter(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const Map& record, const Map& entry,
@@ -95,7 +144,10 @@ public:
         : canvas_(canvas), ctx_(ctx), fanPath_(fanPath), record_(record), entry_(entry), scaling_(scaling),
           showError_(showError) {
         units_ = ctx.units;
-        if (const Value* u = record.find("Units"); u && u->isText()) units_ = PlotContext::makeUnits(u->asText());
+        if (const Value* u = record.find("Units"); u && u->isText()) {
+            unitSystem_ = u->asText();
+            units_ = PlotContext::makeUnits(unitSystem_);
+        }
     }
 
     std::optional<std::string> draw() {
@@ -104,8 +156,12 @@ public:
         const Map& axis = axisValue && axisValue->isMap() ? axisValue->asMap() : empty;
         canvas_.title(textOf(axis, "Title"));
         std::string xlab = textOf(axis, "Xlab"), ylab = textOf(axis, "Ylab");
-        canvas_.label(xlab, ylab);
-        if (xlab == ylab) return std::string(kAxesMustDifferMessage);
+        if (xlab == ylab) {
+            canvas_.label(xlab, ylab);
+            return std::string(kAxesMustDifferMessage);
+        }
+        canvas_.label(axisLabelForDisplay(xlab, textOf(axis, "Xchoice"), unitSystem_),
+                      axisLabelForDisplay(ylab, textOf(axis, "Ychoice"), unitSystem_));
 
         if (textOf(axis, "rawData", "None") != "None") {
             PlotContext rawCtx = ctx_;
@@ -130,8 +186,10 @@ public:
                 }
             }
         } catch (const StopDrawing& stop) {
+            placeLabels();
             return stop.text;
         }
+        placeLabels();
         canvas_.showPlot();
         return std::nullopt;
     }
@@ -145,8 +203,55 @@ private:
     const std::optional<MapScaling>& scaling_;
     const ErrorSink& showError_;
     std::array<std::string, kPropertyCount> units_;
+    std::string unitSystem_ = "Imperial";
     const NumArray* data_ = nullptr;
+    SharedLabels* shared_ = nullptr;
     bool limitCurvesDrawn_ = false;
+    bool borderDrawn_ = false;
+    std::vector<LabelRequest> labels_;
+    std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Envelope>> envelopes_;
+    std::optional<std::pair<std::size_t, std::size_t>> axes_;  // the last setting's x and y property
+
+    const Envelope& envelope(std::size_t xProp, std::size_t yProp) {
+        auto& e = envelopes_[{xProp, yProp}];
+        if (!e) e = std::make_unique<Envelope>(*data_, xProp, yProp);
+        return *e;
+    }
+
+    // Lays out the labels collected while drawing and draws them.
+    void placeLabels() {
+        if (labels_.empty() || !axes_) return;
+        const NumArray& d = *data_;
+        PixelMap map;
+        map.frame = canvas_.frame();
+        auto range = [&](std::size_t p, bool log) {
+            std::vector<double> v = column(d, p);
+            AxisRange r;
+            r.log = log;
+            r.upper = 1.1 * largest(v).value_or(1.0);
+            r.lower = log ? leastPositive(v).value_or(1.0) : 0.0;
+            if (!(r.upper > r.lower)) r.upper = r.lower + 1.0;
+            return r;
+        };
+        map.x = range(axes_->first, map.frame.xlog);
+        map.y = range(axes_->second, map.frame.ylog);
+        if (shared_) {
+            shared_->requests.insert(shared_->requests.end(), labels_.begin(), labels_.end());
+            SharedLabels::widen(shared_->x, map.x);
+            SharedLabels::widen(shared_->y, map.y);
+            return;
+        }
+        for (const PlacedText& t : layoutLabels(labels_, canvas_, map)) canvas_.placeText(t);
+    }
+
+public:
+    // Hands the labels to a bubble plot's common layout instead of placing them.
+    MapPainter& sharingLabels(SharedLabels* shared) {
+        shared_ = shared;
+        return *this;
+    }
+
+private:
 
     void say(const std::string& text) const {
         if (showError_) showError_(text);
@@ -170,6 +275,7 @@ private:
         if (xmax && ymax) canvas_.limits({0.0, 1.1 * *xmax}, {0.0, 1.1 * *ymax});
         PlotStyle style = styleOf(setting, scaling_);
         std::string prop = textOf(setting, "Prop");
+        axes_ = std::make_pair(xProp, yProp);
 
         if (prop == "Blade Angle" || prop == "RPM") {
             drawLineCurves(setting, style, xProp, yProp);
@@ -203,13 +309,18 @@ private:
         if (!values) return;
         bool show = textOf(setting, "Label", "Show") == "Show";
         bool withLimits = textOf(setting, "Close", "Automatic") != "Automatic";
+        const std::string prop = textOf(setting, "Prop");
+        const std::string role = scaling_ ? "scaled" : "curve";
         for (double v : *values) {
             std::size_t line = nearestLine(angles, v);
             if (line >= d.dim(2)) continue;
-            std::optional<std::string> label;
-            if (show) label = integerText(v) + "end";
             CurveMap curves = fit(lineColumn(d, xProp, line), lineColumn(d, yProp, line), {}, setting);
-            for (const auto& c : curves) canvas_.plot(c.x, c.y, label, style);
+            for (const auto& c : curves) {
+                canvas_.plot(c.x, c.y, std::nullopt, style, ItemInfo{role, prop, angles[line]});
+                if (show)
+                    labels_.push_back(LabelRequest{integerText(v), style.color.value_or(colors::black),
+                                                   "curve-label", c.x, c.y, true, false});
+            }
             if (withLimits && !limitCurvesDrawn_) {
                 drawLimitCurves(style, xProp, yProp);
                 limitCurvesDrawn_ = true;
@@ -240,13 +351,89 @@ private:
                 x[l] = d(i, xProp, l);
                 y[l] = d(i, yProp, l);
             }
-            canvas_.plot(x, y, std::nullopt, style);
+            canvas_.plot(x, y, std::nullopt, style, ItemInfo{"limit", {}, std::nullopt});
         }
     }
 
-    std::string isoLabel(std::size_t q, double c) const {
-        if (q == FanEnergyIndex) return formatShortest(roundHalfEven(c, 2));
-        return integerText(c) + " " + units_[q];
+    std::string isoLabel(std::size_t q, double c, int decimals) const {
+        if (q == FanEnergyIndex) return formatShortest(roundHalfEven(c, std::max(2, decimals)));
+        return fixedText(c, decimals) + " " + units_[q];
+    }
+
+    // The family's outline, once per map, for "Along Limits".
+    void drawBorder(const PlotStyle& style, std::size_t xProp, std::size_t yProp) {
+        if (borderDrawn_) return;
+        borderDrawn_ = true;
+        Polyline outline = envelope(xProp, yProp).outline();
+        if (outline.x.size() >= 2) canvas_.plot(outline.x, outline.y, std::nullopt, style, ItemInfo{"border", {}, {}});
+    }
+
+    // The runs of the piece strictly above y = k x^2.
+    static std::vector<Polyline> aboveParabola(const std::vector<double>& x, const std::vector<double>& y, double k) {
+        std::vector<Polyline> runs(1);
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            if (y[i] > k * x[i] * x[i]) {
+                runs.back().x.push_back(x[i]);
+                runs.back().y.push_back(y[i]);
+            } else if (!runs.back().x.empty()) {
+                runs.emplace_back();
+            }
+        }
+        std::vector<Polyline> out;
+        for (auto& r : runs)
+            if (r.x.size() >= 2) out.push_back(std::move(r));
+        return out;
+    }
+
+    // Draws one iso-line piece clipped to the family; with close, an open
+    // piece is closed along the outline, never by a chord outside it.
+    void drawIsoPiece(const std::vector<double>& x, const std::vector<double>& y, bool closed, bool close, double k,
+                      const Envelope& env, const PlotStyle& style, const ItemInfo& info,
+                      const std::optional<std::string>& label) {
+        std::vector<Polyline> parts;
+        for (const Polyline& run : aboveParabola(x, y, k)) {
+            for (Polyline& p : env.clip(run.x, run.y)) parts.push_back(std::move(p));
+        }
+        if (parts.empty()) return;
+        const bool whole = parts.size() == 1 && closed && parts[0].x.size() == x.size();
+        if (close && !whole && !env.empty()) {
+            Polyline joined = parts[0];
+            auto append = [&](const Polyline& p) {
+                joined.x.insert(joined.x.end(), p.x.begin(), p.x.end());
+                joined.y.insert(joined.y.end(), p.y.begin(), p.y.end());
+            };
+            for (std::size_t j = 1; j < parts.size(); ++j) {
+                append(env.pathBetween(joined.x.back(), joined.y.back(), parts[j].x.front(), parts[j].y.front()));
+                append(parts[j]);
+            }
+            append(env.pathBetween(joined.x.back(), joined.y.back(), joined.x.front(), joined.y.front()));
+            parts.assign(1, std::move(joined));
+            closed = true;
+        }
+        for (const Polyline& p : parts) {
+            canvas_.plot(p.x, p.y, std::nullopt, style, info);
+            if (label)
+                labels_.push_back(LabelRequest{*label, style.color.value_or(colors::black), "iso-label", p.x, p.y,
+                                               false, closed && parts.size() == 1});
+        }
+    }
+
+    // The points of a line without repeats of the point before.
+    static IsoLine withoutRepeats(const IsoLine& line) {
+        IsoLine out;
+        out.closed = line.closed;
+        for (std::size_t i = 0; i < line.x.size(); ++i) {
+            if (!out.x.empty() && out.x.back() == line.x[i] && out.y.back() == line.y[i]) continue;
+            out.x.push_back(line.x[i]);
+            out.y.push_back(line.y[i]);
+        }
+        if (out.closed && (out.x.size() < 2 || out.x.front() != out.x.back() || out.y.front() != out.y.back())) {
+            if (!out.x.empty()) {
+                out.x.push_back(out.x.front());
+                out.y.push_back(out.y.front());
+            }
+        }
+        return out;
     }
 
     void drawIsoLines(const Map& axis, const Map& setting, const PlotStyle& style, std::size_t q, std::size_t xProp,
@@ -262,7 +449,32 @@ private:
         bool show = textOf(setting, "Label", "Show") == "Show";
         std::string close = textOf(setting, "Close", "Automatic");
         std::string precision = textOf(setting, "Precision", "0.1");
+        // Stored settings from before the exact method keep the band search.
+        const bool exact = textOf(setting, "Method", "Band") == "Exact";
+        const Envelope& env = envelope(xProp, yProp);
+        if (close == "Along Limits") drawBorder(style, xProp, yProp);
+        const int decimals = decimalsFor(*values);
+        const std::string prop = textOf(setting, "Prop");
         for (double c : *values) {
+            std::optional<std::string> label;
+            if (show) label = isoLabel(q, c, decimals);
+            const ItemInfo info{"iso", prop, c};
+            if (exact) {
+                for (const IsoLine& raw : exactContours(d, q, xProp, yProp, c)) {
+                    const IsoLine line = withoutRepeats(raw);
+                    // The fit drops pieces of three points or fewer; so short a
+                    // line (a corner of the family) is drawn as found.
+                    const std::size_t needed = line.closed ? 5 : 4;
+                    if (line.x.size() < needed) {
+                        drawIsoPiece(line.x, line.y, line.closed, close == "Always", k, env, style, info, label);
+                        continue;
+                    }
+                    for (const auto& piece : fit(line.x, line.y, {}, setting))
+                        drawIsoPiece(piece.x, piece.y, piece.closed || line.closed, close == "Always", k, env, style,
+                                     info, label);
+                }
+                continue;
+            }
             ContourPoints pts;
             try {
                 pts = contours().findContours(d, q, xProp, yProp, c, precision, close);
@@ -270,23 +482,9 @@ private:
                 throw StopDrawing{e.what()};
             }
             if (pts.x.empty()) continue;
-            CurveMap pieces = fit(pts.x, pts.y, pts.split, setting);
-            std::optional<std::string> label;
-            if (show) label = isoLabel(q, c);
-            for (const auto& piece : pieces) {
-                if (close == "Along Limits") {
-                    BorderPath border = closeContourAlongBorder(d, piece, xProp, yProp);
-                    if (!border.x.empty()) canvas_.plot(border.x, border.y, label, style);
-                }
-                std::vector<double> x, y;
-                for (std::size_t i = 0; i < piece.x.size(); ++i) {
-                    if (piece.y[i] > k * piece.x[i] * piece.x[i]) {
-                        x.push_back(piece.x[i]);
-                        y.push_back(piece.y[i]);
-                    }
-                }
-                if (!x.empty()) canvas_.plot(x, y, label, style);
-            }
+            // Band pieces keep their own closing; clipping keeps them inside the family.
+            for (const auto& piece : fit(pts.x, pts.y, pts.split, setting))
+                drawIsoPiece(piece.x, piece.y, piece.closed, false, k, env, style, info, label);
         }
     }
 
@@ -297,13 +495,13 @@ private:
         if (p == yProp) {
             auto values = rangeValues(setting, column(d, yProp), prop, showError_);
             if (values)
-                for (double v : *values) canvas_.hline(v, style);
+                for (double v : *values) canvas_.hline(v, style, ItemInfo{"constant", prop, v});
             return;
         }
         if (p == xProp) {
             auto values = rangeValues(setting, column(d, xProp), prop, showError_);
             if (values)
-                for (double v : *values) canvas_.vline(v, style);
+                for (double v : *values) canvas_.vline(v, style, ItemInfo{"constant", prop, v});
             return;
         }
         if (p == VolumeFlow || empty()) return;
@@ -318,7 +516,7 @@ private:
         for (double v : *values) {
             std::vector<double> y(n);
             for (std::size_t i = 0; i < x.size(); ++i) y[i] = v + sign * k * x[i] * x[i];
-            canvas_.plot(x, y, std::nullopt, style);
+            canvas_.plot(x, y, std::nullopt, style, ItemInfo{"constant", prop, v});
         }
     }
 
@@ -346,6 +544,25 @@ const Value* processedRecord(const PlotContext& ctx, const TagPath& fanPath) {
 
 }  // namespace
 
+std::string axisLabelText(std::string_view property, std::string_view unitSystem) {
+    auto p = propertyIndex(property);
+    if (!p) return std::string(property);
+    return std::string(property) + " " + std::string(unitLabels(unitSystem)[static_cast<std::size_t>(*p)]);
+}
+
+std::string axisLabelForDisplay(const std::string& stored, std::string_view property, std::string_view unitSystem) {
+    auto p = propertyIndex(property);
+    if (!p) return stored;
+    const std::string name(property);
+    const auto i = static_cast<std::size_t>(*p);
+    // The labels the program itself writes: with either system's unit, or
+    // the bare name followed by the blank unit text of older versions.
+    if (stored == name + " " + std::string(imperialUnits[i]) || stored == name + " " + std::string(metricUnits[i]) ||
+        stored == name + "  " || stored == name)
+        return axisLabelText(property, unitSystem);
+    return stored;
+}
+
 double CFMFactor(const NumArray& data) {
     if (data.rank() != 3 || data.dim(0) == 0 || data.dim(2) == 0) return 0.0;
     auto [m, qmax] = MapPainter::highFlowEnd(data);
@@ -353,14 +570,18 @@ double CFMFactor(const NumArray& data) {
     return (data(last, TotalPressure, m) - data(last, StaticPressure, m)) / (qmax * qmax);
 }
 
-std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
-                                             const std::optional<MapScaling>& scaling, const ErrorSink& showError) {
+namespace {
+
+std::optional<std::string> drawMap(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
+                                   const std::optional<MapScaling>& scaling, const ErrorSink& showError,
+                                   SharedLabels* shared) {
     const Value* record = processedRecord(ctx, fanPath);
     if (!record) return std::string("The selected fan is no longer in the project.");
     const Map* entry = entryOfPage(*record, ctx.plotIndex);
     if (!entry) return std::string("The fan has no settings for this plot page.");
 
-    if (!scaling) return MapPainter(canvas, ctx, fanPath, record->asMap(), *entry, scaling, showError).draw();
+    if (!scaling)
+        return MapPainter(canvas, ctx, fanPath, record->asMap(), *entry, scaling, showError).sharingLabels(shared).draw();
 
     std::optional<bubbleScale> engine;
     const Map* scaled = nullptr;
@@ -373,7 +594,14 @@ std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& 
         return std::string("Cannot scale the fan: ") + e.what();
     }
     // The scaled copy keeps the fan's entries and line values.
-    return MapPainter(canvas, ctx, fanPath, *scaled, *entry, scaling, showError).draw();
+    return MapPainter(canvas, ctx, fanPath, *scaled, *entry, scaling, showError).sharingLabels(shared).draw();
+}
+
+}  // namespace
+
+std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
+                                             const std::optional<MapScaling>& scaling, const ErrorSink& showError) {
+    return drawMap(canvas, ctx, fanPath, scaling, showError, nullptr);
 }
 
 void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const PlotStyle& style,
@@ -469,16 +697,38 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
     std::vector<std::string> texts;
     std::optional<std::string> error;
     std::size_t n = scalings.size();
+    SharedLabels labels;
     for (std::size_t k = 0; k < n; ++k) {
         Rgba color = (*map)(static_cast<double>(k) / static_cast<double>(n));
-        error = plotInterpolation(canvas, ctx, fanPath, MapScaling{scalings[k].first, scalings[k].second, color},
-                                  showError);
+        error = drawMap(canvas, ctx, fanPath, MapScaling{scalings[k].first, scalings[k].second, color}, showError,
+                        &labels);
         samples.push_back(LegendSample{PlotStyle().withColor(color)});
         texts.push_back("Size " + formatShortest(scalings[k].second) + ", RPM: " + formatShortest(scalings[k].first));
         if (error) break;
     }
+    if (!labels.requests.empty() && labels.x && labels.y) {
+        PixelMap px{canvas.frame(), *labels.x, *labels.y};
+        for (const PlacedText& t : layoutLabels(labels.requests, canvas, px)) canvas.placeText(t);
+    }
     canvas.legend(samples, texts);
     return error;
+}
+
+std::optional<std::string> replaceLineSettings(Value& root, const TagPath& fanPath, int plotIndex, const Value& lines) {
+    if (!lines.isMap()) return std::string("The line settings must be a JSON object of line id to line setting.");
+    for (const auto& e : lines.asMap()) {
+        if (!e.value.isMap()) return "The line setting \"" + e.key + "\" must be a JSON object.";
+        const Value* prop = e.value.asMap().find("Prop");
+        if (!prop || !prop->isText()) return "The line setting \"" + e.key + "\" has no \"Prop\".";
+    }
+    Value* record = findNode(root, fanPath);
+    Value* entries = record && record->isMap() ? record->get("Entries") : nullptr;
+    if (!entries || !entries->isList() || plotIndex < 1 ||
+        static_cast<std::size_t>(plotIndex) > entries->asList().size() ||
+        !entries->asList()[static_cast<std::size_t>(plotIndex - 1)].isMap())
+        return std::string("The fan has no settings for this plot page.");
+    entries->asList()[static_cast<std::size_t>(plotIndex - 1)].asMap().set("properties", lines);
+    return std::nullopt;
 }
 
 ProcessedFanPlotter processedFanPlotter(ErrorSink showError) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/TagPath.h"
 #include "model/Value.h"
@@ -28,6 +29,14 @@ struct MapScaling {
     double diameter = 0;
     Rgba color;
 };
+
+// An axis label as the program writes it: the property, a blank and its
+// unit in the unit system ("Static Pressure [Pa]").
+std::string axisLabelText(std::string_view property, std::string_view unitSystem);
+// The label shown for a stored one: a label the program wrote itself (with
+// the unit of either system, or without a unit) shows the unit of the fan's
+// system; a label the user typed shows as it is.
+std::string axisLabelForDisplay(const std::string& stored, std::string_view property, std::string_view unitSystem);
 
 // The velocity-pressure factor k: total and static pressure differ by k * Q^2.
 // Taken at the high-flow end of the line that reaches the largest flow.
@@ -51,6 +60,11 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
 // page's axes, annotated with the page's "rawData" property.
 void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const PlotStyle& style,
                  const ErrorSink& showError);
+
+// Replaces the line settings of a processed fan's page (plotIndex 1 to 4) by
+// lines, a map of line id to line setting as the project stores them. The
+// error text says what is wrong when it cannot.
+std::optional<std::string> replaceLineSettings(Value& root, const TagPath& fanPath, int plotIndex, const Value& lines);
 
 // The processed-fan branch of updatePlot: the plain map for "Original only",
 // the bubble plot otherwise.

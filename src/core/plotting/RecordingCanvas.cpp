@@ -1,11 +1,28 @@
 #include "plotting/RecordingCanvas.h"
 
+#include <algorithm>
+
 namespace brovik {
 
 void RecordingCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,
-                           const std::optional<std::string>& value, const PlotStyle& style) {
+                           const std::optional<std::string>& value, const PlotStyle& style, const ItemInfo& info) {
     calls.emplace_back("plot");
-    curves.push_back(Curve{x, y, value, style, curveLabel(x, y, value)});
+    curves.push_back(Curve{x, y, value, style, curveLabel(x, y, value), info});
+}
+
+void RecordingCanvas::placeText(const PlacedText& text) {
+    calls.emplace_back("placeText");
+    texts.push_back(text);
+}
+
+void RecordingCanvas::setPictureSize(double width, double height) {
+    const PlotFrame standard;
+    pictureWidth = width;
+    pictureHeight = height;
+    plotFrame.left = standard.left;
+    plotFrame.top = standard.top;
+    plotFrame.width = std::max(1.0, width - standard.left - (1600 - standard.left - standard.width));
+    plotFrame.height = std::max(1.0, height - standard.top - (1000 - standard.top - standard.height));
 }
 
 void RecordingCanvas::textPoints(const std::vector<double>& x, const std::vector<double>& y,
@@ -19,14 +36,14 @@ void RecordingCanvas::legend(const std::vector<LegendSample>& lines, const std::
     legends.push_back(Legend{lines, labels});
 }
 
-void RecordingCanvas::hline(double y, const PlotStyle& style) {
+void RecordingCanvas::hline(double y, const PlotStyle& style, const ItemInfo& info) {
     calls.emplace_back("hline");
-    hlines.push_back(Line{y, style});
+    hlines.push_back(Line{y, style, info});
 }
 
-void RecordingCanvas::vline(double x, const PlotStyle& style) {
+void RecordingCanvas::vline(double x, const PlotStyle& style, const ItemInfo& info) {
     calls.emplace_back("vline");
-    vlines.push_back(Line{x, style});
+    vlines.push_back(Line{x, style, info});
 }
 
 void RecordingCanvas::title(const std::string& text) {
@@ -54,6 +71,7 @@ void RecordingCanvas::clearPlot() {
     hlines.clear();
     vlines.clear();
     legends.clear();
+    texts.clear();
     titleText.clear();
     xlabel.clear();
     ylabel.clear();

@@ -17,6 +17,7 @@ public:
         std::optional<std::string> value;
         PlotStyle style;
         std::optional<CurveLabel> label;  // as resolved by curveLabel
+        ItemInfo info;
     };
     struct PointSet {
         std::vector<double> x, y, z;
@@ -28,6 +29,7 @@ public:
     struct Line {
         double at = 0;
         PlotStyle style;
+        ItemInfo info;
     };
     struct Legend {
         std::vector<LegendSample> lines;
@@ -35,12 +37,14 @@ public:
     };
 
     void plot(const std::vector<double>& x, const std::vector<double>& y, const std::optional<std::string>& value,
-              const PlotStyle& style) override;
+              const PlotStyle& style, const ItemInfo& info = {}) override;
+    void placeText(const PlacedText& text) override;
+    PlotFrame frame() const override { return plotFrame; }
     void textPoints(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                     bool text, int prec, const PlotStyle& style) override;
     void legend(const std::vector<LegendSample>& lines, const std::vector<std::string>& labels) override;
-    void hline(double y, const PlotStyle& style) override;
-    void vline(double x, const PlotStyle& style) override;
+    void hline(double y, const PlotStyle& style, const ItemInfo& info = {}) override;
+    void vline(double x, const PlotStyle& style, const ItemInfo& info = {}) override;
     void title(const std::string& text) override;
     void label(const std::string& xlab, const std::string& ylab) override;
     void limits(std::pair<double, double> xlim, std::pair<double, double> ylim) override;
@@ -52,8 +56,14 @@ public:
     std::vector<PointSet> pointSets;
     std::vector<Line> hlines, vlines;
     std::vector<Legend> legends;
+    std::vector<PlacedText> texts;
     std::string titleText, xlabel, ylabel;
     AxisLimits axisLimits;
+    // The picture the drawing is laid out for (1600 x 1000 by default).
+    double pictureWidth = 1600, pictureHeight = 1000;
+    PlotFrame plotFrame;
+    // Lays the picture out at another size: the plot area keeps its margins.
+    void setPictureSize(double width, double height);
 
     // Every call in order by its operation name ("plot", "textPoints",
     // "legend", "hline", "vline", "title", "label", "limits", "clearPlot",

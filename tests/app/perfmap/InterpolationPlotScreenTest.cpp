@@ -142,9 +142,10 @@ TEST(InterpolationPlotScreen, AxisChoicesRewriteLabelsAndEqualAxesAreReported) {
     // The defaults stand until a change on the "Axis" or "Scaling" page.
     EXPECT_EQ(s.yLabel->get(), "Static Pressure [in.w.g.]");
     Window::choose(s.yChoice, "Total Pressure");
-    EXPECT_EQ(s.yLabel->get(), "Total Pressure  ");
-    EXPECT_EQ(s.xLabel->get(), "Volume Flow  ");
-    EXPECT_EQ(t.entryOf(kFan1).get("axis")->textOr("Ylab"), "Total Pressure  ");
+    // The new property is written with its unit in the fan's unit system.
+    EXPECT_EQ(s.yLabel->get(), "Total Pressure [in.w.g.]");
+    EXPECT_EQ(s.xLabel->get(), "Volume Flow [CFM]");
+    EXPECT_EQ(t.entryOf(kFan1).get("axis")->textOr("Ylab"), "Total Pressure [in.w.g.]");
 
     // A typed title is stored with "Title" only.
     s.title->set("Fan 1");
@@ -249,4 +250,27 @@ TEST(InterpolationPlotScreen, ALineThatCannotBeDrawnIsNamedInAnErrorBox) {
     EXPECT_NE(named, t.w.dialogs->errors.end());
     // Nothing is validated on entry: the line is kept as typed.
     EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Range"), "not a range");
+}
+
+TEST(InterpolationPlotScreen, NewLinesAreExactAndStoredOnesWithoutAMethodStayBand) {
+    Window t;
+    ASSERT_TRUE(t.w->treeFrame->select(kFan1));
+    t.table().addRemoveButton();
+    EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Method"), "Exact");
+
+    // A line stored before there was a choice of method draws and edits as "Band".
+    Map old = defaultLineSetting("Blade Angle");
+    old.erase("Method");
+    findNode(t.w->fanData, kFan1)->get("Entries")->asList().at(static_cast<std::size_t>(t.w->plotIndex - 1))
+        .asMap().at("properties").asMap().set("0", old);
+    ASSERT_TRUE(t.w->treeFrame->select(kFan2));
+    ASSERT_TRUE(t.w->treeFrame->select(kFan1));
+    t.selectLine("0");
+    EXPECT_EQ(t.table().methodField->get(), "Band");
+    EXPECT_TRUE(t.table().precisionField->isEnabled());
+    t.table().widthField->step(1);
+    EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Method"), "Band");
+    Window::choose(t.table().methodField, "Exact");
+    EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Method"), "Exact");
+    EXPECT_FALSE(t.table().precisionField->isEnabled());  // only the band search reads it
 }

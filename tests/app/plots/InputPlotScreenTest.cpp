@@ -144,7 +144,8 @@ TEST(InputPlotScreen, OptionsRedrawTheSelectionAndSavePlotUsesTheDialog) {
     logY->trigger();
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(t.canvas().yAxis->scaleType(), QCPAxis::stLogarithmic);
-    EXPECT_EQ(t.canvas().yAxis->range().lower, 1);
+    // The axis starts at the least positive value drawn (26 in the fixture), not at 1.
+    EXPECT_EQ(t.canvas().yAxis->range().lower, 26);
     EXPECT_EQ(t.curves(), 2);
 
     QTemporaryDir tmp;

@@ -102,11 +102,11 @@ TEST(PlotCanvas, LabelsSitOnRoundedBoxesOverTheirCurves) {
     EXPECT_EQ(c.maxlim(), (std::pair<double, double>{0, 0}));
 }
 
-TEST(PlotCanvas, LimitsFixTheAxesAndLogYStartsAtOne) {
+TEST(PlotCanvas, LimitsFixTheAxesAndLogYStartsAtTheLeastPositiveValue) {
     plotCanvas c;
     c.resize(600, 400);
     c.clearPlot();
-    c.plot({0, 100}, {0, 100}, std::nullopt, {});
+    c.plot({0, 50, 100}, {0, 0.2, 100}, std::nullopt, {});
     c.limits({0, 10}, {0, 5});
     c.limits({0, 8}, {0, 7});
     c.showPlot();
@@ -118,13 +118,14 @@ TEST(PlotCanvas, LimitsFixTheAxesAndLogYStartsAtOne) {
     c.setOptions({.grid = true, .xlog = false, .ylog = true});
     c.layoutNow();
     EXPECT_EQ(c.yAxis->scaleType(), QCPAxis::stLogarithmic);
-    EXPECT_EQ(c.yAxis->range(), QCPRange(1, 7));
+    // Nothing drawn hides below the axis: it starts at the data's least positive value.
+    EXPECT_EQ(c.yAxis->range(), QCPRange(0.2, 7));
 
     // Without fixed limits the upper end stays automatic.
     c.clearPlot();
     c.plot({1, 2}, {0.5, 80}, std::nullopt, {});
     c.layoutNow();
-    EXPECT_EQ(c.yAxis->range().lower, 1);
+    EXPECT_EQ(c.yAxis->range().lower, 0.5);
     EXPECT_GT(c.yAxis->range().upper, 80);
 }
 
@@ -137,19 +138,25 @@ TEST(PlotCanvas, LogYLabelsEveryTickInPlainDecimals) {
     c.limits({0, 1}, {0.02, 100});
     c.layoutNow();
     const QVector<QString> labels = c.yAxis->tickVectorLabels();
+    // From the least positive value drawn, 0.02, up to 100.
     QStringList expected;
+    for (int m = 2; m <= 9; ++m) expected << QString("0.0%1").arg(m);
+    for (int m = 1; m <= 9; ++m) expected << QString("0.%1").arg(m);
     for (int k : {1, 10})
         for (int m = 1; m <= 9; ++m) expected << QString::number(m * k);
     expected << "100";
     EXPECT_EQ(QStringList(labels.begin(), labels.end()), expected);
-    // The grid lies at the minor ticks of the log axis: 2..9 and 20..90, dashed and thin.
-    int gridLines = 0;
+    // The grid lies at the minor ticks of the log axis (2..9 times 0.01, 0.1,
+    // 1 and 10) and at the labelled ticks of the linear axis, dashed and thin.
+    int across = 0, upright = 0;
     for (auto* line : itemsOf<PolylineItem>(c))
         if (line->layer()->name() == "grid") {
-            ++gridLines;
+            const auto& p = line->points();
+            (p.front().y() == p.back().y() ? across : upright) += 1;
             EXPECT_EQ(line->pen().dashPattern(), (QVector<qreal>{10, 20}));
         }
-    EXPECT_EQ(gridLines, 16);
+    EXPECT_EQ(across, 32);
+    EXPECT_GE(upright, 3);
 
     // Linear ticks are plain decimals too, even for large values.
     c.setOptions({});

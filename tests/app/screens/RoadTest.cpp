@@ -47,11 +47,18 @@ print(sh.cell_value(1, 0), "|", sh.cell_value(1, 1), "|", ",".join(rows), "|", "
 )";
 
 const char* kInputCheck = R"(
-import sys, xlrd
-book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+import sys
 out = []
-for sh in book.sheets():
-    out.append("%s:%s:%s:%s:%d" % (sh.name, sh.cell_value(1, 2), sh.cell_value(2, 3), sh.cell_value(2, 4), sh.nrows))
+if sys.argv[1].endswith(".xlsx"):
+    import openpyxl
+    for sh in openpyxl.load_workbook(sys.argv[1]).worksheets:
+        v = lambda r, c: sh.cell(r + 1, c + 1).value
+        out.append("%s:%s:%s:%s:%d" % (sh.title, v(1, 2), v(2, 3), v(2, 4), sh.max_row))
+else:
+    import xlrd
+    for sh in xlrd.open_workbook(sys.argv[1], formatting_info=True).sheets():
+        out.append("%s:%s:%s:%s:%d" % (sh.name, sh.cell_value(1, 2), sh.cell_value(2, 3), sh.cell_value(2, 4),
+                                       sh.nrows))
 print(";".join(out))
 )";
 
@@ -76,7 +83,7 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     EXPECT_EQ(childKeys(*family), (std::vector<std::string>{"AX-24-4B", "AX-24-5B", "AX-24-6B", "AX-24-7B"}));
     const Value& fan = family->asMap().at("AX-24-5B");
     EXPECT_EQ(childKeys(fan), (std::vector<std::string>{"20.0", "25.0", "30.0", "35.0", "40.0", "45.0"}));
-    EXPECT_EQ(fan.asMap().at("30.0").asMap().at("data").asArray().shape(), (std::vector<std::size_t>{12, 9}));
+    EXPECT_EQ(fan.asMap().at("30.0").asMap().at("data").asArray().shape(), (std::vector<std::size_t>{18, 9}));
     EXPECT_EQ(fan.asMap().at("FEI Base"), Value(5));
     // The tree shows the family under "Input Data".
     ASSERT_TRUE(w->treeFrame->select(pathOf({"Input Data", "AX-24 Series", "AX-24-5B"})));
@@ -142,8 +149,7 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     EXPECT_TRUE(problems.empty());
     ASSERT_FALSE(canvas.curves.empty());
     std::set<std::string> labels;
-    for (const auto& curve : canvas.curves)
-        if (curve.label) labels.insert(curve.label->text);
+    for (const auto& text : canvas.texts) labels.insert(text.text);
     EXPECT_TRUE(labels.count("50 [%]") || labels.count("55 [%]") || labels.count("60 [%]"));
     for (const auto& label : labels) EXPECT_NE(label.find(" [%]"), std::string::npos) << label;
 
@@ -160,25 +166,25 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     for (const char* name : {"AX-24-4B", "AX-24-5B", "AX-24-6B", "AX-24-7B"})
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString(name) + ".xls"))) << name;
     EXPECT_EQ(runPython(kCatalogCheck, {dir.filePath("AX-24-5B.xls")}),
-              "RPM | Static Pressure in Inch W.G. | 20.0,45.0 | CFM,Total Pressure in Inch W.G.,BHP,EFFM,EffT,Noise,FEI");
+              "Blade Angle [deg] | Static Pressure in Inch W.G. | 20.0,45.0 | CFM,Total Pressure in Inch W.G.,BHP,EFFM,EffT,Noise,FEI");
 
     // "Export Data" on the input family: one workbook, one sheet per fan.
     ASSERT_TRUE(w->treeFrame->select(kFamily));
     w.dialogs->fileNames = {dir.filePath("lab data")};
     w->exportInput();
-    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select file|/|Excel Spreadsheet (*.xls)");
+    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select file|/|Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)");
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("lab data.xls")));
     EXPECT_EQ(runPython(kInputCheck, {dir.filePath("lab data.xls")}),
-              "AX-24-4B:AX-24-4B:Blade Angle:Volume Flow [CFM]:75;"
-              "AX-24-5B:AX-24-5B:Blade Angle:Volume Flow [CFM]:75;"
-              "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:75;"
-              "AX-24-7B:AX-24-7B:Blade Angle:Volume Flow [CFM]:75");
+              "AX-24-4B:AX-24-4B:Blade Angle:Volume Flow [CFM]:111;"
+              "AX-24-5B:AX-24-5B:Blade Angle:Volume Flow [CFM]:111;"
+              "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:111;"
+              "AX-24-7B:AX-24-7B:Blade Angle:Volume Flow [CFM]:111");
     // One fan as one sheet; the project stayed as the exports found it.
     const Value before = w->fanData;
     ASSERT_TRUE(w->treeFrame->select(pathOf({"Input Data", "AX-24 Series", "AX-24-6B"})));
     w.dialogs->fileNames = {dir.filePath("one.xlsx")};
     w->exportInput();
-    EXPECT_EQ(runPython(kInputCheck, {dir.filePath("one.xlsx")}), "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:75");
+    EXPECT_EQ(runPython(kInputCheck, {dir.filePath("one.xlsx")}), "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:111");
     EXPECT_EQ(w->fanData, before);
     EXPECT_TRUE(w.dialogs->errors.empty());
 }

@@ -4,6 +4,7 @@
 
 #include "catalog/Catalog.h"
 #include "catalog/CatalogExport.h"
+#include "model/NumberText.h"
 
 using namespace brovik;
 
@@ -196,5 +197,30 @@ TEST(Catalog, RowsByFlowSearchAgreesWithAFullScan) {
                 }
             }
         ASSERT_EQ(cat.findPoint(c, r), want) << c << " " << r;
+    }
+}
+
+// A catalog cell holds the number its text shows: the rounding on the
+// exact binary value, ties to even, never a negative zero.
+TEST(Catalog, RoundedCellsEqualTheirText) {
+    const std::pair<double, int> cases[] = {
+        {2.675, 2}, {0.125, 2}, {0.375, 2}, {2.5, 0}, {3.5, 0}, {1.2345, 3}, {1.0005, 3},
+        {-0.3, 0},  {-0.0004, 3}, {10234.6, 0}, {3571.7, 0}, {0.0592, 4}, {1e12 + 0.5, 0}, {-7.45, 1},
+    };
+    auto fromText = [](double v, int d) { return *parseDouble(formatRounded(v, d)); };
+    for (const auto& [v, d] : cases) {
+        const double r = roundedForCatalog(v, d);
+        EXPECT_EQ(r, fromText(v, d)) << v << " to " << d;
+        EXPECT_FALSE(std::signbit(r) && r == 0) << v;
+    }
+    // A sweep over the magnitudes of fan data, including many exact ties.
+    std::uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        const int d = static_cast<int>(state % 5);
+        double v = static_cast<double>(state >> 11) / 9007199254740992.0 * std::pow(10.0, static_cast<int>(state % 7) - 1);
+        if (i % 4 == 0) v = std::round(v * std::pow(10.0, d + 1)) / std::pow(10.0, d + 1);  // ...5 endings
+        if (i % 2) v = -v;
+        ASSERT_EQ(roundedForCatalog(v, d), fromText(v, d) == 0 ? 0.0 : fromText(v, d)) << v << " to " << d;
     }
 }

@@ -173,3 +173,26 @@ TEST(InputExport, ExportsOnlyImportedFamiliesAndFansThatFitASheet) {
     exportInput(root, tagPathFromRootKeys({"Input Data", "Fam"}), out);
     EXPECT_EQ(dir.files(), std::vector<std::string>{"big.xls"});
 }
+
+TEST(ExportCatalog, ManyThreadsWriteTheSameFilesAsOne) {
+    // Eight fans of different sizes, one refused (no data points), in both formats.
+    Value root = newProjectRoot();
+    Map family = processedFamilySkeleton();
+    for (std::size_t i = 0; i < 8; ++i) family.set("F" + std::to_string(i), processedFan("A", "F", 6 + 7 * i));
+    family.at("F5").asMap().set("data", NumArray({0, 9, 3}));
+    root.asMap().at("Processed Data").asMap().set("Run", Value(Map{{"e", 1}, {"A", Value(family)}}));
+    for (const char* format : {"xls", "xlsx"}) {
+        TempDir one, many;
+        Value settings = settingsFor(one.path);
+        settings.asMap().set("format", format);
+        const auto reportOne = exportCatalog(root, tagPathFromRootKeys({"Processed Data", "Run"}), settings, {}, 1);
+        settings.asMap().set("path", many.path.string());
+        const auto reportMany = exportCatalog(root, tagPathFromRootKeys({"Processed Data", "Run"}), settings, {}, 4);
+        EXPECT_EQ(reportOne.written.size(), 7u) << format;
+        EXPECT_EQ(reportMany.refused, reportOne.refused) << format;
+        ASSERT_EQ(many.files(), one.files()) << format;
+        for (const std::string& name : one.files())
+            EXPECT_EQ(readWholeFile((many.path / name).string()), readWholeFile((one.path / name).string()))
+                << format << " " << name;
+    }
+}

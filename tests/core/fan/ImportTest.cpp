@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "../WorkbookWriter.h"
+#include "catalog/InputExport.h"
 #include "fan/ImportFan.h"
 #include "formats/ProjectFile.h"
 #include "model/NumberText.h"
@@ -308,4 +309,42 @@ TEST(Import, DatasetNameFromPath) {
     EXPECT_EQ(datasetNameFromPath("lab/2024/Fan.Series.A.xlsx"), "Fan");
     EXPECT_EQ(datasetNameFromPath("AX-24.xlsx"), "AX-24");
     EXPECT_EQ(datasetNameFromPath("noext"), "noext");
+}
+
+// Exported as an input workbook and imported again, a family comes back with
+// the very same arrays: the workbook stores whole values (the number format
+// only rounds what is shown) and whole line values.
+TEST(Import, InputWorkbookRoundTripKeepsEveryValue) {
+    auto dir = testFolder("import_round_trip");
+    auto file = writeWorkbook(dir / "lab.xlsx", {{"Fan A",
+                                                  {{S("Angle"), S("Flow"), S("Ps"), S("P"), S("Noise")},
+                                                   {22.5, 3571.7123456789013, 0.1 + 0.2, 5.0592, 81.25},
+                                                   {22.5, 4012.25, 1.0 / 3.0, 5.5, 80.0},
+                                                   {30.0, 8000.0, 1.5, 5.2, 79.5},
+                                                   {30.0, 9900.0, 1.2, 6.0, 82.0}}}});
+    const Map first = importFamily(arguments(file, columns({1, 2, 3, -1, 4, -1, -1, -1, -1})));
+
+    // The input workbook's columns: D line value, E flow, F static pressure,
+    // G total pressure, H power, I noise, J static and K total efficiency.
+    const List exported = columns({4, 5, 7, 10, 8, 6, 9, -1, -1});
+    std::vector<std::string> formats = {"xlsx"};
+#ifdef BROVIK_HAVE_FREEXL
+    formats.push_back("xls");
+#endif
+    for (const std::string& ext : formats) {
+        const std::string out = (dir / ("input." + ext)).string();
+        InputExport(out, Value(first)).exportData();
+        Map args = arguments(out, exported);
+        args.set("Interpolation Values", 3);
+        const Map again = importFamily(args);
+        ASSERT_EQ(childKeys(Value(again)), childKeys(Value(first))) << ext;
+        for (const std::string& line : childKeys(Value(first.at("Fan A")))) {
+            const NumArray& a = lineData(first, "Fan A", line);
+            const NumArray& b = lineData(again, "Fan A", line);
+            ASSERT_EQ(a.shape(), b.shape()) << ext << " " << line;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (!(std::isnan(a.data()[i]) && std::isnan(b.data()[i])))
+                    EXPECT_EQ(a.data()[i], b.data()[i]) << ext << " line " << line << " element " << i;
+        }
+    }
 }

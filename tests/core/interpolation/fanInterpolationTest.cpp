@@ -115,6 +115,23 @@ TEST(InterpolateFlow, ZeroPressureAndZeroFlowContinueTheEndPieces) {
     EXPECT_DOUBLE_EQ(col(plain.interpolatedFlowData, 4, 0, 0), 400.0);
 }
 
+TEST(InterpolateFlow, SplineEndsLandOnZeroPressureNotBelowIt) {
+    // p = 5 (1 - (q/500)^2): the straight continuation of the last two points
+    // reaches zero at 528.6, where the curve itself is already at -0.59.
+    const NumArray line = lineArray({{100, 4.8, 1.0, 70, 5.5}, {200, 4.2, 1.5, 71, 4.6}, {300, 3.2, 2.0, 72, 3.6},
+                                     {400, 1.8, 2.4, 74, 2.2}});
+    const Map fan = fanRecord({{30.0, line}});
+    for (const char* method : {"quadratic", "cubic"}) {
+        fanInterpolation e(fan);
+        e.interpolateFlow(9, method, true, false);
+        const NumArray& d = e.interpolatedFlowData;
+        EXPECT_NEAR(col(d, 8, 0, 0), 500.0, 1e-9) << method;
+        EXPECT_GE(col(d, 8, 1, 0), 0.0) << method;
+        EXPECT_LT(col(d, 8, 1, 0), 1e-12) << method;
+        for (std::size_t i = 0; i < 9; ++i) EXPECT_GE(col(d, i, 1, 0), 0.0) << method << " point " << i;
+    }
+}
+
 TEST(InterpolateFlow, OneAndZeroPoints) {
     const Map fan = angleFan({25, 30}, 5);
     fanInterpolation one(fan);

@@ -127,7 +127,7 @@ TEST(Tree, ChildrenSkipFieldKeys) {
 TEST(Tree, RecordsHaveTheirKeysInOrder) {
     Map line = defaultLineSetting("RPM");
     EXPECT_EQ(line.keys(), (std::vector<std::string>{"Prop", "Range", "Interpol", "Label", "Tolerance", "Color",
-                                                     "Close", "Active", "lw", "ls", "Precision"}));
+                                                     "Close", "Active", "lw", "ls", "Precision", "Method"}));
     EXPECT_EQ(line.at("Prop"), Value("RPM"));
     EXPECT_EQ(line.at("Active"), Value(true));
     EXPECT_EQ(standardInterpolationPlot().keys(),

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
 
 #include "model/Records.h"
 #include "plotting/ColorMaps.h"
+#include "plotting/Envelope.h"
+#include "plotting/LabelLayout.h"
 #include "plotting/PerformanceMap.h"
 #include "plotting/RecordingCanvas.h"
 
@@ -92,9 +95,10 @@ std::unique_ptr<Drawn> draw(const Value& root) {
     return d;
 }
 
+// The placed labels in drawing order.
 std::vector<std::string> labelTexts(const RecordingCanvas& c) {
     std::vector<std::string> out;
-    for (const auto& curve : c.curves) out.push_back(curve.label ? curve.label->text : "-");
+    for (const auto& t : c.texts) out.push_back(t.text);
     return out;
 }
 
@@ -107,13 +111,16 @@ TEST(PerformanceMap, BladeAngleCurvesAreLabelledAtTheirEnds) {
     ASSERT_FALSE(d->error);
     EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"10", "15", "20", "25", "30", "35", "40"}));
     for (const auto& c : d->canvas.curves) {
-        ASSERT_TRUE(c.label->atEnd);
+        EXPECT_EQ(c.info.role, "curve");
         EXPECT_EQ(c.style.color, colors::black);
         EXPECT_EQ(c.style.lineWidth, 0.5);
         EXPECT_EQ(c.x.size(), 100u);
     }
-    // The 40 degree line ends at the largest flow of the map.
-    EXPECT_DOUBLE_EQ(d->canvas.curves.back().label->x, 4000.0);
+    for (const auto& t : d->canvas.texts) EXPECT_EQ(t.role, "curve-label");
+    // The 40 degree line ends at the largest flow of the map, at zero
+    // pressure: its label stays at that flow, lifted into the plot area.
+    EXPECT_NEAR(d->canvas.texts.back().x, 4000.0, 1e-6);
+    EXPECT_GT(d->canvas.texts.back().y, 0.0);
     EXPECT_EQ(d->canvas.calls.back(), "showPlot");
     ASSERT_TRUE(d->canvas.axisLimits.x);
     EXPECT_DOUBLE_EQ(d->canvas.axisLimits.x->second, 1.1 * 4000.0);
@@ -126,8 +133,8 @@ TEST(PerformanceMap, ValuesPickTheNearestLineAndTruncateTheirLabels) {
     auto d = draw(root);
     ASSERT_EQ(d->canvas.curves.size(), 2u);
     EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"12", "11"}));
-    EXPECT_DOUBLE_EQ(d->canvas.curves[0].label->x, 1250.0);  // the 12.5 line
-    EXPECT_DOUBLE_EQ(d->canvas.curves[1].label->x, 1000.0);  // the 10 line
+    EXPECT_NEAR(d->canvas.texts[0].x, 1250.0, 1e-6);  // the 12.5 line
+    EXPECT_NEAR(d->canvas.texts[1].x, 1000.0, 1e-6);  // the 10 line
 }
 
 TEST(PerformanceMap, LimitCurvesAreDrawnOncePerMapInTheFirstColour) {
@@ -136,7 +143,8 @@ TEST(PerformanceMap, LimitCurvesAreDrawnOncePerMapInTheFirstColour) {
     addLine(root, {{"Range", "20"}, {"Close", "Always"}, {"Color", "#00ff00"}, {"Label", "Hide"}});
     auto d = draw(root);
     ASSERT_EQ(d->canvas.curves.size(), 5u);  // 10, two limit curves, 40, 20
-    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"10", "-", "-", "40", "-"}));
+    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"10", "40"}));
+    EXPECT_EQ(d->canvas.curves[1].info.role, "limit");
     EXPECT_EQ(d->canvas.curves[1].x.size(), 13u);
     EXPECT_EQ(d->canvas.curves[1].style.color, (Rgba{255, 0, 0, 255}));
     EXPECT_DOUBLE_EQ(d->canvas.curves[2].x.back(), 4000.0);  // through the last points
@@ -167,11 +175,9 @@ TEST(PerformanceMap, IsoLinesCarryTheirLabelsAndMissingDataIsSaid) {
     EXPECT_EQ(d->messages, (std::vector<std::string>{"No Noise data available for this fan."}));
     std::set<std::string> labels;
     for (const auto& t : labelTexts(d->canvas)) labels.insert(t);
-    EXPECT_TRUE(labels.count("0 [HP]"));
-    EXPECT_TRUE(labels.count("1 [HP]"));
-    EXPECT_TRUE(labels.count("0.95"));
-    EXPECT_TRUE(labels.count("1.0"));
-    for (const auto& c : d->canvas.curves) EXPECT_FALSE(c.label->atEnd);
+    // As many decimals as the values need, the same for all values of a range.
+    EXPECT_EQ(labels, (std::set<std::string>{"0.75 [HP]", "1.00 [HP]", "0.95", "1.0"}));
+    for (const auto& t : d->canvas.texts) EXPECT_EQ(t.role, "iso-label");
 }
 
 TEST(PerformanceMap, IsoLinesStayAboveTheVelocityParabolaOnTotalPressureCharts) {
@@ -286,4 +292,130 @@ TEST(BubblePlot, SettingsThatCannotBeUsedAreSaid) {
     auto noRpm = draw(root);
     ASSERT_EQ(noRpm->messages.size(), 1u);
     EXPECT_NE(noRpm->messages[0].find("Measured RPM"), std::string::npos);
+}
+
+namespace {
+
+// Distance of a point from the family's outline in units of the outline's spans.
+double outsideBy(const Envelope& env, double x, double y) {
+    if (env.contains(x, y)) return 0;
+    const Polyline o = env.outline();
+    double spanX = 1, spanY = 1;
+    {
+        auto [x0, x1] = std::minmax_element(o.x.begin(), o.x.end());
+        auto [y0, y1] = std::minmax_element(o.y.begin(), o.y.end());
+        spanX = *x1 - *x0;
+        spanY = *y1 - *y0;
+    }
+    double best = INFINITY;
+    for (std::size_t k = 0; k + 1 < o.x.size(); ++k) {
+        const double ex = (o.x[k + 1] - o.x[k]) / spanX, ey = (o.y[k + 1] - o.y[k]) / spanY;
+        const double wx = (x - o.x[k]) / spanX, wy = (y - o.y[k]) / spanY;
+        const double len = ex * ex + ey * ey;
+        const double t = len > 0 ? std::clamp((wx * ex + wy * ey) / len, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(wx - t * ex, wy - t * ey));
+    }
+    return best;
+}
+
+PixelMap pixelsOf(const RecordingCanvas& c) {
+    PixelMap m;
+    m.frame = c.frame();
+    m.x = AxisRange{c.axisLimits.x->first, c.axisLimits.x->second, false};
+    m.y = AxisRange{c.axisLimits.y->first, c.axisLimits.y->second, false};
+    return m;
+}
+
+}  // namespace
+
+TEST(PerformanceMap, ExactIsoLinesStayInsideTheFamilyAndTheirLabelsNeverCollide) {
+    for (const char* close : {"Automatic", "Always", "Along Limits"}) {
+        SCOPED_TRACE(close);
+        Value root = project();
+        addLine(root, {{"Range", "(min,max,5)"}});
+        addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(min,max,4)"}, {"Close", close}, {"Interpol", "Cubic"},
+                       {"Tolerance", "3"}});
+        addLine(root, {{"Prop", "Power"}, {"Range", "(0.25,2.5,0.25)"}, {"Close", close}});
+        addLine(root, {{"Prop", "FEI"}, {"Range", "(0.8,1.05,0.05)"}, {"Close", close}, {"Interpol", "Quadratic"}});
+        auto d = draw(root);
+        ASSERT_FALSE(d->error);
+        const Envelope env(findNode(root, kFan)->get("data")->asArray(), VolumeFlow, StaticPressure);
+        int iso = 0, borders = 0;
+        for (const auto& c : d->canvas.curves) {
+            if (c.info.role == "border") ++borders;
+            if (c.info.role != "iso") continue;
+            ++iso;
+            for (std::size_t i = 0; i < c.x.size(); ++i) ASSERT_LT(outsideBy(env, c.x[i], c.y[i]), 1e-9);
+        }
+        EXPECT_GT(iso, 20);
+        EXPECT_EQ(borders, std::string(close) == "Along Limits" ? 1 : 0);
+
+        const PixelMap px = pixelsOf(d->canvas);
+        std::vector<LabelBox> boxes;
+        for (const auto& t : d->canvas.texts) {
+            EXPECT_EQ(t.text.rfind("0 ", 0), std::string::npos) << t.text;
+            EXPECT_NE(t.text, "0.0");
+            const LabelBox b = boxOf(d->canvas, px, t.text, t.x, t.y);
+            // Inside the plot area, clear of the axes' tick labels.
+            EXPECT_GE(b.left, px.frame.left);
+            EXPECT_LE(b.right, px.frame.left + px.frame.width);
+            EXPECT_GE(b.top, px.frame.top);
+            EXPECT_LE(b.bottom, px.frame.top + px.frame.height);
+            for (const LabelBox& other : boxes) EXPECT_FALSE(b.overlaps(other)) << t.text;
+            boxes.push_back(b);
+        }
+        EXPECT_GT(boxes.size(), 20u);
+    }
+}
+
+TEST(PerformanceMap, StoredSettingsWithoutAMethodKeepTheBandSearch) {
+    auto isoCurves = [](const char* method) {
+        Value root = project();
+        addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(20,60,10)"}, {"Precision", "1"}});
+        Map& line = entry(root).at("properties").asMap().at("0").asMap();
+        if (method) line.set("Method", method);
+        else line.erase("Method");
+        auto d = draw(root);
+        std::vector<std::vector<double>> xs;
+        for (const auto& c : d->canvas.curves) xs.push_back(c.x);
+        return xs;
+    };
+    EXPECT_EQ(isoCurves(nullptr), isoCurves("Band"));
+    EXPECT_NE(isoCurves(nullptr), isoCurves("Exact"));
+}
+
+TEST(PerformanceMap, AMetricFanIsLabelledInItsOwnUnits) {
+    Value root = project();
+    findNode(root, kFan)->asMap().set("Units", "Metric");
+    addLine(root, {{"Prop", "Power"}, {"Range", "1.5"}});
+    auto d = draw(root);
+    // The stored labels are the Imperial defaults; they show the fan's units.
+    EXPECT_EQ(d->canvas.xlabel, "Volume Flow [m3/s]");
+    EXPECT_EQ(d->canvas.ylabel, "Static Pressure [Pa]");
+    ASSERT_FALSE(d->canvas.texts.empty());
+    EXPECT_EQ(d->canvas.texts[0].text, "1.5 [kW]");
+    EXPECT_EQ(axis(root).at("Xlab"), Value("Volume Flow [CFM]"));  // not rewritten
+
+    // A label the user typed shows as it is.
+    axis(root).set("Ylab", "Druck");
+    EXPECT_EQ(draw(root)->canvas.ylabel, "Druck");
+}
+
+TEST(BubblePlot, LabelsOfAllVersionsAreLaidOutTogether) {
+    Value root = project();
+    addLine(root, {{"Range", "(min,max,5)"}});
+    addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(min,max,5)"}});
+    axis(root).set("rpmScale", "1600,1750");
+    axis(root).set("diameterScale", "24");
+    axis(root).set("scaleOption", "All combinations");
+    auto d = draw(root);
+    ASSERT_FALSE(d->error);
+    ASSERT_FALSE(d->canvas.texts.empty());
+    const PixelMap px = pixelsOf(d->canvas);
+    std::vector<LabelBox> boxes;
+    for (const auto& t : d->canvas.texts) {
+        const LabelBox b = boxOf(d->canvas, px, t.text, t.x, t.y);
+        for (const LabelBox& other : boxes) EXPECT_FALSE(b.overlaps(other)) << t.text;
+        boxes.push_back(b);
+    }
 }

@@ -146,7 +146,8 @@ void LogTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVec
         for (int m = 1; m <= 9; ++m) {
             const double v = m * std::pow(10.0, k);
             if (v < lower * (1 - 1e-12) || v > upper * (1 + 1e-12)) continue;
-            const bool major = m == 1 ? (k - first) % stride == 0 : every;
+            // 2 and 5 are labelled too while the axis spans a few decades.
+            const bool major = m == 1 ? (k - first) % stride == 0 : every || ((m == 2 || m == 5) && last - first <= 6);
             if (major) ticks.append(v);
             else if (subTicks && last - first <= 30) subTicks->append(v);
         }

@@ -5,10 +5,15 @@
 #include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "formats/PngWriter.h"
 #include "frame/plots/PlotItems.h"
 
 namespace brovik {
@@ -114,8 +119,37 @@ QPen plotCanvas::penFor(const PlotStyle& style) const {
 // --- Canvas --------------------------------------------------------------
 
 void plotCanvas::plot(const std::vector<double>& x, const std::vector<double>& y,
-                      const std::optional<std::string>& value, const PlotStyle& style) {
+                      const std::optional<std::string>& value, const PlotStyle& style, const ItemInfo&) {
     curves_.push_back(CurveRec{x, y, curveLabel(x, y, value), style});
+}
+
+void plotCanvas::placeText(const PlacedText& text) { texts_.push_back(text); }
+
+PlotFrame plotCanvas::frame() const {
+    PlotFrame f;
+    f.xlog = options_.xlog;
+    f.ylog = options_.ylog;
+    const QRect r = axisRect()->rect();
+    if (r.width() > 16 && r.height() > 16) {
+        f.left = r.left();
+        f.top = r.top();
+        f.width = r.width();
+        f.height = r.height();
+    } else {
+        // Not laid out yet: the margins the axes usually take.
+        f.left = 70;
+        f.top = 20;
+        f.width = std::max(16, width() - 90);
+        f.height = std::max(16, height() - 70);
+    }
+    return f;
+}
+
+std::pair<double, double> plotCanvas::textSize(const std::string& text) const {
+    // The rounded box of RoundedLabelItem around the text.
+    const QFontMetricsF fm(baseFont());
+    const double pad = fm.height() * 0.2;
+    return {fm.horizontalAdvance(QString::fromStdString(text)) + 2 * pad, fm.height() + pad};
 }
 
 void plotCanvas::textPoints(const std::vector<double>& x, const std::vector<double>& y,
@@ -128,8 +162,12 @@ void plotCanvas::legend(const std::vector<LegendSample>& lines, const std::vecto
     legendLabels_ = labels;
 }
 
-void plotCanvas::hline(double y, const PlotStyle& style) { straights_.push_back(StraightRec{true, y, style}); }
-void plotCanvas::vline(double x, const PlotStyle& style) { straights_.push_back(StraightRec{false, x, style}); }
+void plotCanvas::hline(double y, const PlotStyle& style, const ItemInfo&) {
+    straights_.push_back(StraightRec{true, y, style});
+}
+void plotCanvas::vline(double x, const PlotStyle& style, const ItemInfo&) {
+    straights_.push_back(StraightRec{false, x, style});
+}
 
 void plotCanvas::title(const std::string& text) {
     title_ = text;
@@ -153,6 +191,7 @@ void plotCanvas::clearPlot() {
     curves_.clear();
     points_.clear();
     straights_.clear();
+    texts_.clear();
     legendLines_.clear();
     legendLabels_.clear();
     title_.clear();
@@ -200,9 +239,11 @@ void plotCanvas::computeRanges() {
     };
     xRange_ = settle(limits_.x, xs, options_.xlog);
     yRange_ = settle(limits_.y, ys, options_.ylog);
-    if (options_.ylog) {
-        yRange_.lower = 1;  // a logarithmic y axis starts at 1
-        if (yRange_.upper <= 1) yRange_.upper = 10;
+    // A logarithmic axis starts at the least positive value drawn, so that
+    // nothing of the data is hidden below its lower end.
+    for (auto [range, values, log] : {std::tuple{&xRange_, &xs, options_.xlog}, std::tuple{&yRange_, &ys, options_.ylog}}) {
+        if (!log) continue;
+        if (auto least = leastPositive(*values); least && *least < range->upper) range->lower = *least;
     }
 }
 
@@ -241,11 +282,16 @@ void plotCanvas::addGrid() {
             gridLine->setLayer("grid");
         }
     };
-    // Only logarithmic axes carry minor ticks, so only they get grid lines.
-    if (xRange_.log)
-        for (double v : logMinorTicks(xRange_.lower, xRange_.upper)) line({v, v}, {yRange_.lower, yRange_.upper});
-    if (yRange_.log)
-        for (double v : logMinorTicks(yRange_.lower, yRange_.upper)) line({xRange_.lower, xRange_.upper}, {v, v});
+    // Logarithmic axes: at their minor ticks; linear axes: at their labelled ticks.
+    auto positions = [](QCPAxis* axis, const AxisRange& r) {
+        if (r.log) return logMinorTicks(r.lower, r.upper);
+        QVector<double> ticks;
+        axis->ticker()->generate(QCPRange(std::min(r.lower, r.upper), std::max(r.lower, r.upper)), QLocale::c(),
+                                 'g', 6, ticks, nullptr, nullptr);
+        return std::vector<double>(ticks.begin(), ticks.end());
+    };
+    for (double v : positions(xAxis, xRange_)) line({v, v}, {yRange_.lower, yRange_.upper});
+    for (double v : positions(yAxis, yRange_)) line({xRange_.lower, xRange_.upper}, {v, v});
 }
 
 void plotCanvas::placeLegend() {
@@ -321,6 +367,10 @@ void plotCanvas::layoutScene() {
                               pointsToPixels(p.style.markerSize.value_or(kDefaultMarkerSize)), std::move(marks));
     }
     // Labels last, so that they lie over every line.
+    for (const auto& t : texts_) {
+        if (!xRange_.contains(t.x) || !yRange_.contains(t.y)) continue;
+        new RoundedLabelItem(this, t.x, t.y, QString::fromStdString(t.text), toQColor(t.color), font, 0, false);
+    }
     for (const auto& c : curves_) {
         if (!c.label || !xRange_.contains(c.label->x) || !yRange_.contains(c.label->y)) continue;
         new RoundedLabelItem(this, c.label->x, c.label->y, QString::fromStdString(c.label->text), colorFor(c.style),
@@ -411,6 +461,13 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
     const QString path = imageFileName(name);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const int w = std::max(1, width()), h = std::max(1, height());
+    if (suffix == "png") {
+        // Written whole or not at all, through the fast PNG writer.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !writePicture(file, PictureFormat::Png, QSize(w, h)) || !file.commit())
+            return std::nullopt;
+        return path;
+    }
     dirty_ = false;
     layoutScene();
     if (suffix == "svg") {
@@ -428,9 +485,70 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
         if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) return std::nullopt;
         return path;
     }
-    const bool ok = suffix == "png" ? savePng(path, w, h) : saveRastered(path, w, h, 1.0, suffix.toLatin1().constData());
-    if (!ok) return std::nullopt;
+    if (!saveRastered(path, w, h, 1.0, suffix.toLatin1().constData())) return std::nullopt;
     return path;
+}
+
+bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pixels) {
+    const int w = std::max(1, width()), h = std::max(1, height());
+    const double sx = double(pixels.width()) / w, sy = double(pixels.height()) / h;
+    dirty_ = false;
+    layoutScene();
+    QCPPainter painter;
+    // Drawn larger, cosmetic pens would stay one pixel wide.
+    const auto beginScaled = [&](QPaintDevice* target) {
+        if (!painter.begin(target)) return false;
+        if (sx != 1.0 || sy != 1.0) {
+            painter.setMode(QCPPainter::pmNonCosmetic);
+            painter.scale(sx, sy);
+        }
+        return true;
+    };
+    switch (format) {
+        case PictureFormat::Png: {
+            // An opaque figure (the usual one) is written as RGB through the
+            // engine's fast PNG writer; one with transparency through Qt's.
+            const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
+            QImage image(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            // toPainter paints an opaque background over every pixel itself.
+            if (!opaque) image.fill(Qt::transparent);
+            if (!beginScaled(&image)) return false;
+            toPainter(&painter, w, h);
+            painter.end();
+            if (!opaque) return image.save(&device, "PNG");
+            const std::string png = encodePngRgb(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                                 image.width(), image.height(), image.bytesPerLine() / 4);
+            return device.write(png.data(), qint64(png.size())) == qint64(png.size());
+        }
+        case PictureFormat::Svg: {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&device);
+            generator.setSize(pixels);
+            generator.setViewBox(QRect(QPoint(0, 0), pixels));
+            generator.setTitle(QString::fromStdString(title_));
+            generator.setResolution(logicalDpiX());
+            if (!beginScaled(&generator)) return false;
+            toPainter(&painter, w, h);
+            return painter.end();
+        }
+        case PictureFormat::Pdf: {
+            // The page holds the canvas's pixels at the screen's resolution,
+            // so text keeps its point size on paper.
+            QPdfWriter writer(&device);
+            writer.setCreator(QStringLiteral("Brovik"));
+            writer.setTitle(QString::fromStdString(title_));
+            writer.setResolution(logicalDpiX());
+            const double toPoints = 72.0 / logicalDpiX();
+            writer.setPageSize(QPageSize(QSizeF(w * toPoints, h * toPoints), QPageSize::Point, QString(),
+                                         QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            if (!painter.begin(&writer)) return false;
+            painter.setMode(QCPPainter::pmVectorized);
+            toPainter(&painter, w, h);
+            return painter.end();
+        }
+    }
+    return false;
 }
 
 }  // namespace brovik

@@ -17,6 +17,7 @@
 #include "plotting/Canvas.h"
 #include "plotting/Clip.h"
 
+class QIODevice;
 class QMenu;
 
 namespace brovik {
@@ -40,12 +41,15 @@ public:
 
     // Canvas
     void plot(const std::vector<double>& x, const std::vector<double>& y, const std::optional<std::string>& value,
-              const PlotStyle& style) override;
+              const PlotStyle& style, const ItemInfo& info = {}) override;
+    void placeText(const PlacedText& text) override;
+    PlotFrame frame() const override;
+    std::pair<double, double> textSize(const std::string& text) const override;
     void textPoints(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                     bool text, int prec, const PlotStyle& style) override;
     void legend(const std::vector<LegendSample>& lines, const std::vector<std::string>& labels) override;
-    void hline(double y, const PlotStyle& style) override;
-    void vline(double x, const PlotStyle& style) override;
+    void hline(double y, const PlotStyle& style, const ItemInfo& info = {}) override;
+    void vline(double x, const PlotStyle& style, const ItemInfo& info = {}) override;
     void title(const std::string& text) override;
     void label(const std::string& xlab, const std::string& ylab) override;
     void limits(std::pair<double, double> xlim, std::pair<double, double> ylim) override;
@@ -68,6 +72,15 @@ public:
     std::optional<QString> writeImage(const QString& name);
     // The file name writeImage uses for a chosen name.
     static QString imageFileName(const QString& name);
+
+    enum class PictureFormat { Png, Svg, Pdf };
+    // Writes the figure laid out at the canvas's size and drawn to fill a
+    // picture of `pixels`: text, lines and markers grow with it, the way a
+    // higher resolution enlarges a printed figure (keep the ratio the same
+    // on both axes). PNG and SVG are that many pixels; a PDF page is the
+    // canvas's size at the screen's resolution, as vector graphics. False
+    // when the device could not be written.
+    bool writePicture(QIODevice& device, PictureFormat format, QSize pixels);
 
     const Options& options() const { return options_; }
     void setOptions(const Options& options) { options_ = options; }
@@ -130,6 +143,7 @@ private:
     std::vector<CurveRec> curves_;
     std::vector<PointsRec> points_;
     std::vector<StraightRec> straights_;
+    std::vector<PlacedText> texts_;
     std::vector<LegendSample> legendLines_;
     std::vector<std::string> legendLabels_;
     std::string title_, xlab_, ylab_;

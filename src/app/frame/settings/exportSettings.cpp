@@ -9,6 +9,9 @@ namespace brovik {
 
 BROVIK_SETTING_SCREEN(exportData, "export data", exportSettings);
 
+const QString exportSettings::kXlsChoice = QStringLiteral(".xls (Excel 97\u20132003)");
+const QString exportSettings::kXlsxChoice = QStringLiteral(".xlsx");
+
 const std::vector<std::pair<std::string, int>>& exportSettings::exportableProperties() {
     static const std::vector<std::pair<std::string, int>> list{
         {"Volume Flow", 0}, {"Static Pressure", 1},   {"Total Pressure", 5},   {"Power", 2},
@@ -36,6 +39,8 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
     space(gap / 2);
     folder_ = new button(inner, look, QStringLiteral("Export Filename"), [this] { saveToPath(); });
     add(folder_);
+    format_ = new menu(inner, look, QStringLiteral("Format"), {kXlsChoice, kXlsxChoice});
+    add(format_);
     space(gap / 2);
     columns_ = new menu(inner, look, QStringLiteral("Columns"),
                         {QStringLiteral("Static Pressure"), QStringLiteral("Total Pressure")});
@@ -72,6 +77,7 @@ Value exportSettings::get() const {
     record.set("yValue", rowValues_->get().toStdString());
     record.set("props", std::move(props));
     record.set("path", filename.toStdString());
+    record.set("format", format_->get().startsWith(kXlsxChoice) ? "xlsx" : "xls");
     return Value(std::move(record));
 }
 

@@ -125,6 +125,11 @@ interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow&
     data->addWidget(rangeField);
     precisionField = new entry(data->parentWidget(), commander, QStringLiteral("Precision"), changed);
     data->addWidget(precisionField);
+    // "Exact" follows the family's grid; "Band" (the point-band search, which
+    // alone reads "Precision") is what older projects were drawn with.
+    methodField = new menu(data->parentWidget(), commander, QStringLiteral("Method"),
+                           {QStringLiteral("Exact"), QStringLiteral("Band")}, changed);
+    data->addWidget(methodField);
     data->addWidget(new button(data->parentWidget(), commander, QStringLiteral("Add as New"), add));
     data->addStretch(1);
 
@@ -230,11 +235,13 @@ void interpolationPlotSettingsNotebook::updateEntry(const std::string& lineId) {
     const Value* line = lines_.find(lineId);
     if (!line || !line->isMap()) return;
     const Map& setting = line->asMap();
+    methodField->set(QStringLiteral("Band"));  // a setting stored without a method keeps the band search
     for (const MapEntry& e : setting) {
         const QString text = e.value.isText() ? QString::fromStdString(e.value.asText()) : QString();
         if (e.key == "Prop") propField->set(text);
         else if (e.key == "Range") rangeField->set(text);
         else if (e.key == "Precision") precisionField->set(text);
+        else if (e.key == "Method") methodField->set(text);
         else if (e.key == "Interpol") interpolField->set(text);
         else if (e.key == "Tolerance") toleranceField->set(text);
         else if (e.key == "Close") closeField->set(text);
@@ -244,6 +251,7 @@ void interpolationPlotSettingsNotebook::updateEntry(const std::string& lineId) {
         else if (e.key == "Color") color_ = text;
         else if (e.key == "Active" && e.value.isBool()) active_->set(e.value.asBool());
     }
+    precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
 }
 
 Map interpolationPlotSettingsNotebook::getLine() const {
@@ -259,10 +267,13 @@ Map interpolationPlotSettingsNotebook::getLine() const {
         {"lw", widthField->get().toStdString()},
         {"ls", styleField->get().toStdString()},
         {"Precision", precisionField->get().toStdString()},
+        {"Method", methodField->get().toStdString()},
     };
 }
 
 void interpolationPlotSettingsNotebook::changeData() {
+    // Only the band search reads "Precision".
+    precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
     const std::string id = selectedLine();
     if (!id.empty()) {
         lines_.set(id, getLine());
@@ -444,8 +455,15 @@ QString interpolationPlot::unitOf(const QString& choice) const {
 void interpolationPlot::changeData(const std::string& plot) {
     std::string kind = plot;
     if (kind == "Prop" || kind == "all") {
-        yLabel->set(yChoice->get() + QLatin1Char(' ') + unitOf(yChoice->get()));
-        xLabel->set(xChoice->get() + QLatin1Char(' ') + unitOf(xChoice->get()));
+        // The property with its unit in the fan's own unit system.
+        const auto labelFor = [this](const QString& choice) {
+            const auto p = propertyIndex(choice.toStdString());
+            if (p && static_cast<std::size_t>(*p) < commander.units.size())
+                return choice + QLatin1Char(' ') + QString::fromStdString(commander.units[static_cast<std::size_t>(*p)]);
+            return choice + QLatin1Char(' ') + unitOf(choice);
+        };
+        yLabel->set(labelFor(yChoice->get()));
+        xLabel->set(labelFor(xChoice->get()));
         kind = "all";
     }
     commander.updateEntry(kind);

@@ -74,6 +74,7 @@ public:
     menu* propField = nullptr;
     entry* rangeField = nullptr;
     entry* precisionField = nullptr;
+    menu* methodField = nullptr;
     menu* interpolField = nullptr;
     spinbox* toleranceField = nullptr;
     menu* closeField = nullptr;
