@@ -1,9 +1,11 @@
-// Curve fits and iso-lines: fits per second over a corpus of curves, and all
-// iso-lines of one typical performance map (4 line settings x 10 values,
-// each found and fitted). bench/curves_anchor.py writes the inputs, times the
-// same work with scipy and runs this program for the ratios:
+// Curve fits and iso-lines: fits per second over a corpus of curves and over
+// noisy fan curves fitted as the performance map fits them ("Cubic",
+// smoothness 5), and all iso-lines of one typical performance map (4 line
+// settings x 10 values, each found and fitted). bench/curves_anchor.py writes
+// the inputs, times the same work with scipy and runs this program for the
+// ratios:
 //
-//   bench_curves --corpus CASES.jsonl --map MAP.json [benchmark flags]
+//   bench_curves --corpus CASES.jsonl --noisy NOISY.jsonl --map MAP.json [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -32,6 +34,7 @@ struct FitCase {
 };
 
 std::vector<FitCase> gCases;
+std::vector<FitCase> gNoisy;
 NumArray gMap;
 
 std::string slurp(const std::string& path) {
@@ -41,7 +44,7 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
-void loadCorpus(const std::string& path) {
+void loadCorpus(const std::string& path, std::vector<FitCase>& into) {
     std::istringstream lines(slurp(path));
     std::string line;
     while (std::getline(lines, line)) {
@@ -56,7 +59,7 @@ void loadCorpus(const std::string& path) {
         c.s = m.at("s").toDouble();
         c.closed = m.at("closed").asBool();
         c.nest = static_cast<int>(m.at("nest").asInt());
-        gCases.push_back(std::move(c));
+        into.push_back(std::move(c));
     }
 }
 
@@ -93,6 +96,18 @@ void fitCorpus(benchmark::State& state, bool smoothing) {
 
 void BM_FitSmoothing(benchmark::State& state) { fitCorpus(state, true); }
 void BM_FitInterpolating(benchmark::State& state) { fitCorpus(state, false); }
+
+void BM_FitNoisy(benchmark::State& state) {
+    std::int64_t fits = 0;
+    for (auto _ : state) {
+        for (const FitCase& c : gNoisy) {
+            CurveMap map = computeSpline(c.points[0], c.points[1], {}, "Cubic", 5.0);
+            benchmark::DoNotOptimize(map);
+            ++fits;
+        }
+    }
+    state.SetItemsProcessed(fits);
+}
 
 struct Setting {
     std::size_t prop;
@@ -135,7 +150,9 @@ int main(int argc, char** argv) {
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
-            loadCorpus(argv[++i]);
+            loadCorpus(argv[++i], gCases);
+        } else if (std::strcmp(argv[i], "--noisy") == 0 && i + 1 < argc) {
+            loadCorpus(argv[++i], gNoisy);
         } else if (std::strcmp(argv[i], "--map") == 0 && i + 1 < argc) {
             loadMap(argv[++i]);
         } else {
@@ -146,9 +163,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("FitSmoothing", BM_FitSmoothing)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("FitInterpolating", BM_FitInterpolating)->Unit(benchmark::kMillisecond);
     }
+    if (!gNoisy.empty()) benchmark::RegisterBenchmark("FitNoisy", BM_FitNoisy)->Unit(benchmark::kMillisecond);
     if (gMap.rank() == 3) benchmark::RegisterBenchmark("IsoLinesOfOneMap", BM_IsoLinesOfOneMap)->Unit(benchmark::kMillisecond);
-    if (gCases.empty() && gMap.rank() != 3) {
-        std::cerr << "usage: bench_curves --corpus CASES.jsonl --map MAP.json (bench/curves_anchor.py writes both)\n";
+    if (gCases.empty() && gNoisy.empty() && gMap.rank() != 3) {
+        std::cerr << "usage: bench_curves --corpus CASES.jsonl --noisy NOISY.jsonl --map MAP.json"
+                     " (bench/curves_anchor.py writes them)\n";
         return 2;
     }
     int n = static_cast<int>(rest.size());

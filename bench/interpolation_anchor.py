@@ -1,33 +1,46 @@
 #!/usr/bin/python3
-"""An interpolation run scripted with numpy and scipy: what a fan engineer
-would otherwise write. Every fan of the chosen families is resampled along
-the flow (one scipy interp1d per line and property), interpolated between its
-lines (one interp1d per resampled point and property), speed families are
-extended by the fan laws, and the derived columns (efficiencies, motor
-efficiency, fan energy index) are recomputed with numpy.
+"""An interpolation run scripted the way a fan engineer fluent in numpy and
+scipy would write it: whole arrays at a time, scipy's compiled routines, no
+loop over points. Every fan of the chosen families is resampled along the
+flow (all properties of a line in one call: the linear interpolant
+vectorised, or one make_interp_spline over the line's property columns),
+interpolated between its lines (one make_interp_spline over all points and
+properties of the fan at once), speed families are extended by the fan laws
+(all extension speeds in one broadcast), and the derived columns
+(efficiencies, motor efficiency, fan energy index) are recomputed over the
+whole points x lines block.
 
-It is the anchor of bench_interpolation and the reference of the
-interpolation oracle test.
+The arithmetic is that of scipy's interp1d (searchsorted + slope for
+"linear"; make_interp_spline with its default knots for "quadratic" and
+"cubic"; a property holding a missing value gives missing values only in
+its own result), so this script is also the reference of the interpolation
+oracle test.
 
-    /usr/bin/python3 bench/interpolation_anchor.py --project bench40.Brovik --options options.json [--out run.json]
+    /usr/bin/python3 bench/interpolation_anchor.py --project P.Brovik --options options.json [--out run.json]
+    /usr/bin/python3 bench/interpolation_anchor.py --project P.Brovik --options options.json --save
 
 Prints the processor seconds and the wall seconds the run took (the
-project's loading excluded).
+project's loading excluded). With --save the run is stored in the project
+under "Processed Data" and the project written back, as brovik-cli
+interpolate does, for timing the two as whole commands.
 """
 import argparse
 import json
 import math
+import os
 import sys
 import time
 
 import cbor2
 import numpy as np
-from scipy.interpolate import interp1d
+from scipy.interpolate import make_interp_spline
 from scipy.optimize import brentq
+from scipy.interpolate import interp1d
 
-PROPS = (0, 1, 2, 4, 5)
+PROPS = np.array([0, 1, 2, 4, 5])
 RESERVED = {"data", "e", "Interpolation Angles", "Input Angles", "Entries", "Interpolation Property", "Units",
             "Motor Drive", "Frequency", "FEI Base", "rawData", "Measured RPM", "Diameter"}
+ORDER = {"linear": 1, "quadratic": 2, "cubic": 3}
 
 # Motor and reference-fan constants per unit system.
 IMPERIAL = dict(trans=2.2, eff=0.7457, h60=250.0, h50=(1.0, 270.0), q0=250.0, p0=0.4, pc=6343.0)
@@ -37,6 +50,7 @@ LARGE60 = (0.0, 0.0, 0.0, 0.0, 0.962)
 SMALL50 = (0.0, 0.076356, 0.048236, 0.210903, 0.860998)
 MIDDLE50 = (0.0, 0.000773, -0.018951, 0.092984, 0.837025)
 LARGE50 = (0.0, 0.0, 0.0, 0.0, 0.96)
+NONE = (0.0, 0.0, 0.0, 0.0, 0.0)
 
 
 def _tag(decoder, tag):
@@ -57,42 +71,65 @@ def children(node):
     return [(k, v) for k, v in node.items() if k not in RESERVED and isinstance(v, dict)]
 
 
-def _poly(coeff, x):
-    c = np.asarray(coeff)
-    return c[..., 0] * x ** 4 + c[..., 1] * x ** 3 + c[..., 2] * x ** 2 + c[..., 3] * x ** 1 + c[..., 4] * x ** 0
+# ---- the 1-D interpolant along axis 0, for many ordinate columns at once ----
+
+def interpolate(x, y, at, kind):
+    """Values at `at` of the interpolants through (x, y[:, ...]); x ascending."""
+    if ORDER[kind] == 1:
+        i = np.clip(np.searchsorted(x, at), 1, len(x) - 1)
+        lo, hi = i - 1, i
+        shape = (-1,) + (1,) * (y.ndim - 1)
+        slope = (y[hi] - y[lo]) / (x[hi] - x[lo]).reshape(shape)
+        return slope * (at - x[lo]).reshape(shape) + y[lo]
+    # A column holding a missing value interpolates to missing values only.
+    missing = np.isnan(y).any(axis=0)
+    if missing.any():
+        y = np.where(missing, 1.0, y)
+    out = make_interp_spline(x, y, k=ORDER[kind], check_finite=False)(at)
+    if missing.any():
+        out[:, missing] = np.nan
+    return out
+
+
+# ---- derived columns over a whole points x lines block ----
+
+def _poly(c, x):
+    """c4 x^4 + c3 x^3 + c2 x^2 + c1 x + c0 with c of shape x.shape + (5,)."""
+    return c[..., 0] * x ** 4 + c[..., 1] * x ** 3 + c[..., 2] * x ** 2 + c[..., 3] * x + c[..., 4]
 
 
 def _coeff60(h, k):
-    c = np.zeros(h.shape + (5,))
-    c[h < k["h60"]] = SMALL60
-    c[h >= k["h60"]] = LARGE60
-    return c
+    small = h < k["h60"]
+    large = h >= k["h60"]
+    return np.where(small[..., None], SMALL60, np.where(large[..., None], LARGE60, NONE))
 
 
-def motor_efficiency(line, s):
+def _belt(p, k):
+    return 0.96 * (p / (p + k["trans"])) ** 0.05
+
+
+def motor_efficiency(p, s):
     k = IMPERIAL if s["units"] == "Imperial" else METRIC
-    p = line[:, 2]
-    ny_trans = 0.96 * (p / (p + k["trans"])) ** 0.05 if s["drive"] == "V-Belt" else np.ones_like(p)
+    ny_trans = _belt(p, k) if s["drive"] == "V-Belt" else np.ones_like(p)
     h = p / ny_trans
     if s["supply"] == "60 Hz":
         c = _coeff60(h, k)
+    elif s["supply"] == "50 Hz":
+        c = np.where((h > k["h50"][1])[..., None], LARGE50,
+                     np.where((h >= k["h50"][0])[..., None], MIDDLE50,
+                              np.where((h < k["h50"][0])[..., None], SMALL50, NONE)))
     else:
         c = np.zeros(h.shape + (5,))
-        if s["supply"] == "50 Hz":
-            c[h < k["h50"][0]] = SMALL50
-            c[h >= k["h50"][0]] = MIDDLE50
-            c[h > k["h50"][1]] = LARGE50
     return ny_trans * _poly(c, np.log10(h * k["eff"]))
 
 
-def fan_energy_index(line, s):
+def fan_energy_index(q, pressure, p, eta_motor, s):
     k = IMPERIAL if s["units"] == "Imperial" else METRIC
-    pressure = line[:, 5] if s["fei_base"] == 5 else line[:, 1]
-    fep = line[:, 2] / line[:, 7] * k["eff"]
-    # The reference fan of AMCA 208: 60 % static efficiency, 66 % total efficiency.
+    fep = p / eta_motor * k["eff"]
+    # The reference fan: 60 % static efficiency, 66 % total efficiency.
     eta0 = 0.66 if s["fei_base"] == 5 else 0.6
-    href = (line[:, 0] + k["q0"]) * (pressure + k["p0"]) / (k["pc"] * eta0)
-    ny_ref = 0.96 * (href / (href + k["trans"])) ** 0.05
+    href = (q + k["q0"]) * (pressure + k["p0"]) / (k["pc"] * eta0)
+    ny_ref = _belt(href, k)
     htref = href / ny_ref
     eta_ref = _poly(_coeff60(htref, k), np.log10(htref * k["eff"]))
     fepref = href / (ny_ref * eta_ref) * k["eff"]
@@ -105,16 +142,16 @@ def derive(data, s):
     q, ps, p, pt = data[:, 0, :], data[:, 1, :], data[:, 2, :], data[:, 5, :]
     data[:, 3, :] = pt * q / (p * ch)
     data[:, 6, :] = ps * q / (p * ch)
-    for l in range(data.shape[2]):
-        line = data[:, :, l]
-        line[:, 7] = motor_efficiency(line, s)
-        line[:, 8] = fan_energy_index(line, s)
+    data[:, 7, :] = motor_efficiency(p, s)
+    data[:, 8, :] = fan_energy_index(q, pt if s["fei_base"] == 5 else ps, p, data[:, 7, :], s)
 
 
 def settings(record):
     return dict(units=record.get("Units", ""), drive=record.get("Motor Drive", ""),
                 supply=record.get("Frequency", ""), fei_base=int(record.get("FEI Base", 1)))
 
+
+# ---- the run ----
 
 def zero_pressure_flow(q, pressure, method, q0):
     """Where the resampled pressure curve itself reaches zero past the last
@@ -132,23 +169,24 @@ def zero_pressure_flow(q, pressure, method, q0):
 
 def interpolate_flow(fan, nov, method, zero_pressure, zero_flow):
     lines = children(fan)
-    angles = []
     out = np.zeros((nov, 9, len(lines)))
-    for l, (key, line) in enumerate(lines):
+    for l, (_, line) in enumerate(lines):
         data = line["data"]
         data = data[np.argsort(data[:, 0], kind="mergesort")]
         q = data[:, 0]
-        q0 = interp1d(data[:, 1], q, kind="linear", fill_value="extrapolate")(0.0)
         a = 0.0 if zero_flow else q[0]
-        b = zero_pressure_flow(q, data[:, 1], method, float(q0)) if zero_pressure else q[-1]
+        if zero_pressure:
+            order = np.argsort(data[:, 1], kind="mergesort")
+            b = zero_pressure_flow(q, data[:, 1], method,
+                                   float(interpolate(data[order, 1], q[order], np.zeros(1), "linear")[0]))
+        else:
+            b = q[-1]
         grid = np.linspace(a, b, nov)
-        for p in PROPS:
-            out[:, p, l] = interp1d(q, data[:, p], kind=method, fill_value="extrapolate")(grid)
+        out[:, PROPS, l] = interpolate(q, data[:, PROPS], grid, method)
         if zero_pressure:
             beyond = grid > q[-1]
             out[beyond, 1, l] = np.maximum(out[beyond, 1, l], 0.0)
-        angles.append(float(key))
-    return angles, out
+    return [float(k) for k, _ in lines], out
 
 
 def line_values(first, last, step):
@@ -171,25 +209,25 @@ def interpolate_angles(angles, flow_data, step, method, s):
         data = flow_data.copy()
         values = list(angles)
     else:
-        nov = flow_data.shape[0]
-        data = np.zeros((nov, 9, len(values)))
-        for i in range(nov):
-            for p in PROPS:
-                data[i, p, :] = interp1d(angles, flow_data[i, p, :], kind=method, fill_value="extrapolate")(values)
+        data = np.zeros((flow_data.shape[0], 9, len(values)))
+        order = np.argsort(angles, kind="mergesort")
+        # Lines along axis 0: every point and property of the fan in one call.
+        y = np.moveaxis(flow_data[:, PROPS, :][:, :, order], 2, 0)
+        data[:, PROPS, :] = np.moveaxis(interpolate(np.asarray(angles)[order], y, np.asarray(values), method), 0, 2)
     derive(data, s)
     return values, data
 
 
 def scale_rpm(line, rpm_i, speeds, s):
+    f = np.asarray(speeds) / rpm_i
+    f2 = f ** 2
     out = np.zeros((line.shape[0], 9, len(speeds)))
-    for k, n in enumerate(speeds):
-        f = n / rpm_i
-        pt = line[:, 5] * f ** 2
-        out[:, 0, k] = line[:, 0] * f
-        out[:, 5, k] = pt
-        out[:, 1, k] = pt - (line[:, 5] - line[:, 1]) * f ** 2
-        out[:, 2, k] = line[:, 2] * f ** 3
-        out[:, 4, k] = line[:, 4] + 50.0 * math.log10(f)
+    pt = line[:, 5, None] * f2
+    out[:, 0, :] = line[:, 0, None] * f
+    out[:, 5, :] = pt
+    out[:, 1, :] = pt - (line[:, 5] - line[:, 1])[:, None] * f2
+    out[:, 2, :] = line[:, 2, None] * f ** 3
+    out[:, 4, :] = line[:, 4, None] + 50.0 * np.log10(f)
     derive(out, s)
     return out
 
@@ -202,7 +240,7 @@ def extend(values, data, opts, s):
         below = list(range(int(opts["Min RPM"]), math.trunc(values[lo]), step))
     if int(opts["Max RPM"]) + step > values[hi]:
         above = list(range(math.trunc(values[hi]) + step, int(opts["Max RPM"]), step))
-    parts, speeds = [], []
+    parts = []
     if below:
         parts.append(scale_rpm(data[:, :, lo], values[lo], [float(v) for v in below], s))
     parts.append(data)
@@ -231,11 +269,36 @@ def run(project, opts):
     return result
 
 
+def _array(a):
+    a = np.ascontiguousarray(a, dtype="<f8")
+    return cbor2.CBORTag(40, [list(a.shape), cbor2.CBORTag(86, a.tobytes())])
+
+
+def _encode(v):
+    if isinstance(v, np.ndarray):
+        return _array(v)
+    if isinstance(v, dict):
+        return {k: _encode(x) for k, x in v.items()}
+    if isinstance(v, list):
+        return [_encode(x) for x in v]
+    return v
+
+
+def store(project, opts, result):
+    """The run as a "Processed Data" node (the arrays and line values of every fan)."""
+    node = {"e": 1}
+    for family, fans in result.items():
+        node[family] = {"e": 0, **{name: {"e": 0, "data": data, "Interpolation Angles": np.asarray(values, float)}
+                                   for name, (values, data) in fans.items()}}
+    project["Processed Data"][opts["Interpolation Name"]] = node
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--project", required=True)
     ap.add_argument("--options", required=True)
     ap.add_argument("--out", help="write the run as JSON (family -> fan -> angles, data)")
+    ap.add_argument("--save", action="store_true", help="store the run in the project and write it back")
     args = ap.parse_args()
     project = load_project(args.project)
     with open(args.options) as f:
@@ -244,6 +307,14 @@ def main():
     with np.errstate(all="ignore"):
         result = run(project, opts)
     print(f"{time.process_time() - start_cpu:.6f} {time.perf_counter() - start:.6f}")
+    if args.save:
+        store(project, opts, result)
+        tmp = args.project + ".tmp"
+        with open(tmp, "wb") as f:
+            cbor2.dump(_encode(project), f)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(tmp, args.project)
     if args.out:
         with open(args.out, "w") as f:
             json.dump({fam: {fan: {"angles": v, "data": d.tolist()} for fan, (v, d) in fans.items()}

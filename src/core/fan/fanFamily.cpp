@@ -13,9 +13,6 @@
 #include "model/Properties.h"
 
 namespace brovik {
-namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Constants of the motor and reference-fan models per unit system.
 struct MotorConstants {
@@ -28,6 +25,10 @@ struct MotorConstants {
     double p0;               // reference pressure offset
     double powerConstant;    // reference power divisor
 };
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr MotorConstants kImperial{2.2, 0.7457, 250.0, 1.0, 270.0, 250.0, 0.4, 6343.0};
 constexpr MotorConstants kMetric{1.64, 1.0, 185.0, 0.75, 200.0, 0.118, 100.0, 1000.0};
@@ -48,10 +49,12 @@ constexpr Coefficients kNone{0, 0, 0, 0, 0};
 // power of x (x^0 = 1 even for NaN and infinite x, so a zero coefficient
 // times an infinite power stays NaN as the model intends).
 double motorPolynomial(const Coefficients& c, double x) {
-    // x^2 and x^1 are exact as products, x^0 is 1; pow() only where rounding differs.
-    double sum = c[0] * std::pow(x, 4.0);
-    sum += c[1] * std::pow(x, 3.0);
-    sum += c[2] * (x * x);
+    // Powers as products: x^4 and x^3 may differ from pow() in the last bit,
+    // far below what the model's coefficients carry; x^0 is 1.
+    const double x2 = x * x;
+    double sum = c[0] * (x2 * x2);
+    sum += c[1] * (x2 * x);
+    sum += c[2] * x2;
     sum += c[3] * x;
     sum += c[4];
     return sum;
@@ -156,45 +159,58 @@ fanFamily::fanFamily(const Map& args) {
 
 fanFamily::~fanFamily() = default;
 
+MotorModel::MotorModel(const std::string& units, const std::string& drive, const std::string& supply,
+                       long long feiBase)
+    : constants_(&constantsFor(units)),
+      belt_(drive == "V-Belt"),
+      supply_(supply == "60 Hz" ? 60 : supply == "50 Hz" ? 50 : 0),
+      totalBase_(feiBase == 5),
+      eta0_(referenceFanEfficiency(feiBase)) {}
+
+double MotorModel::motorEfficiency(double power) const {
+    const MotorConstants& k = *constants_;
+    const double nyTrans = belt_ ? beltEfficiency(power, k) : 1.0;
+    const double hdef = power / nyTrans;
+    const Coefficients* c = &kNone;
+    if (supply_ == 60) {
+        c = &coefficients60(hdef, k);
+    } else if (supply_ == 50) {
+        if (hdef < k.hreff50Low) c = &kSmall50;
+        if (hdef >= k.hreff50Low) c = &kMiddle50;
+        if (hdef > k.hreff50High) c = &kLarge50;
+    }
+    const double x = std::log10(hdef * k.effCorrection);
+    return nyTrans * motorPolynomial(*c, x);
+}
+
+double MotorModel::fanEnergyIndex(double flow, double staticPressure, double totalPressure, double power,
+                                  double motorEfficiency) const {
+    const MotorConstants& k = *constants_;
+    const double pressure = totalBase_ ? totalPressure : staticPressure;
+    const double fep = power / motorEfficiency * k.effCorrection;
+    const double href = (flow + k.q0) * (pressure + k.p0) / (k.powerConstant * eta0_);
+    const double nyTransref = beltEfficiency(href, k);
+    const double htref = href / nyTransref;
+    const double nydefref = motorPolynomial(coefficients60(htref, k), std::log10(htref * k.effCorrection));
+    const double fepref = href / (nyTransref * nydefref) * k.effCorrection;
+    return fepref / fep;
+}
+
 std::vector<double> fanFamily::motorEfficency(const NumArray& line) const {
-    const MotorConstants& k = constantsFor(units);
+    const MotorModel model(units, drive, supply, FEIBase);
     const std::size_t n = line.rank() == 2 && line.dim(1) > Power ? line.dim(0) : 0;
     std::vector<double> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double power = line(i, Power);
-        const double nyTrans = drive == "V-Belt" ? beltEfficiency(power, k) : 1.0;
-        const double hdef = power / nyTrans;
-        const Coefficients* c = &kNone;
-        if (supply == "60 Hz") {
-            c = &coefficients60(hdef, k);
-        } else if (supply == "50 Hz") {
-            if (hdef < k.hreff50Low) c = &kSmall50;
-            if (hdef >= k.hreff50Low) c = &kMiddle50;
-            if (hdef > k.hreff50High) c = &kLarge50;
-        }
-        const double x = std::log10(hdef * k.effCorrection);
-        out[i] = nyTrans * motorPolynomial(*c, x);
-    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = model.motorEfficiency(line(i, Power));
     return out;
 }
 
 std::vector<double> fanFamily::FEI(const NumArray& line) const {
-    const MotorConstants& k = constantsFor(units);
-    const std::size_t pressureColumn = FEIBase == 5 ? TotalPressure : StaticPressure;
-    const double eta0 = referenceFanEfficiency(FEIBase);
+    const MotorModel model(units, drive, supply, FEIBase);
     const std::size_t n = line.rank() == 2 && line.dim(1) > MotorEfficiency ? line.dim(0) : 0;
     std::vector<double> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double flow = line(i, VolumeFlow);
-        const double pressure = line(i, pressureColumn);
-        const double fep = line(i, Power) / line(i, MotorEfficiency) * k.effCorrection;
-        const double href = (flow + k.q0) * (pressure + k.p0) / (k.powerConstant * eta0);
-        const double nyTransref = beltEfficiency(href, k);
-        const double htref = href / nyTransref;
-        const double nydefref = motorPolynomial(coefficients60(htref, k), std::log10(htref * k.effCorrection));
-        const double fepref = href / (nyTransref * nydefref) * k.effCorrection;
-        out[i] = fepref / fep;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = model.fanEnergyIndex(line(i, VolumeFlow), line(i, StaticPressure), line(i, TotalPressure),
+                                      line(i, Power), line(i, MotorEfficiency));
     return out;
 }
 

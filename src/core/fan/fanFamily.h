@@ -35,6 +35,29 @@ struct ImportDataError : std::runtime_error {
 // Called after each fan worksheet with (done, total).
 using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
 
+struct MotorConstants;
+
+// The motor efficiency and fan energy index of single points, with the
+// choices of a family (units, drive, supply, FEI base) made once, for code
+// that works through whole blocks of lines in place.
+class MotorModel {
+public:
+    MotorModel(const std::string& units, const std::string& drive, const std::string& supply, long long feiBase);
+
+    // Motor efficiency (a fraction) at the given shaft power.
+    double motorEfficiency(double power) const;
+    // Fan energy index of a point whose motor efficiency is known.
+    double fanEnergyIndex(double flow, double staticPressure, double totalPressure, double power,
+                          double motorEfficiency) const;
+
+private:
+    const MotorConstants* constants_;  // the unit system's
+    bool belt_;
+    int supply_;  // 60, 50 or 0 (neither)
+    bool totalBase_;
+    double eta0_;
+};
+
 class fanFamily {
 public:
     // Takes an import arguments record (a map). Missing keys take their

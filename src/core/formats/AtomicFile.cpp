@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,47 @@ bool isTemporaryOf(std::string_view name, const std::string& base, std::string_v
     const std::size_t head = 1 + base.size() + marker.size();
     return name.size() == head + 6 && name[0] == '.' && name.substr(1, base.size()) == base &&
            name.substr(1 + base.size(), marker.size()) == marker;
+}
+
+// Writes the pieces in order with writev, a batch of pieces per call, going
+// on after partial writes. Returns 0, or the errno of the failure (ENOSPC
+// once failAfterBytes have been written when that is less than the total).
+int writePieces(int fd, std::span<const std::string_view> pieces, std::size_t failAfterBytes) {
+    constexpr std::size_t kBatch = 64;
+    std::size_t piece = 0, offset = 0, done = 0;
+    for (;;) {
+        while (piece < pieces.size() && offset == pieces[piece].size()) {
+            ++piece;
+            offset = 0;
+        }
+        if (piece == pieces.size()) return 0;
+        if (done >= failAfterBytes) return ENOSPC;
+        iovec batch[kBatch];
+        std::size_t count = 0, room = failAfterBytes - done;
+        for (std::size_t p = piece, off = offset; p < pieces.size() && count < kBatch && room > 0; ++p, off = 0) {
+            const std::size_t len = std::min(pieces[p].size() - off, room);
+            if (len == 0) continue;
+            batch[count].iov_base = const_cast<char*>(pieces[p].data() + off);
+            batch[count].iov_len = len;
+            ++count;
+            room -= len;
+        }
+        const ssize_t w = ::writev(fd, batch, static_cast<int>(count));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(w);
+        for (std::size_t left = static_cast<std::size_t>(w); left > 0;) {
+            const std::size_t step = std::min(left, pieces[piece].size() - offset);
+            offset += step;
+            left -= step;
+            if (offset == pieces[piece].size()) {
+                ++piece;
+                offset = 0;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -81,6 +124,12 @@ void removeStaleTemporaries(const std::string& target) {
 }
 
 void writeFileAtomically(const std::string& requested, std::string_view bytes, std::size_t failAfterBytes) {
+    const std::string_view one[1] = {bytes};
+    writeFileAtomically(requested, std::span<const std::string_view>(one), failAfterBytes);
+}
+
+void writeFileAtomically(const std::string& requested, std::span<const std::string_view> pieces,
+                         std::size_t failAfterBytes) {
     const std::string path = resolveWriteTarget(requested);
     removeStaleTemporaries(path);
     std::string folder = folderOf(path);
@@ -110,23 +159,7 @@ void writeFileAtomically(const std::string& requested, std::string_view bytes, s
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
 
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1 << 20);
-        if (failAfterBytes != static_cast<std::size_t>(-1) && done + chunk > failAfterBytes) {
-            if (failAfterBytes > done) {
-                ssize_t w = ::write(fd, bytes.data() + done, failAfterBytes - done);
-                (void)w;
-            }
-            fail(ENOSPC);
-        }
-        ssize_t w = ::write(fd, bytes.data() + done, chunk);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(w);
-    }
+    if (int err = writePieces(fd, pieces, failAfterBytes)) fail(err);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         int err = errno;

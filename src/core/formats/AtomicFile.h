@@ -5,6 +5,7 @@
 // symbolic link is written through: the link stays and its target is replaced.
 
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct FileWriteError : std::runtime_error {
 // Throws FileWriteError with the reason. failAfterBytes simulates a device
 // that fails after that many bytes (for tests of the failure path).
 void writeFileAtomically(const std::string& path, std::string_view bytes,
+                         std::size_t failAfterBytes = static_cast<std::size_t>(-1));
+// The same for a file made of pieces written one after the other (gathered
+// into few system calls, never copied into one buffer first).
+void writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
 
 // Reads a whole regular file; throws FileReadError (formats/FileAccess.h)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "formats/ProjectFile.h"
 
@@ -21,6 +23,9 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 class Encoder {
 public:
     std::string out;
+    // When set, the arrays' bytes are not copied into out: each array is
+    // noted here (where in out its bytes belong, and the bytes) instead.
+    std::vector<std::pair<std::size_t, std::string_view>>* external = nullptr;
 
     void head(unsigned major, std::uint64_t n) {
         std::uint8_t m = static_cast<std::uint8_t>(major << 5);
@@ -95,15 +100,22 @@ private:
         head(6, kTagFloat64LE);
         std::size_t bytes = a.size() * sizeof(double);
         head(2, bytes);
-        std::size_t at = out.size();
-        out.resize(at + bytes);
         if (bytes == 0) return;
+        if (external && std::endian::native == std::endian::little) {
+            external->emplace_back(out.size(),
+                                   std::string_view(reinterpret_cast<const char*>(a.data().data()), bytes));
+            return;
+        }
+        // Appended straight from the array: the buffer is reserved, so no
+        // bytes are written twice (a resize would zero them first).
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out.data() + at, a.data().data(), bytes);
+            out.append(reinterpret_cast<const char*>(a.data().data()), bytes);
         } else {
             for (std::size_t i = 0; i < a.size(); ++i) {
-                std::uint64_t u = __builtin_bswap64(std::bit_cast<std::uint64_t>(a.data()[i]));
-                std::memcpy(out.data() + at + 8 * i, &u, 8);
+                const std::uint64_t u = __builtin_bswap64(std::bit_cast<std::uint64_t>(a.data()[i]));
+                char le[8];
+                std::memcpy(le, &u, 8);
+                out.append(le, 8);
             }
         }
     }
@@ -144,6 +156,29 @@ std::string encodeProjectFile(const Value& root) {
     e.out += kSelfDescribeCbor;
     e.value(root);
     return std::move(e.out);
+}
+
+CborPieces encodeCborPieces(const Value& value) {
+    CborPieces p;
+    Encoder e;
+    e.external = &p.arrays_;
+    e.value(value);
+    p.heads_ = std::move(e.out);
+    return p;
+}
+
+std::vector<std::string_view> CborPieces::pieces() const& {
+    std::vector<std::string_view> out;
+    out.reserve(2 * arrays_.size() + 1);
+    const std::string_view heads(heads_);
+    std::size_t from = 0;
+    for (const auto& [at, bytes] : arrays_) {
+        if (at > from) out.push_back(heads.substr(from, at - from));
+        out.push_back(bytes);
+        from = at;
+    }
+    if (heads.size() > from) out.push_back(heads.substr(from));
+    return out;
 }
 
 }  // namespace brovik

@@ -154,9 +154,13 @@ Value loadProject(const std::string& path) {
 }
 
 void saveProject(const Value& root, const std::string& path) {
-    std::string bytes = encodeProjectFile(root);
+    // The self-describe tag, then the tree's heads and its arrays' bytes
+    // straight from the tree.
+    const CborPieces coded = encodeCborPieces(root);
+    std::vector<std::string_view> pieces = coded.pieces();
+    pieces.insert(pieces.begin(), kSelfDescribeCbor);
     try {
-        writeFileAtomically(path, bytes);
+        writeFileAtomically(path, pieces);
     } catch (const FileWriteError& e) {
         throw ProjectFileError(e.message());
     }

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "formats/FileAccess.h"
 #include "model/Value.h"
@@ -37,6 +39,22 @@ inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t{4} << 30;
 std::string encodeCbor(const Value& value);
 // The bytes of a project file: the self-describe tag, then the tree.
 std::string encodeProjectFile(const Value& root);
+
+// The same coding as pieces to be written one after the other: heads and
+// small items in one buffer, the numeric arrays' bytes straight from the
+// tree, which must outlive the pieces and stay unchanged. Saves one copy of
+// every array (and the memory for it) when the coding goes to a file.
+class CborPieces {
+public:
+    std::vector<std::string_view> pieces() const&;
+    std::vector<std::string_view> pieces() && = delete;  // the pieces would outlive the buffer
+
+private:
+    friend CborPieces encodeCborPieces(const Value& value);
+    std::string heads_;
+    std::vector<std::pair<std::size_t, std::string_view>> arrays_;  // where in heads_ each array's bytes go
+};
+CborPieces encodeCborPieces(const Value& value);
 // Throws ProjectFileError on anything that is not one well-formed CBOR item
 // of the kinds a project uses. Time is linear in the input; memory beyond the
 // input's own bytes stays within a small multiple of its size plus a fixed

@@ -1,7 +1,5 @@
 #include "interpolation/DerivedColumns.h"
 
-#include <vector>
-
 #include "fan/fanFamily.h"
 #include "model/Properties.h"
 
@@ -30,38 +28,21 @@ void recomputeDerivedColumns(NumArray& data, const FanSettings& settings) {
     const std::size_t lines = data.rank() == 3 ? data.dim(2) : 1;
     const auto columns = static_cast<std::size_t>(kPropertyCount);
     const double ch = efficiencyConstant(settings.units);
-    std::vector<double>& d = data.data();
+    const MotorModel model(settings.units, settings.drive, settings.supply, settings.FEIBase);
 
-    // Efficiencies in place; motor efficiency and FEI are computed point by point,
-    // so every line goes through one call: the lines stacked one below the other,
-    // holding the columns those two read (flow, pressures, power).
-    NumArray stacked({points * lines, columns});
+    // Point by point in place: a point's derived values read only its own row.
+    double* d = data.data().data();
     for (std::size_t i = 0; i < points; ++i) {
-        double* row = &d[i * columns * lines];
+        double* row = d + i * columns * lines;
         for (std::size_t l = 0; l < lines; ++l) {
-            const double flow = row[VolumeFlow * lines + l];
-            const double power = row[Power * lines + l];
-            row[TotalEfficiency * lines + l] = row[TotalPressure * lines + l] * flow / (power * ch);
-            row[StaticEfficiency * lines + l] = row[StaticPressure * lines + l] * flow / (power * ch);
-            for (int p : {VolumeFlow, StaticPressure, Power, TotalPressure})
-                stacked(l * points + i, static_cast<std::size_t>(p)) = row[static_cast<std::size_t>(p) * lines + l];
-        }
-    }
-    Map arguments{{"File Name", ""},
-                  {"Drive", settings.drive},
-                  {"Frequency", settings.supply},
-                  {"Units", settings.units},
-                  {"FEI Base", static_cast<long long>(settings.FEIBase)}};
-    const fanFamily family(arguments);
-    const std::vector<double> eta = family.motorEfficency(stacked);
-    for (std::size_t r = 0; r < points * lines; ++r) stacked(r, MotorEfficiency) = eta[r];
-    const std::vector<double> fei = family.FEI(stacked);
-
-    for (std::size_t i = 0; i < points; ++i) {
-        for (std::size_t l = 0; l < lines; ++l) {
-            const std::size_t r = l * points + i;
-            d[(i * columns + MotorEfficiency) * lines + l] = eta[r];
-            d[(i * columns + FanEnergyIndex) * lines + l] = fei[r];
+            auto at = [&](int p) -> double& { return row[static_cast<std::size_t>(p) * lines + l]; };
+            const double flow = at(VolumeFlow), power = at(Power);
+            const double ps = at(StaticPressure), pt = at(TotalPressure);
+            at(TotalEfficiency) = pt * flow / (power * ch);
+            at(StaticEfficiency) = ps * flow / (power * ch);
+            const double eta = model.motorEfficiency(power);
+            at(MotorEfficiency) = eta;
+            at(FanEnergyIndex) = model.fanEnergyIndex(flow, ps, pt, power, eta);
         }
     }
 }

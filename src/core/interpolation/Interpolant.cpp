@@ -163,8 +163,13 @@ void Interpolant::solveCoefficients(std::vector<double>& c) const {
 }
 
 void Interpolant::evaluate(std::span<const double> y, const Points& points, std::span<double> out) const {
-    if (out.size() != points.count) throw InterpolantError("output and arguments differ in number");
     std::vector<double> c;
+    evaluate(y, points, out, c);
+}
+
+void Interpolant::evaluate(std::span<const double> y, const Points& points, std::span<double> out,
+                           std::vector<double>& c) const {
+    if (out.size() != points.count) throw InterpolantError("output and arguments differ in number");
     const bool noNaN = sortedOrdinates(y, c);
     if (kind_ == InterpolantKind::Linear) {
         for (std::size_t i = 0; i < points.count; ++i) {
@@ -186,6 +191,71 @@ void Interpolant::evaluate(std::span<const double> y, const Points& points, std:
         double v = 0.0;
         for (std::size_t r = 0; r < w; ++r) v += ci[r] * b[r];
         out[i] = v;
+    }
+}
+
+void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, const Points& points,
+                               std::span<double> out, std::vector<double>& c) const {
+    const std::size_t n = x_.size();
+    if (ys.size() != n * count) throw InterpolantError("ordinates and abscissae differ in number");
+    if (out.size() != points.count * count) throw InterpolantError("output and arguments differ in number");
+    // c[j * count + r]: vector r's ordinate at the j-th smallest abscissa.
+    c.resize(n * count);
+    for (std::size_t j = 0; j < n; ++j) std::copy_n(&ys[order_[j] * count], count, &c[j * count]);
+    auto row = [&](std::size_t j) { return &c[j * count]; };
+
+    if (kind_ == InterpolantKind::Linear) {
+        for (std::size_t i = 0; i < points.count; ++i) {
+            const std::size_t s = points.interval[i];
+            const double dx = x_[s] - x_[s - 1], h = points.basis[i];
+            const double* lo = row(s - 1);
+            const double* hi = row(s);
+            double* o = &out[i * count];
+            for (std::size_t r = 0; r < count; ++r) o[r] = (hi[r] - lo[r]) / dx * h + lo[r];
+        }
+        return;
+    }
+
+    // The banded solve of solveCoefficients, one vector per lane: every lane
+    // sees the operations of the single-vector solve in the same order.
+    const std::size_t k = degree_, w = k + 1;
+    auto at = [&](std::size_t i, std::size_t col) { return lu_[i * w + (col - first_[i])]; };
+    for (std::size_t i = 0; i < n; ++i) {
+        double* ci = row(i);
+        for (std::size_t col = first_[i]; col < i; ++col) {
+            const double f = at(i, col);
+            const double* cc = row(col);
+            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
+        }
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        double* ci = row(i);
+        const std::size_t lastCol = std::min(n - 1, first_[i] + k);
+        for (std::size_t col = i + 1; col <= lastCol; ++col) {
+            const double f = at(i, col);
+            const double* cc = row(col);
+            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
+        }
+        const double d = at(i, i);
+        for (std::size_t r = 0; r < count; ++r) ci[r] /= d;
+    }
+    for (std::size_t m = 0; m < points.count; ++m) {
+        const double* b = &points.basis[m * w];
+        const std::size_t base = points.interval[m] - k;
+        double* o = &out[m * count];
+        std::fill_n(o, count, 0.0);
+        for (std::size_t j = 0; j < w; ++j) {
+            const double* cj = row(base + j);
+            const double bj = b[j];
+            for (std::size_t r = 0; r < count; ++r) o[r] += cj[r] * bj;
+        }
+    }
+    // A vector holding a missing value has only missing values (as evaluate()).
+    for (std::size_t r = 0; r < count; ++r) {
+        bool missing = false;
+        for (std::size_t j = 0; j < n && !missing; ++j) missing = std::isnan(ys[j * count + r]);
+        if (!missing) continue;
+        for (std::size_t m = 0; m < points.count; ++m) out[m * count + r] = std::numeric_limits<double>::quiet_NaN();
     }
 }
 

@@ -67,7 +67,17 @@ public:
     // in the order of the x handed to the constructor. out.size() must equal
     // the number of arguments.
     void evaluate(std::span<const double> y, const Points& points, std::span<double> out) const;
+    // The same with the caller's scratch space (n values), for loops over many ordinate vectors.
+    void evaluate(std::span<const double> y, const Points& points, std::span<double> out,
+                  std::vector<double>& scratch) const;
     void evaluate(std::span<const double> y, std::span<const double> t, std::span<double> out) const;
+    // Many ordinate vectors at once, with the arithmetic of evaluate() for
+    // each of them, run across the vectors: ys holds `count` vectors, the
+    // value of vector r at the j-th abscissa (constructor order) at
+    // ys[j * count + r]; out receives its value at argument m at
+    // out[m * count + r]. `scratch` is reused between calls.
+    void evaluateMany(std::span<const double> ys, std::size_t count, const Points& points, std::span<double> out,
+                      std::vector<double>& scratch) const;
     std::vector<double> evaluate(std::span<const double> y, std::span<const double> t) const;
 
 private:

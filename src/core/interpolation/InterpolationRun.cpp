@@ -10,6 +10,7 @@
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "model/TagPath.h"
+#include "parallel/ParallelFor.h"
 
 namespace brovik {
 
@@ -333,33 +334,46 @@ std::optional<std::string> checkRun(const Value& root, const RunOptions& options
 
 Map runInterpolation(const Value& root, const RunOptions& options, const RunProgress& progress) {
     const Map& input = inputBranch(root);
-    std::size_t total = 0, done = 0;
+    struct Job {
+        const std::string* familyKey;
+        const MapEntry* fan;
+        bool rpm;
+    };
+    std::vector<Job> jobs;
     for (int pass = 0; pass < 2; ++pass)
         for (const std::string& familyKey : pass == 1 ? options.rpmFamilies : options.angleFamilies)
-            total += childEntries(inputFamily(input, familyKey)).size();
+            for (const MapEntry* fan : childEntries(inputFamily(input, familyKey)))
+                jobs.push_back({&familyKey, fan, pass == 1});
+
+    // Fans are independent: each is interpolated into its own slot, on as
+    // many cores as there are, and the run is put together in order after.
+    std::vector<Map> records(jobs.size());
+    parallelFor(
+        jobs.size(),
+        [&](std::size_t j) {
+            const Job& job = jobs[j];
+            try {
+                fanInterpolation engine(job.fan->value.asMap(), {*job.familyKey, job.fan->key});
+                engine.interpolateFlow(options.points, options.performanceMethod, options.extrapolatePressure,
+                                       options.extrapolateFlow);
+                engine.interpolateAngles(job.rpm ? static_cast<double>(options.rpmStep) : options.angleStep,
+                                         job.rpm ? options.rpmMethod : options.angleMethod);
+                records[j] = std::move(engine).getData();
+                if (job.rpm) extendSpeeds(records[j], options);
+            } catch (const std::exception& e) {
+                refuse("Fan " + quoted(job.fan->key) + " of family " + quoted(*job.familyKey) +
+                       " cannot be interpolated: " + e.what() + ".");
+            }
+        },
+        progress);
 
     Map run{{"e", 1}};
+    std::size_t j = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        const bool rpm = pass == 1;
-        for (const std::string& familyKey : rpm ? options.rpmFamilies : options.angleFamilies) {
+        for (const std::string& familyKey : pass == 1 ? options.rpmFamilies : options.angleFamilies) {
             Map familyNode = processedFamilySkeleton();
-            for (const MapEntry* fan : childEntries(inputFamily(input, familyKey))) {
-                try {
-                    fanInterpolation engine(fan->value.asMap(), {familyKey, fan->key});
-                    engine.interpolateFlow(options.points, options.performanceMethod, options.extrapolatePressure,
-                                           options.extrapolateFlow);
-                    engine.interpolateAngles(rpm ? static_cast<double>(options.rpmStep) : options.angleStep,
-                                             rpm ? options.rpmMethod : options.angleMethod);
-                    Map record = std::move(engine).getData();
-                    if (rpm) extendSpeeds(record, options);
-                    familyNode.set(fan->key, std::move(record));
-                } catch (const std::exception& e) {
-                    refuse("Fan " + quoted(fan->key) + " of family " + quoted(familyKey) +
-                           " cannot be interpolated: " + e.what() + ".");
-                }
-                ++done;
-                if (progress) progress(done, total);
-            }
+            for (; j < jobs.size() && jobs[j].familyKey == &familyKey; ++j)
+                familyNode.set(jobs[j].fan->key, std::move(records[j]));
             run.set(familyKey, std::move(familyNode));
         }
     }

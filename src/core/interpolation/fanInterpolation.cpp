@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <span>
 
@@ -99,9 +100,14 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
     for (const MapEntry& e : data_)
         if (!isFieldKey(e.key) && e.value.isMap()) lines.push_back(&e);
     const std::size_t L = lines.size();
-    interpolatedFlowData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), L}, 0.0);
+    constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
+    static_assert(kInterpolatedProperties[1] == StaticPressure);
+    constexpr std::size_t kStaticPressureColumn = 1;
+    // Each line's resampled columns (NoV x kColumns), interleaved into the
+    // points x 9 x lines block once all lines are done.
+    std::vector<double> resampled(L * kColumns * NoV);
 
-    std::vector<double> flows, column, grid, out(NoV);
+    std::vector<double> flows, column, grid, ys, scratch;
     std::vector<std::size_t> order;
     for (std::size_t l = 0; l < L; ++l) {
         const std::string& key = lines[l]->key;
@@ -150,19 +156,35 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             grid[NoV - 1] = high;
         }
         const Interpolant::Points at = along.prepare(grid);
-        for (int p : kInterpolatedProperties) {
-            sortedColumn(p, column);
-            along.evaluate(column, at, out);
-            for (std::size_t i = 0; i < NoV; ++i) interpolatedFlowData(i, static_cast<std::size_t>(p), l) = out[i];
-        }
+        // All properties of the line in one call, in sorted point order.
+        ys.resize(n * kColumns);
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < kColumns; ++c)
+                ys[r * kColumns + c] = a(order[r], static_cast<std::size_t>(kInterpolatedProperties[c]));
+        double* line = &resampled[l * kColumns * NoV];
+        along.evaluateMany(ys, kColumns, at, std::span<double>(line, kColumns * NoV), scratch);
         if (findZeroPressure)
             // Past the measured flows the curve ends on zero pressure; what is
             // left below zero there is rounding of the root.
             for (std::size_t i = 0; i < NoV; ++i)
-                if (grid[i] > flows.back() && interpolatedFlowData(i, StaticPressure, l) < 0)
-                    interpolatedFlowData(i, StaticPressure, l) = 0;
+                if (grid[i] > flows.back() && line[i * kColumns + kStaticPressureColumn] < 0)
+                    line[i * kColumns + kStaticPressureColumn] = 0;
         angles.push_back(*value);
     }
+
+    // The derived columns stay 0 here: interpolateAngles recomputes them.
+    std::vector<double> block;
+    block.reserve(NoV * kPropertyCount * L);
+    for (std::size_t i = 0; i < NoV; ++i) {
+        std::size_t c = 0;
+        for (int p = 0; p < kPropertyCount; ++p) {
+            const bool interpolated = c < kColumns && kInterpolatedProperties[c] == p;
+            for (std::size_t l = 0; l < L; ++l)
+                block.push_back(interpolated ? resampled[(l * NoV + i) * kColumns + c] : 0.0);
+            if (interpolated) ++c;
+        }
+    }
+    interpolatedFlowData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), L}, std::move(block));
 }
 
 void fanInterpolation::interpolateAngles(double steps, std::string_view method) {
@@ -180,18 +202,41 @@ void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
     } else {
         const std::size_t NoV = interpolatedFlowData.dim(0), L = angles.size(), M = values.size();
         intAngles = std::move(values);
-        intData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), M}, 0.0);
         const Interpolant across(angles, method);
         const Interpolant::Points at = across.prepare(intAngles);
-        std::vector<double> y(L), out(M);
-        for (std::size_t i = 0; i < NoV; ++i) {
-            for (int p : kInterpolatedProperties) {
-                const auto pp = static_cast<std::size_t>(p);
-                for (std::size_t l = 0; l < L; ++l) y[l] = interpolatedFlowData(i, pp, l);
-                across.evaluate(y, at, out);
-                for (std::size_t m = 0; m < M; ++m) intData(i, pp, m) = out[m];
+        // Points go through in chunks, all properties of a chunk's points in
+        // one call (one vector per point and property). The block is written
+        // once, in order; the derived columns are filled in below.
+        constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
+        constexpr std::size_t kChunk = 64;
+        std::vector<double> block;
+        block.reserve(NoV * kPropertyCount * M);
+        std::vector<double> ys, out, scratch;
+        const double* source = interpolatedFlowData.data().data();
+        auto sourceAt = [&](std::size_t i, int p) { return source + (i * kPropertyCount + static_cast<std::size_t>(p)) * L; };
+        for (std::size_t i0 = 0; i0 < NoV; i0 += kChunk) {
+            const std::size_t points = std::min(kChunk, NoV - i0), count = points * kColumns;
+            ys.resize(L * count);
+            out.resize(M * count);
+            for (std::size_t i = 0; i < points; ++i)
+                for (std::size_t c = 0; c < kColumns; ++c) {
+                    const double* y = sourceAt(i0 + i, kInterpolatedProperties[c]);
+                    for (std::size_t l = 0; l < L; ++l) ys[l * count + i * kColumns + c] = y[l];
+                }
+            across.evaluateMany(ys, count, at, out, scratch);
+            for (std::size_t i = 0; i < points; ++i) {
+                std::size_t c = 0;
+                for (int p = 0; p < kPropertyCount; ++p) {
+                    if (c < kColumns && kInterpolatedProperties[c] == p) {
+                        for (std::size_t m = 0; m < M; ++m) block.push_back(out[m * count + i * kColumns + c]);
+                        ++c;
+                    } else {
+                        block.insert(block.end(), M, 0.0);
+                    }
+                }
             }
         }
+        intData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), M}, std::move(block));
     }
     recomputeDerivedColumns(intData, FanSettings{units, drive, supply, FEIBase});
 }

@@ -416,3 +416,37 @@ TEST(ProjectFile, WriteErrorsSayTheCause) {
     };
     for (const auto& [err, inFolder, text] : cases) EXPECT_EQ(FileWriteError("f.xls", err, inFolder).message(), text);
 }
+
+TEST(ProjectFile, SavedPiecesAreTheCodingByteForByte) {
+    // The save writes heads and array bytes as separate pieces; the file must
+    // be exactly the one-buffer coding, for random trees full of arrays.
+    TempDir dir;
+    std::mt19937 rng(18);
+    for (int round = 0; round < 40; ++round) {
+        Map m{{"e", 0}, {"first", NumArray({3, 2}, 1.5)}};
+        for (int i = 0; i < 6; ++i) m.set("k" + std::to_string(i), randomValue(rng, 0));
+        m.set("empty", NumArray({0, 9}));
+        m.set("last", NumArray({2, 9, 3}, -2.0));
+        const Value v(std::move(m));
+        const std::string target = dir.file("pieces.Brovik");
+        const CborPieces coded = encodeCborPieces(v);
+        writeFileAtomically(target, coded.pieces());
+        EXPECT_EQ(readWholeFile(target), encodeCbor(v)) << "round " << round;
+    }
+}
+
+TEST(ProjectFile, AFailureInsideAPieceLeavesTheEarlierFileIntact) {
+    TempDir dir;
+    const std::string target = dir.file("p.Brovik");
+    saveProject(sampleProject(), target);
+    const std::string before = readWholeFile(target);
+    const std::string a(5000, 'a'), b(70000, 'b'), c(3, 'c');
+    const std::vector<std::string_view> pieces{a, b, c};
+    for (std::size_t failAt : {0ul, 4999ul, 5000ul, 20000ul, 75002ul}) {
+        EXPECT_THROW(writeFileAtomically(target, pieces, failAt), FileWriteError) << failAt;
+        EXPECT_EQ(readWholeFile(target), before) << failAt;
+    }
+    writeFileAtomically(target, pieces, 75003);
+    EXPECT_EQ(readWholeFile(target), a + b + c);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
+}

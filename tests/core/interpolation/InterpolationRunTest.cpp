@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "FanFixtures.h"
+#include "formats/ProjectFile.h"
 #include "interpolation/InterpolationRun.h"
 
 using namespace brovik;
@@ -197,4 +200,29 @@ TEST(InterpolationRun, AngleFamiliesNeedNoSpeedBounds) {
     o.erase("Max RPM");
     o.set("RPM Steps", "x");
     EXPECT_NO_THROW(interpolateFan(root, o));
+}
+
+TEST(InterpolationRun, ResultsDoNotDependOnTheNumberOfThreads) {
+    // Enough fans that several threads share them; every byte of the stored
+    // run must be the same as the run on one thread.
+    std::vector<std::pair<std::string, Map>> fans;
+    for (int f = 0; f < 9; ++f)
+        fans.emplace_back("Fan " + std::to_string(f),
+                          angleFan({20.0 + f, 26.0 + f, 31.0 + f, 40.0}, 12 + static_cast<std::size_t>(f)));
+    const Value root = projectWith({{"Axial", familyRecord("Blade Angle", std::move(fans))},
+                                    {"Speeds", familyRecord("RPM", {{"Fan S", speedFan({1000, 2200, 3600})}})}});
+    Map o = options();
+    o.set("Angle Method", "cubic");
+    std::string single;
+    for (const char* threads : {"1", "2", "5"}) {
+        setenv("BROVIK_THREADS", threads, 1);
+        Value copy = root;
+        std::size_t last = 0;
+        interpolateFan(copy, o, [&](std::size_t done, std::size_t) { last = done; });
+        unsetenv("BROVIK_THREADS");
+        EXPECT_EQ(last, 10u);
+        const std::string bytes = encodeCbor(copy);
+        if (single.empty()) single = bytes;
+        else EXPECT_EQ(bytes, single) << threads << " threads";
+    }
 }

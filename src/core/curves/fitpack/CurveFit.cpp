@@ -524,19 +524,42 @@ CurveFit CurveFitter::smooth(double fp0, double fpms) {
     bool seenAbove = false;  // f(p) > 0 seen for a p below the root
     bool seenBelow = false;  // f(p) < 0 seen for a p above the root
 
+    // The system for a p: the data rows and the jump rows divided by p. A
+    // closed curve adds the jump rows to the factor of the data rows. An
+    // open curve rotates all rows afresh in the order of their first column:
+    // every row then stays within the band, where jump rows added to the
+    // finished data factor would fill in down to its last row (about seven
+    // times the rotations for a hundred points).
     const GivensSystem base = system_;
+    GivensSystem g = base;
     std::vector<double> rowValues(k2);
     std::vector<std::size_t> rowCols(k2);
     const double zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t dataCols[kMaxDegree + 1];
+    double dataRhs[8];
+    auto addJumpRow = [&](std::size_t r, double pinv) {
+        for (std::size_t j = 0; j < k2; ++j) {
+            rowValues[j] = jumps[r * k2 + j] * pinv;
+            rowCols[j] = closed_ ? (r + j) % unknowns_ : r + j;
+        }
+        g.addRow(rowCols.data(), rowValues.data(), k2, zero);
+    };
     for (int iter = 1; iter <= kMaxIterations; ++iter) {
-        GivensSystem g = base;
         const double pinv = 1.0 / p;
-        for (std::size_t r = 0; r < rows; ++r) {
-            for (std::size_t j = 0; j < k2; ++j) {
-                rowValues[j] = jumps[r * k2 + j] * pinv;
-                rowCols[j] = closed_ ? (r + j) % unknowns_ : r + j;
+        if (closed_) {
+            g = base;
+            for (std::size_t r = 0; r < rows; ++r) addJumpRow(r, pinv);
+        } else {
+            g.clear();
+            std::size_t r = 0;
+            for (std::size_t it = 0; it < mFit_; ++it) {
+                const std::size_t firstCol = interval_[it] - k;
+                for (; r < rows && r < firstCol; ++r) addJumpRow(r, pinv);
+                for (std::size_t i = 0; i < k1_; ++i) dataCols[i] = firstCol + i;
+                for (std::size_t d = 0; d < dims_; ++d) dataRhs[d] = x_[d][it];
+                g.addRow(dataCols, &basis_[it * k1_], k1_, dataRhs);
             }
-            g.addRow(rowCols.data(), rowValues.data(), k2, zero);
+            for (; r < rows; ++r) addJumpRow(r, pinv);
         }
         g.solve(coef_);
         extendPeriodic(coef_);
@@ -586,53 +609,39 @@ CurveFit fitClosedCurve(const std::vector<std::vector<double>>& points, int degr
 
 namespace {
 
-// Evaluation with the degree fixed at compile time. Consecutive parameters
-// mostly fall into the same knot interval, so the reciprocal knot distances
-// of the recurrence are kept per interval.
+// Evaluation with the degree fixed at compile time, so that the basis
+// recurrence (de Boor's, with the knot distances to the left and right of
+// the point) unrolls; ascending parameters walk on from the last interval.
 template <int K>
 void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
                    std::vector<std::vector<double>>& out) {
     const std::vector<double>& t = spline.knots;
     const std::size_t last = t.size() - K - 2;
+    const std::size_t dims = spline.coefs.size();
     std::size_t l = K;
-    std::size_t cached = t.size();
-    double inv[K + 1][K + 1] = {};
-    double h[K + 1];
-    double previous[K + 1];
+    double h[K + 1], left[K + 1], right[K + 1];
     for (std::size_t j = 0; j < u.size(); ++j) {
         const double x = u[j];
-        // Ascending parameters (the usual case) walk on from the last interval.
         if (j == 0 || !(x >= u[j - 1])) {
             l = findInterval(t, K, x);
         } else {
             while (l < last && x >= t[l + 1]) ++l;
         }
-        if (l != cached) {
-            for (int r = 1; r <= K; ++r) {
-                for (int i = 0; i < r; ++i) {
-                    const double d = t[l + static_cast<std::size_t>(i) + 1] -
-                                     t[l + static_cast<std::size_t>(i) + 1 - static_cast<std::size_t>(r)];
-                    inv[r][i] = d == 0.0 ? 0.0 : 1.0 / d;
-                }
-            }
-            cached = l;
-        }
         h[0] = 1.0;
         for (int r = 1; r <= K; ++r) {
-            for (int i = 0; i < r; ++i) previous[i] = h[i];
-            h[0] = 0.0;
+            left[r] = x - t[l + 1 - static_cast<std::size_t>(r)];
+            right[r] = t[l + static_cast<std::size_t>(r)] - x;
+            double saved = 0.0;
             for (int i = 0; i < r; ++i) {
-                if (inv[r][i] == 0.0) {
-                    h[i + 1] = 0.0;
-                    continue;
-                }
-                const double f = previous[i] * inv[r][i];
-                h[i] += f * (t[l + static_cast<std::size_t>(i) + 1] - x);
-                h[i + 1] = f * (x - t[l + static_cast<std::size_t>(i) + 1 - static_cast<std::size_t>(r)]);
+                const double span = right[i + 1] + left[r - i];
+                const double f = span == 0.0 ? 0.0 : h[i] / span;
+                h[i] = saved + right[i + 1] * f;
+                saved = left[r - i] * f;
             }
+            h[r] = saved;
         }
         const std::size_t base = l - K;
-        for (std::size_t d = 0; d < spline.coefs.size(); ++d) {
+        for (std::size_t d = 0; d < dims; ++d) {
             const double* c = spline.coefs[d].data() + base;
             double sum = 0.0;
             for (int i = 0; i <= K; ++i) sum += c[i] * h[i];

@@ -8,7 +8,13 @@ namespace brovik::fitpack {
 Rotation makeRotation(double piv, double& diag) {
     const double a = std::fabs(piv);
     double length;
-    if (a >= diag) {
+    // Within these bounds the squares can neither overflow nor lose digits
+    // to underflow, and the plain length saves a division on the rotations'
+    // critical path; outside them the length is scaled by the larger part.
+    constexpr double kSmall = 1e-150, kLarge = 1e150;
+    if (a > kSmall && a < kLarge && diag > kSmall && diag < kLarge) {
+        length = std::sqrt(piv * piv + diag * diag);
+    } else if (a >= diag) {
         const double r = diag / piv;
         length = a * std::sqrt(1.0 + r * r);
     } else {
@@ -32,6 +38,12 @@ GivensSystem::GivensSystem(std::size_t unknowns, std::size_t bandWidth, std::siz
       rhs_(unknowns * dims, 0.0),
       workBand_(bandWidth, 0.0),
       workBorder_(std::min(borderColumns, unknowns), 0.0) {}
+
+void GivensSystem::clear() {
+    std::fill(band_.begin(), band_.end(), 0.0);
+    std::fill(border_.begin(), border_.end(), 0.0);
+    std::fill(rhs_.begin(), rhs_.end(), 0.0);
+}
 
 double GivensSystem::addRow(const std::size_t* cols, const double* values, std::size_t count, const double* rhsIn) {
     double y[8];

@@ -33,6 +33,9 @@ public:
 
     std::size_t unknowns() const { return n_; }
 
+    // Back to the empty factor of the same size (the storage is kept).
+    void clear();
+
     // Rotates one row into the factor. The row has `count` entries values[i]
     // at columns cols[i] (a column may repeat; repeats add up) and the
     // right-hand side rhs[0..dims). Returns the squared length of what is left

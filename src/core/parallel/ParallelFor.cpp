@@ -1,0 +1,130 @@
+#include "parallel/ParallelFor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace brovik {
+
+std::size_t workerCount() {
+    if (const char* env = std::getenv("BROVIK_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && n >= 1) return static_cast<std::size_t>(std::min(n, 256L));
+    }
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n >= 1) return static_cast<std::size_t>(n);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+// Workers allocate the blocks they fill and hand them to the calling thread.
+// glibc gives every thread its own arena and gives a worker arena's free
+// pages back to the system at once, so each block would be faulted in anew;
+// measured on two cores, that made two threads slower than one. One arena
+// keeps the pages in the process (allocations are few and large here, so
+// its lock costs nothing).
+void shareOneArena() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
+#endif
+}
+
+}  // namespace
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
+                 const std::function<void(std::size_t, std::size_t)>& progress) {
+    if (count == 0) return;
+    const std::size_t threads = std::min(workerCount(), count);
+    if (threads > 1) shareOneArena();
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            body(i);
+            if (progress) progress(i + 1, count);
+        }
+        return;
+    }
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t done = 0;
+    std::size_t failedAt = count;
+    std::exception_ptr failure;
+
+    auto work = [&] {
+        for (;;) {
+            if (stop.load(std::memory_order_relaxed)) break;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) break;
+            std::exception_ptr error;
+            try {
+                body(i);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            ++done;
+            if (error) {
+                stop = true;
+                if (i < failedAt) {
+                    failedAt = i;
+                    failure = error;
+                }
+            }
+            changed.notify_one();
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        changed.notify_one();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    std::exception_ptr progressFailure;
+    try {
+        for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+        // The calling thread reports progress; the workers only count.
+        std::size_t reported = 0;
+        std::unique_lock<std::mutex> guard(lock);
+        while (reported < count && !stop) {
+            changed.wait(guard, [&] { return done > reported || stop; });
+            if (stop) break;
+            const std::size_t now = done;
+            if (progress) {
+                // One call per finished item, as a loop in order would make.
+                guard.unlock();
+                for (std::size_t n = reported + 1; n <= now; ++n) progress(n, count);
+                guard.lock();
+            }
+            reported = now;
+        }
+    } catch (...) {
+        progressFailure = std::current_exception();
+        stop = true;
+    }
+    for (std::thread& t : pool) t.join();
+    if (progressFailure) std::rethrow_exception(progressFailure);
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace brovik

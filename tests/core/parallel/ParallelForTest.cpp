@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "parallel/ParallelFor.h"
+
+using namespace brovik;
+
+namespace {
+
+// Runs the test body with BROVIK_THREADS set, restoring it afterwards.
+struct Threads {
+    explicit Threads(const char* n) { setenv("BROVIK_THREADS", n, 1); }
+    ~Threads() { unsetenv("BROVIK_THREADS"); }
+};
+
+}  // namespace
+
+TEST(ParallelFor, RunsEveryItemOnceAndReportsProgressInOrder) {
+    for (const char* threads : {"1", "3", "8"}) {
+        for (std::size_t count : {0u, 1u, 2u, 97u}) {
+            Threads t(threads);
+            std::vector<std::atomic<int>> runs(count);
+            std::vector<std::size_t> reported;
+            parallelFor(count, [&](std::size_t i) { ++runs[i]; },
+                        [&](std::size_t done, std::size_t total) {
+                            EXPECT_EQ(total, count);
+                            reported.push_back(done);
+                        });
+            for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " threads, item " << i;
+            ASSERT_EQ(reported.size(), count) << threads << " threads";
+            for (std::size_t r = 0; r < count; ++r) EXPECT_EQ(reported[r], r + 1);
+        }
+    }
+}
+
+TEST(ParallelFor, TheFirstFailingItemInOrderIsReported) {
+    for (const char* threads : {"1", "4"}) {
+        Threads t(threads);
+        std::atomic<std::size_t> ran{0};
+        try {
+            parallelFor(200, [&](std::size_t i) {
+                ++ran;
+                if (i == 150 || i == 31) throw std::runtime_error("item " + std::to_string(i));
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "item 31") << threads << " threads";
+        }
+        // Items after a failure are not started (a few may be under way already).
+        EXPECT_LT(ran.load(), 200u) << threads << " threads";
+    }
+}
+
+TEST(ParallelFor, AnExceptionFromProgressStopsTheBatch) {
+    struct Cancelled {};
+    for (const char* threads : {"1", "4"}) {
+        Threads t(threads);
+        std::atomic<std::size_t> ran{0};
+        std::atomic<bool> asked{false};
+        // Later items wait until progress was asked, so the batch is surely
+        // still running when it is cancelled.
+        EXPECT_THROW(parallelFor(
+                         10000,
+                         [&](std::size_t i) {
+                             while (i > 0 && !asked) std::this_thread::yield();
+                             ++ran;
+                         },
+                         [&](std::size_t, std::size_t) {
+                             asked = true;
+                             throw Cancelled{};
+                         }),
+                     Cancelled);
+        EXPECT_LT(ran.load(), 1000u) << threads << " threads";
+    }
+}
+
+TEST(ParallelFor, WorkerCountFollowsTheSetting) {
+    {
+        Threads t("3");
+        EXPECT_EQ(workerCount(), 3u);
+    }
+    for (const char* ignored : {"0", "-2", "many", ""}) {
+        Threads t(ignored);
+        EXPECT_GE(workerCount(), 1u) << ignored;
+    }
+}
