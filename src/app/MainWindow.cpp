@@ -270,6 +270,7 @@ void MainWindow::updatePlotValue(int page) {
 
 void MainWindow::updateWindow() {
     const TagPath path = getConfig();
+    selectionMemory.remember(fileName, path);
     const std::optional<std::string> kind = brovik::getSelectedType(path);
     const bool input = !path.empty() && std::get_if<std::string>(&path.back()) &&
                        std::get<std::string>(path.back()) == "Input Data";
@@ -434,9 +435,20 @@ bool MainWindow::openFile(const QString& name) {
     fileName = path;
     fanData = std::move(tree);
     treeFrame->fillTree();
+    restoreSelection();
     updateWindow();
     setWindowTitle(kTitle + kTitleGap + path);
     return true;
+}
+
+void MainWindow::restoreSelection() {
+    const std::optional<TagPath> remembered = selectionMemory.recall(fileName);
+    for (const TagPath& path : {remembered.value_or(TagPath{}), firstProcessedFan(fanData)}) {
+        if (path.empty() || !searchNestedDict(fanData, path).found()) continue;
+        // Open the branches above it, so that the selected item is in sight.
+        for (TagPath up = parentPath(path); !up.empty(); up = parentPath(up)) treeFrame->setOpen(up, true);
+        if (treeFrame->select(path)) return;
+    }
 }
 
 bool MainWindow::writeProject(const QString& path) {
@@ -463,6 +475,7 @@ bool MainWindow::saveFileAs() {
     if (!writeProject(path)) return false;
     fileName = path;
     saveFolder = path;
+    selectionMemory.remember(fileName, getConfig());
     setWindowTitle(kTitle + kTitleGap + path);
     return true;
 }

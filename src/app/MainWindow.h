@@ -17,6 +17,7 @@
 
 #include "Dialogs.h"
 #include "Look.h"
+#include "SelectionMemory.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
 
@@ -57,6 +58,9 @@ public:
     int plotIndex = 1;          // the current plot page, 1 to 4
     QString fileName;           // the project file, empty until opened or saved
     QString saveFolder = "/";   // start location of the project dialogs
+    // The node selected last in each project file; an opened project shows
+    // it again, or else its first processed fan.
+    SelectionMemory selectionMemory;
 
     InterpolationTree* treeFrame = nullptr;
     settingFrame* optionFrame = nullptr;
@@ -123,6 +127,7 @@ private:
     bool writeProject(const QString& path);
     void resetProject();
     bool confirmClose();
+    void restoreSelection();
 
     std::unique_ptr<Dialogs> dialogs_;
     std::array<PageButton*, 4> pageButtons_{};
