@@ -1,6 +1,7 @@
 // Renders the program's pictures from their SVG drawings in resources/art
-// into the folder of the executable. Run at build time:
-//   brovik_render_resources ART_DIR OUT_DIR
+// into the folder of the executable, and the desktop icon at the sizes of
+// the icon theme into ICON_DIR/<n>x<n>/apps/brovik.png. Run at build time:
+//   brovik_render_resources ART_DIR OUT_DIR ICON_DIR
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -33,6 +34,9 @@ constexpr Picture kPictures[] = {
     {"splash.svg", "splash.png", 600, 375, true},
 };
 
+// The fixed sizes of the hicolor icon theme that desktops ask for.
+constexpr int kThemeIconSizes[] = {16, 32, 48, 64, 128, 256};
+
 QImage render(const QString& file, int width, int height, bool antialias) {
     QSvgRenderer renderer(file);
     if (!renderer.isValid()) return {};
@@ -50,8 +54,8 @@ QImage render(const QString& file, int width, int height, bool antialias) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: brovik_render_resources ART_DIR OUT_DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: brovik_render_resources ART_DIR OUT_DIR ICON_DIR\n");
         return 2;
     }
     const QDir art(QString::fromLocal8Bit(argv[1]));
@@ -76,6 +80,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write icon.ico: %s\n", qPrintable(writer.errorString()));
         ++failures;
     }
-    icon.save(out.filePath("brovik.png"), "PNG");  // the desktop entry's icon
+    // The desktop entry's icon, drawn anew at each size so small ones stay crisp.
+    const QDir icons(QString::fromLocal8Bit(argv[3]));
+    for (int size : kThemeIconSizes) {
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        const QImage themed = render(art.filePath("icon.svg"), size, size, true);
+        if (!icons.mkpath(folder) || themed.isNull() ||
+            !themed.save(icons.filePath(folder + QStringLiteral("/brovik.png")), "PNG")) {
+            std::fprintf(stderr, "cannot write the %dx%d desktop icon\n", size, size);
+            ++failures;
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -63,6 +63,9 @@ QString resourcePath(const QString& name) {
     const QString installed =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/brovik/") + name);
     if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+    // The window still comes up without it, so say which file a broken
+    // installation lacks.
+    qWarning("Brovik: resource file %s not found beside the program or in ../share/brovik", qPrintable(name));
     return beside;
 }
 

@@ -47,7 +47,8 @@ int scaledSize(double nominal, double scale);
 
 // A resource file of the program ("logo.png", "icon.ico", ...): found next to
 // the executable, else in the working directory, else in the installed data
-// folder. Returns the path whether or not the file exists.
+// folder (share/brovik beside the bin folder of an installed program). Returns
+// the path whether or not the file exists, with a warning when it does not.
 QString resourcePath(const QString& name);
 
 }  // namespace brovik
