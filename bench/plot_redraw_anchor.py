@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Anchor of bench_app_plot_redraw: matplotlib (Agg) drawing the same input
 fan (12 lines x 200 points, end labels on rounded white boxes, title, axis
-labels) into a 1600 x 1000 figure.
+labels) into a 1600 x 1000 figure, written as a practised matplotlib user
+would: the object API without pyplot, the data built as whole numpy arrays,
+the 12 lines as one LineCollection.
 
     /usr/bin/python3 bench/plot_redraw_anchor.py           # ms per redraw and per PNG
     /usr/bin/python3 bench/plot_redraw_anchor.py OUT.png   # one figure, for timing whole processes
@@ -11,31 +13,32 @@ The whole-process counterpart of the second form is
 on a project holding the same fan (bench_app_plot_redraw --write-project P).
 """
 import io
-import math
 import sys
 import time
 
-import matplotlib
+import numpy as np
+from matplotlib.backends.backend_agg import FigureCanvasAgg
+from matplotlib.collections import LineCollection
+from matplotlib.figure import Figure
 
-matplotlib.use("Agg")
-import matplotlib.pyplot as plt  # noqa: E402
-
-LINES = []
-for j in range(12):
-    q = [500 + 40 * j + i * (30 + 2 * j) for i in range(200)]
-    p = [(1.5 + 0.1 * j) * (1 - (i / 199) ** 2) + 0.05 * math.sin(i * 0.3) for i in range(200)]
-    LINES.append((repr(20 + 2.5 * j), q, p))
-
+J = np.arange(12)[:, None]
+I = np.arange(200)[None, :]
+Q = 500 + 40 * J + I * (30 + 2 * J)
+P = (1.5 + 0.1 * J) * (1 - (I / 199) ** 2) + 0.05 * np.sin(I * 0.3)
+KEYS = [repr(20 + 2.5 * j) for j in range(12)]
+SEGMENTS = np.stack([Q, P], axis=-1)
+END = Q.argmax(axis=1)
 BOX = dict(boxstyle="round", facecolor="white", edgecolor="none")
 
 
 def draw(fig):
     fig.clf()
     ax = fig.add_subplot(111)
-    for key, q, p in LINES:
-        ax.plot(q, p, color="black")
-        k = max(range(len(q)), key=q.__getitem__)
-        ax.text(q[k], p[k], key, color="black", fontsize=9, ha="center", va="center", bbox=BOX)
+    ax.add_collection(LineCollection(SEGMENTS, colors="black"))
+    ax.autoscale_view()
+    rows = np.arange(12)
+    for key, x, y in zip(KEYS, Q[rows, END], P[rows, END]):
+        ax.text(x, y, key, color="black", fontsize=9, ha="center", va="center", bbox=BOX)
     ax.set_title("Input Data: Static Pressure", fontsize=9)
     ax.set_xlabel("Volume Flow [CFM]", fontsize=9)
     ax.set_ylabel("Static Pressure [in.w.g.]", fontsize=9)
@@ -43,12 +46,13 @@ def draw(fig):
 
 
 def main():
-    fig = plt.figure(figsize=(16, 10), dpi=100)
+    fig = Figure(figsize=(16, 10), dpi=100)
+    canvas = FigureCanvasAgg(fig)
     if len(sys.argv) > 1:
         draw(fig)
         fig.savefig(sys.argv[1], dpi=100)
         return
-    for name, finish in [("redraw", lambda: fig.canvas.draw()),
+    for name, finish in [("redraw", canvas.draw),
                          ("to png", lambda: fig.savefig(io.BytesIO(), format="png", dpi=100))]:
         runs = 20
         draw(fig)

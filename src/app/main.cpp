@@ -6,13 +6,41 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
+#include <cstring>
+#include <iostream>
+#include <optional>
 
+#include "BuildVersions.h"
 #include "Look.h"
 #include "MainWindow.h"
 #include "Startup.h"
 #include "splash/Splash.h"
 
+namespace {
+
+// --help and --version answer on the terminal and end the program before any
+// window (or display) is needed; nullopt for a normal start.
+std::optional<int> answerInfoOption(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "brovik " << brovik::kBrovikVersion << "\n" << brovik::builtWithLine() << "\n";
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::cout << "usage: brovik [PROJECT.Brovik]\n"
+                     "       brovik --help | --version\n"
+                     "\n"
+                     "Opens the Brovik window, with the project file PROJECT.Brovik when one\n"
+                     "is named. brovik-cli runs the same engine from scripts.\n";
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const auto status = answerInfoOption(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brovik"));
     QApplication::setApplicationVersion(QStringLiteral(BROVIK_VERSION_TEXT));

@@ -1,7 +1,8 @@
 #pragma once
 // The dispatcher of brovik-cli. Each subcommand lives in its own file and
-// registers itself with BROVIK_CLI_COMMAND; failures are thrown and turned
-// into one line on stderr with exit status 1 (CliFailure) or 2 (CliUsageError).
+// registers itself with BROVIK_CLI_COMMAND and describes itself with
+// BROVIK_CLI_HELP; failures are thrown and turned into one line on stderr with
+// exit status 1 (CliFailure) or 2 (CliUsageError, followed by the usage).
 
 #include <map>
 #include <optional>
@@ -40,16 +41,43 @@ struct CommandRegistrar {
 #define BROVIK_CLI_COMMAND(ident, name, usage, fn) \
     static ::brovik::cli::CommandRegistrar brovikCliRegistrar_##ident(name, usage, fn)
 
-// Options of the form "--key value" and positional arguments, in order.
+// What `help COMMAND`, `COMMAND --help` and the man page say of a command
+// beyond its usage line: a one-line summary for the command list and the
+// details (what it does, its options), plain text of lines under 80 columns.
+struct CommandHelp {
+    std::string summary;
+    std::string details;
+};
+std::map<std::string, CommandHelp>& helpRegistry();
+
+struct HelpRegistrar {
+    HelpRegistrar(const char* name, const char* summary, const char* details) {
+        helpRegistry()[name] = CommandHelp{summary, details};
+    }
+};
+
+#define BROVIK_CLI_HELP(ident, name, summary, details) \
+    static ::brovik::cli::HelpRegistrar brovikCliHelp_##ident(name, summary, details)
+
+// "usage: brovik-cli USAGE", wrapped before 80 columns.
+std::string wrappedUsage(const Command& command);
+// The command's whole help: its usage and details.
+std::string commandHelpText(const Command& command);
+
+// Options of the form "--key value", flags ("--json") and positional
+// arguments, in order.
 struct ParsedArgs {
     std::map<std::string, std::string> options;
+    std::vector<std::string> flags;
     std::vector<std::string> positional;
     std::optional<std::string> option(const std::string& key) const;
     std::string required(const std::string& key) const;  // CliUsageError when absent
+    bool flag(const std::string& key) const;
 };
-// valueOptions are the option names that take a value; anything else starting
-// with "--" is a usage error.
-ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions);
+// valueOptions are the option names that take a value, flagOptions those that
+// stand alone; anything else starting with "--" is a usage error.
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+                     const std::vector<std::string>& flagOptions = {});
 
 // A node path: "Processed Data/Run/Family/Fan" or a JSON array of the keys.
 TagPath parseNodePath(const std::string& text);
@@ -70,5 +98,23 @@ void saveProjectOrFail(const Value& root, const std::string& path);
 
 // Writes JSON and a newline to stdout.
 void printJson(const Value& value);
+
+// A progress counter on one line of stderr, shown only when stderr is a
+// terminal (scripts reading stderr see only messages) and not when quiet;
+// the line is wiped when the object goes.
+class ProgressLine {
+public:
+    ProgressLine(std::string what, bool quiet);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    // (items done, all items), as the engine's progress callbacks give them.
+    void operator()(std::size_t done, std::size_t total);
+
+private:
+    std::string what_;
+    bool shown_ = false;
+    bool active_;
+};
 
 }  // namespace brovik::cli

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,6 +18,53 @@ std::vector<Command>& registry() {
     return commands;
 }
 
+std::map<std::string, CommandHelp>& helpRegistry() {
+    static std::map<std::string, CommandHelp> help;
+    return help;
+}
+
+// The usage line wrapped before 80 columns, continued under the command;
+// an optional part in brackets stays on one line.
+std::string wrappedUsage(const Command& command) {
+    std::vector<std::string> parts;
+    int depth = 0;
+    for (char c : command.usage) {
+        if (c == ' ' && depth == 0) {
+            parts.emplace_back();
+            continue;
+        }
+        if (parts.empty()) parts.emplace_back();
+        if (c == '[') ++depth;
+        if (c == ']' && depth > 0) --depth;
+        parts.back() += c;
+    }
+    const std::string lead = "usage: brovik-cli ";
+    const std::string indent(lead.size() + command.name.size() + 1, ' ');
+    std::string text = lead;
+    std::size_t column = lead.size();
+    for (const auto& part : parts) {
+        if (part.empty()) continue;
+        if (column > indent.size() && column + 1 + part.size() > 79) {
+            text += "\n" + indent;
+            column = indent.size();
+        } else if (column > lead.size()) {
+            text += ' ';
+            ++column;
+        }
+        text += part;
+        column += part.size();
+    }
+    return text + "\n";
+}
+
+std::string commandHelpText(const Command& command) {
+    std::string text = wrappedUsage(command);
+    auto it = helpRegistry().find(command.name);
+    if (it != helpRegistry().end() && !it->second.details.empty()) text += "\n" + it->second.details;
+    if (text.back() != '\n') text += '\n';
+    return text;
+}
+
 std::optional<std::string> ParsedArgs::option(const std::string& key) const {
     auto it = options.find(key);
     if (it == options.end()) return std::nullopt;
@@ -27,12 +77,21 @@ std::string ParsedArgs::required(const std::string& key) const {
     return *v;
 }
 
-ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions) {
+bool ParsedArgs::flag(const std::string& key) const {
+    return std::find(flags.begin(), flags.end(), key) != flags.end();
+}
+
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+                     const std::vector<std::string>& flagOptions) {
     ParsedArgs out;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) == 0 && a.size() > 2) {
             std::string key = a.substr(2);
+            if (std::find(flagOptions.begin(), flagOptions.end(), key) != flagOptions.end()) {
+                out.flags.push_back(key);
+                continue;
+            }
             std::string value;
             auto eq = key.find('=');
             if (eq != std::string::npos) {
@@ -132,6 +191,20 @@ void printJson(const Value& value) {
     text += '\n';
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
+}
+
+ProgressLine::ProgressLine(std::string what, bool quiet)
+    : what_(std::move(what)), active_(!quiet && ::isatty(STDERR_FILENO)) {}
+
+ProgressLine::~ProgressLine() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+}
+
+void ProgressLine::operator()(std::size_t done, std::size_t total) {
+    if (!active_) return;
+    std::fprintf(stderr, "\r%s %zu/%zu", what_.c_str(), done, total);
+    std::fflush(stderr);
+    shown_ = true;
 }
 
 }  // namespace brovik::cli

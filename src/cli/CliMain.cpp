@@ -1,18 +1,67 @@
 #include <algorithm>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 
+#include "BuildVersions.h"
 #include "Cli.h"
 
 using namespace brovik::cli;
 
 namespace {
 
-void printUsage(std::ostream& out) {
+std::vector<Command> sortedCommands() {
     auto commands = registry();
     std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-    out << "usage: brovik-cli COMMAND [ARGS]\n\ncommands:\n";
-    for (const auto& c : commands) out << "  brovik-cli " << c.usage << "\n";
+    return commands;
+}
+
+void printUsage(std::ostream& out) {
+    out << "usage: brovik-cli COMMAND [ARGS]\n"
+           "       brovik-cli help [COMMAND]\n"
+           "       brovik-cli --version\n"
+           "\n"
+           "Batch use of Brovik's engine: import lab workbooks into a project, run\n"
+           "interpolations, write catalogs, workbooks and plots, and probe the\n"
+           "engine's range texts, curve fits and iso-lines from scripts.\n"
+           "\n"
+           "commands:\n";
+    for (const auto& c : sortedCommands()) {
+        auto help = helpRegistry().find(c.name);
+        out << "  " << std::left << std::setw(14) << c.name;
+        if (help != helpRegistry().end()) out << help->second.summary;
+        out << "\n";
+    }
+    out << "\n"
+           "Run \"brovik-cli help COMMAND\" (or \"brovik-cli COMMAND --help\") for a\n"
+           "command's arguments. Failures print one line on stderr and exit with 1;\n"
+           "wrong arguments print the usage on stderr and exit with 2.\n";
+}
+
+void printVersion() {
+    std::cout << "brovik-cli " << brovik::kBrovikVersion << "\n" << brovik::builtWithLine() << "\n";
+}
+
+const Command* findCommand(const std::string& name) {
+    for (const auto& c : registry())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+int unknownCommand(const std::string& name) {
+    std::cerr << (name.rfind("-", 0) == 0 ? "unknown option " + name : "unknown command \"" + name + "\"") << "\n";
+    printUsage(std::cerr);
+    return 2;
+}
+
+// "--help" asks for the command's help wherever it stands before a "--"
+// (after which everything is taken as it is).
+bool asksForHelp(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "--") return false;
+        if (a == "--help") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -22,25 +71,40 @@ int main(int argc, char** argv) {
         printUsage(std::cerr);
         return 2;
     }
-    std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
+    const std::string name = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (name == "--help" || name == "-h" || (name == "help" && args.empty())) {
         printUsage(std::cout);
         return 0;
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
-    for (const auto& c : registry()) {
-        if (c.name != name) continue;
-        try {
-            return c.run(args);
-        } catch (const CliUsageError& e) {
-            std::cerr << e.what() << "\nusage: brovik-cli " << c.usage << "\n";
-            return 2;
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << "\n";
-            return 1;
-        }
+    if (name == "--version") {
+        printVersion();
+        return 0;
     }
-    std::cerr << "unknown command \"" << name << "\"\n";
-    printUsage(std::cerr);
-    return 2;
+    if (name == "help") {
+        const Command* c = args.size() == 1 ? findCommand(args.front()) : nullptr;
+        if (!c) {
+            std::cerr << (args.size() == 1 ? "unknown command \"" + args.front() + "\"" : "help takes one command")
+                      << "\n";
+            printUsage(std::cerr);
+            return 2;
+        }
+        std::cout << commandHelpText(*c);
+        return 0;
+    }
+    const Command* c = findCommand(name);
+    if (!c) return unknownCommand(name);
+    if (asksForHelp(args)) {
+        std::cout << commandHelpText(*c);
+        return 0;
+    }
+    try {
+        return c->run(args);
+    } catch (const CliUsageError& e) {
+        std::cerr << e.what() << "\n" << wrappedUsage(*c);
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
 }

@@ -15,7 +15,7 @@ bool isFolder(const std::string& path) {
 }
 
 int runCatalog(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out"}, {"quiet"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string out = a.required("out");
     TagPath path = parseNodePath(a.required("node"));
@@ -30,17 +30,34 @@ int runCatalog(const std::vector<std::string>& args) {
 
     CatalogRunReport report;
     try {
-        report = exportCatalog(root, path, settings);
+        ProgressLine progress("Writing catalogs", a.flag("quiet"));
+        report = exportCatalog(root, path, settings,
+                               [&progress](std::size_t done, std::size_t total) { progress(done, total); });
     } catch (const CatalogError& e) {
         throw CliFailure(e.what());
     }
     for (const auto& line : report.refused) std::cerr << line << "\n";
-    std::cout << report.written.size() << (report.written.size() == 1 ? " catalog" : " catalogs") << " written.\n";
+    if (!a.flag("quiet"))
+        std::cout << report.written.size() << (report.written.size() == 1 ? " catalog" : " catalogs") << " written.\n";
     if (report.writeError) throw CliFailure(*report.writeError);
     return report.refused.empty() ? 0 : 1;
 }
 
 }  // namespace
 BROVIK_CLI_COMMAND(catalog, "catalog",
-                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR", runCatalog);
+                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--quiet]",
+                   runCatalog);
+BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed fans",
+                "Writes one rating catalog workbook per processed fan under PATH into\n"
+                "the folder DIR, as the export screen's \"Save\" does. Fans that break\n"
+                "the catalog's limits are named on stderr, one per line, the others\n"
+                "are still written, and the exit status is 1.\n"
+                "\n"
+                "  --project FILE   the project file\n"
+                "  --node PATH      a node under \"Processed Data\"\n"
+                "  --settings FILE  the export settings record as JSON\n"
+                "  --out DIR        the folder (it must exist); overrides \"path\"\n"
+                "  --quiet          no result line\n"
+                "\n"
+                "Prints \"N catalogs written.\" when done.\n");
 }  // namespace brovik::cli

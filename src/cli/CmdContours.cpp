@@ -110,4 +110,11 @@ int runContours(const std::vector<std::string>& args) {
 BROVIK_CLI_COMMAND(contours, "contours",
                    "contours < {\"data\":[[[...]]],\"quantity\":3,\"xprop\":0,\"yprop\":1,\"value\":70,\"precision\":0.1,\"close\":\"Automatic\",\"method\":\"Band\"}",
                    runContours);
+BROVIK_CLI_HELP(contours, "contours", "find the iso-line of one value in a processed fan",
+                "Reads one JSON record from standard input: \"data\" (a processed fan's\n"
+                "[point][property][line] array), \"quantity\" (the property whose\n"
+                "value is sought), \"xprop\" and \"yprop\" (the plotted properties),\n"
+                "\"value\", \"precision\" (a number or a text) and \"close\" (how a chain\n"
+                "is closed: \"Automatic\" (default), \"Always\" or \"Along Limits\");\n"
+                "prints {\"x\": [...], \"y\": [...], \"split\": [...]}.\n");
 }  // namespace brovik::cli

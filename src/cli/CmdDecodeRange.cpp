@@ -80,4 +80,14 @@ int runDecodeRange(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(decodeRange, "decode-range", "decode-range TEXT [--data JSON-ARRAY]", runDecodeRange);
+BROVIK_CLI_HELP(decodeRange, "decode-range", "print the values a range text stands for",
+                "Decodes a range text, \"(start,end,step)\" with \"min\" and \"max\" for\n"
+                "the data's extremes, or a comma-separated list, and prints\n"
+                "{\"kind\": \"values\", \"values\": [...]}, {\"kind\": \"error\", \"text\": ...}\n"
+                "or {\"kind\": \"absent\"}; all three exit with 0. TEXT is taken as it\n"
+                "stands even when it starts with \"-\"; \"--\" before it is accepted.\n"
+                "\n"
+                "  --data ARRAY  a JSON array of numbers (nested lists are flattened,\n"
+                "                null and \"inf\"/\"-inf\" allowed) whose least and\n"
+                "                greatest stand for min and max\n");
 }  // namespace brovik::cli

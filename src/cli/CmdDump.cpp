@@ -26,4 +26,13 @@ int runDump(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(dump, "dump", "dump --project FILE.Brovik [--node PATH]", runDump);
+BROVIK_CLI_HELP(dump, "dump", "print the project tree or one node as JSON",
+                "Prints the project tree, or the node PATH, as JSON on stdout: maps\n"
+                "in their order, arrays as nested lists, not-a-number as null,\n"
+                "infinities as \"inf\"/\"-inf\", doubles always with a decimal point\n"
+                "or an exponent.\n"
+                "\n"
+                "  --project FILE  the project file\n"
+                "  --node PATH     \"Processed Data/Run/Family/Fan\" or a JSON array of\n"
+                "                  the keys from the root\n");
 }  // namespace brovik::cli

@@ -81,4 +81,10 @@ int runFitCurve(const std::vector<std::string>& args) {
 }  // namespace
 BROVIK_CLI_COMMAND(fitCurve, "fit-curve", "fit-curve < {\"x\":[],\"y\":[],\"split\":[],\"kind\":\"Cubic\",\"tolerance\":5,\"points\":100}",
                    runFitCurve);
+BROVIK_CLI_HELP(fitCurve, "fit-curve", "fit smoothing splines through points read from stdin",
+                "Reads one JSON record from standard input: \"x\", \"y\", \"split\" (the\n"
+                "indices where a new piece starts), \"kind\" (\"Linear\", \"Quadratic\",\n"
+                "\"Cubic\"), \"tolerance\" (the smoothness, a number or a text) and\n"
+                "\"points\" per piece; prints {\"curves\": {KEY: {\"x\": [...], \"y\": [...]}}}\n"
+                "with the pieces in order, or {\"error\": MESSAGE} with exit status 1.\n");
 }  // namespace brovik::cli

@@ -44,7 +44,7 @@ std::string keywordDatasetName(const std::string& workbook) {
 }
 
 int runImport(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"args", "name", "project"});
+    ParsedArgs a = parseArgs(args, {"args", "name", "project"}, {"quiet"});
     if (a.positional.size() != 1)
         throw CliUsageError(a.positional.empty() ? "missing WORKBOOK" : "unexpected argument \"" + a.positional[1] + "\"");
     const std::string workbook = a.positional.front();
@@ -71,12 +71,14 @@ int runImport(const std::vector<std::string>& args) {
     if (name.empty()) name = datasetNameFromPath(workbook);
 
     try {
-        importNewFan(root, arguments, name);
+        ProgressLine progress("Reading worksheets", a.flag("quiet"));
+        importNewFan(root, arguments, name, [&progress](std::size_t done, std::size_t total) { progress(done, total); });
     } catch (const ImportError& e) {
         throw CliFailure(e.what());
     }
     saveProjectOrFail(root, projectPath);
 
+    if (a.flag("quiet")) return 0;
     const Value& family = root.asMap().at("Input Data").asMap().at(name);
     std::size_t fans = 0, lines = 0;
     for (const MapEntry* fan : childEntries(family)) {
@@ -89,6 +91,20 @@ int runImport(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-BROVIK_CLI_COMMAND(import, "import", "import WORKBOOK [--args ARGS.json] [--name NAME] --project FILE.Brovik",
+BROVIK_CLI_COMMAND(import, "import", "import WORKBOOK [--args ARGS.json] [--name NAME] --project FILE.Brovik [--quiet]",
                    runImport);
+BROVIK_CLI_HELP(import, "import", "read a fan family from a lab workbook into a project",
+                "Reads a fan family from WORKBOOK (.xlsx) into the project's \"Input Data\"\n"
+                "and saves the project; a missing project file is created, a failed\n"
+                "import writes nothing. A family of the same name is replaced.\n"
+                "\n"
+                "  --project FILE  the project file\n"
+                "  --args FILE     the import arguments record as JSON; without it they\n"
+                "                  come from the workbook's keyword sheet, all fan\n"
+                "                  worksheets chosen\n"
+                "  --name NAME     the family's name (else \"Dataset Name\" of the record\n"
+                "                  or keyword sheet, else the workbook's file name)\n"
+                "  --quiet         no result line\n"
+                "\n"
+                "Prints \"Imported \"NAME\": N fans, M lines.\" when done.\n");
 }  // namespace brovik::cli

@@ -15,7 +15,8 @@ int runInterpolate(const std::vector<std::string>& args) {
     Value options = readJsonFile(optionsPath);
     if (!options.isMap()) throw CliFailure("\"" + optionsPath + "\" must hold a JSON object of interpolation options.");
     try {
-        interpolateFan(root, options.asMap());
+        ProgressLine progress("Interpolating fans", false);
+        interpolateFan(root, options.asMap(), [&progress](std::size_t done, std::size_t total) { progress(done, total); });
     } catch (const InterpolationRunError& e) {
         throw CliFailure(e.what());
     }
@@ -26,4 +27,11 @@ int runInterpolate(const std::vector<std::string>& args) {
 }  // namespace
 BROVIK_CLI_COMMAND(interpolate, "interpolate", "interpolate --project FILE.Brovik --options OPTIONS.json",
                    runInterpolate);
+BROVIK_CLI_HELP(interpolate, "interpolate", "run an interpolation and store it in the project",
+                "Runs an interpolation over the project's imported fans as the window's\n"
+                "\"Interpolate\" does and stores the run under \"Processed Data\"; the\n"
+                "project is saved only when the whole run succeeds.\n"
+                "\n"
+                "  --project FILE  the project file\n"
+                "  --options FILE  the interpolation options record as JSON\n");
 }  // namespace brovik::cli

@@ -64,4 +64,14 @@ int runLines(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(lines, "lines", "lines --project FILE.Brovik --node PATH --lines PAGES.json", runLines);
+BROVIK_CLI_HELP(lines, "lines", "store line settings on the plot pages of processed fans",
+                "Sets the line settings of plot pages on a processed run, family or fan\n"
+                "and on every family and fan below it, as \"Apply to fan family\" does in\n"
+                "the window, and saves the project.\n"
+                "\n"
+                "  --project FILE    the project file\n"
+                "  --node PATH       \"Processed Data/Run[/Family[/Fan]]\"\n"
+                "  --lines FILE      a JSON object of page name (Pressure, Power,\n"
+                "                    Efficiency, Noise) to line settings (line id to\n"
+                "                    setting); pages it does not name keep theirs\n");
 }  // namespace brovik::cli

@@ -1,7 +1,12 @@
-// brovik-cli plot: draws a node's plot through the window's plot canvas on
-// Qt's offscreen platform and writes it as PNG or SVG.
+// brovik-plot's plot command: draws a node's plot through the window's plot
+// canvas on Qt's offscreen platform and writes it as PNG, SVG or PDF, or
+// the drawing as data (JSON) through a recording canvas.
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "PlotHelp.h"
 #include "frame/plots/plotCanvas.h"
 #include "formats/Json.h"
 #include "model/NumberText.h"
@@ -39,6 +45,50 @@ std::pair<int, int> parseSize(const std::string& text) {
             return {static_cast<int>(*w), static_cast<int>(*h)};
     }
     throw CliUsageError("--size must read WIDTHxHEIGHT, each 16 to 20000 pixels");
+}
+
+// The picture's type from the extension of --out; "-" is PNG on standard
+// output and a name without extension gets ".png", as the window's Save Plot
+// does.
+struct PictureTarget {
+    std::string path;  // empty for standard output
+    plotCanvas::PictureFormat format = plotCanvas::PictureFormat::Png;
+};
+
+PictureTarget pictureTarget(const std::string& out) {
+    if (out == "-") return {};
+    if (out.empty()) throw CliUsageError("--out needs a file name");
+    const std::string name = out.substr(out.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return {out + ".png", plotCanvas::PictureFormat::Png};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png") return {out, plotCanvas::PictureFormat::Png};
+    if (ext == "svg") return {out, plotCanvas::PictureFormat::Svg};
+    if (ext == "pdf") return {out, plotCanvas::PictureFormat::Pdf};
+    throw CliUsageError("--out: cannot write a picture of type \"." + ext + "\" (.png, .svg, .pdf, or - for PNG on stdout)");
+}
+
+// How much larger than on screen text, lines and markers are drawn.
+double drawingScale(const ParsedArgs& a) {
+    const auto scale = a.option("scale"), dpi = a.option("dpi");
+    if (scale && dpi) throw CliUsageError("give --scale or --dpi, not both");
+    if (!scale && !dpi) return 1.0;
+    const auto value = parseDouble(scale ? *scale : *dpi);
+    const double f = value ? (scale ? *value : *value / 96.0) : NAN;
+    if (!(f >= 0.25 && f <= 16))
+        throw CliUsageError(scale ? "--scale must be a number from 0.25 to 16" : "--dpi must be a number from 24 to 1536");
+    return f;
+}
+
+bool writePicture(plotCanvas& canvas, const PictureTarget& target, QSize pixels) {
+    if (target.path.empty()) {
+        QFile out;
+        return out.open(stdout, QIODevice::WriteOnly) && canvas.writePicture(out, target.format, pixels) && out.flush();
+    }
+    // Written whole or not at all: a failure leaves an older picture as it was.
+    QSaveFile out(QString::fromStdString(target.path));
+    return out.open(QIODevice::WriteOnly) && canvas.writePicture(out, target.format, pixels) && out.commit();
 }
 
 // The window's unit labels after selecting the node: those of the node's
@@ -71,13 +121,21 @@ QApplication& application() {
 }
 
 int runPlot(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "plot-data", "options", "lines"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "scale", "dpi", "plot-data",
+                                    "options", "lines"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string nodeText = a.required("node");
     const int page = pageNumber(a.option("page").value_or("Pressure"));
     const std::string out = a.required("out");
+    const bool asData = out.size() > 5 && out.compare(out.size() - 5, 5, ".json") == 0;
+    const PictureTarget target = asData ? PictureTarget{} : pictureTarget(out);
     const auto [width, height] = parseSize(a.option("size").value_or("1600x1000"));
+    const double scale = drawingScale(a);
+    // The figure is laid out at the size it would have on screen and drawn
+    // scale times as large.
+    const int layoutWidth = std::max(16, static_cast<int>(std::lround(width / scale)));
+    const int layoutHeight = std::max(16, static_cast<int>(std::lround(height / scale)));
     const auto plotData = a.option("plot-data");
     if (plotData && !propertyIndex(*plotData)) throw CliUsageError("unknown property \"" + *plotData + "\"");
 
@@ -119,7 +177,6 @@ int runPlot(const std::vector<std::string>& args) {
         if (auto error = replaceLineSettings(root, path, page, readJsonFile(*linesFile)))
             throw CliFailure(*linesFile + ": " + *error);
     }
-    const bool asData = out.size() > 5 && out.compare(out.size() - 5, 5, ".json") == 0;
     if (asData) {
         // The drawing as data needs no picture: a recording canvas laid out at --size.
         RecordingCanvas canvas;
@@ -148,7 +205,7 @@ int runPlot(const std::vector<std::string>& args) {
 
     application();
     plotCanvas canvas(nullptr, 9);
-    canvas.resize(width, height);
+    canvas.resize(layoutWidth, layoutHeight);
     canvas.setOptions(options);
     PlotContext ctx;
     ctx.root = &root;
@@ -165,16 +222,13 @@ int runPlot(const std::vector<std::string>& args) {
     } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
         messages.push_back(*error);
     }
-    if (!canvas.writeImage(QString::fromStdString(out)))
+    if (!writePicture(canvas, target, QSize(width, height)))
         throw CliFailure("Cannot write file. Please close the file and try again.");
     for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
     return messages.empty() ? 0 : 1;
 }
 
 }  // namespace
-BROVIK_CLI_COMMAND(plot, "plot",
-                   "plot --project FILE.Brovik --node PATH --page Pressure|Power|Efficiency|Noise "
-                   "[--point ROW] --out FILE.png|FILE.svg|FILE.json [--size 1600x1000] [--plot-data PROPERTY] "
-                   "[--options grid,xlog,ylog] [--lines LINES.json]",
-                   runPlot);
+BROVIK_CLI_COMMAND(plot, "plot", kPlotUsage, runPlot);
+BROVIK_CLI_HELP(plot, "plot", kPlotSummary, kPlotDetails);
 }  // namespace brovik::cli

@@ -16,6 +16,8 @@ import unittest
 PACKAGE_DIR = os.environ.get("BROVIK_PACKAGE_DIR", "build/package")
 VERSION = os.environ.get("BROVIK_VERSION", "")
 PROGRAMS = [p for p in os.environ.get("BROVIK_PROGRAMS", "brovik,brovik-cli").split(",") if p]
+# Programs the commands start, in usr/libexec/brovik.
+HELPERS = [p for p in os.environ.get("BROVIK_HELPERS", "brovik-plot").split(",") if p]
 RESOURCES = [r for r in os.environ.get("BROVIK_RESOURCE_FILES", "").split(",") if r]
 SOURCE_DIR = os.environ.get("BROVIK_SOURCE_DIR", ".")
 BUILD_DIR = os.environ.get("BROVIK_BUILD_DIR", "build")
@@ -37,6 +39,7 @@ def run(args, **kw):
 def expected_files():
     """Every file the package must hold, and nothing else."""
     files = {f"usr/bin/{p}" for p in PROGRAMS}
+    files |= {f"usr/libexec/brovik/{p}" for p in HELPERS}
     files |= {f"usr/share/brovik/{r}" for r in RESOURCES}
     files |= {f"usr/share/icons/hicolor/{n}x{n}/apps/brovik.png" for n in ICON_SIZES}
     files |= {
@@ -94,7 +97,7 @@ class Layout(Unpacked):
         self.assertEqual(sorted(expected - files), [], "files the package lacks")
 
     def test_programs_are_stripped_and_carry_no_build_paths(self):
-        for program in PROGRAMS:
+        for program in PROGRAMS + [f"../libexec/brovik/{h}" for h in HELPERS]:
             with self.subTest(program=program):
                 exe = self.path(f"usr/bin/{program}")
                 self.assertTrue(os.access(exe, os.X_OK))
@@ -206,6 +209,17 @@ class Programs(Unpacked):
         out = run([cli, "decode-range", "(1,3,1)"], env=self.env(), timeout=60)
         self.assertEqual(out.returncode, 0, out.stderr)
         self.assertIn('"values"', out.stdout)
+
+    def test_command_line_tool_plots_through_its_helper(self):
+        cli = self.path("usr/bin/brovik-cli")
+        project, png = os.path.join(self.tmp, "p.Brovik"), os.path.join(self.tmp, "p.png")
+        out = run([cli, "import", os.path.join(SOURCE_DIR, "examples", "example.xlsx"), "--name", "E",
+                   "--project", project, "--quiet"], env=self.env(), timeout=60)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        out = run([cli, "plot", "--project", project, "--node", "Input Data/E", "--out", png, "--size", "400x300"],
+                  env=self.env(), timeout=60)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(png_size(png), (400, 300))
 
     def test_window_starts_and_finds_its_resources(self):
         # Started from another folder, the window must find share/brovik from

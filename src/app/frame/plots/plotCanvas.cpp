@@ -5,11 +5,15 @@
 #include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 
+#include "formats/PngWriter.h"
 #include "frame/plots/PlotItems.h"
 
 namespace brovik {
@@ -457,6 +461,13 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
     const QString path = imageFileName(name);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const int w = std::max(1, width()), h = std::max(1, height());
+    if (suffix == "png") {
+        // Written whole or not at all, through the fast PNG writer.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !writePicture(file, PictureFormat::Png, QSize(w, h)) || !file.commit())
+            return std::nullopt;
+        return path;
+    }
     dirty_ = false;
     layoutScene();
     if (suffix == "svg") {
@@ -474,9 +485,70 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
         if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) return std::nullopt;
         return path;
     }
-    const bool ok = suffix == "png" ? savePng(path, w, h) : saveRastered(path, w, h, 1.0, suffix.toLatin1().constData());
-    if (!ok) return std::nullopt;
+    if (!saveRastered(path, w, h, 1.0, suffix.toLatin1().constData())) return std::nullopt;
     return path;
+}
+
+bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pixels) {
+    const int w = std::max(1, width()), h = std::max(1, height());
+    const double sx = double(pixels.width()) / w, sy = double(pixels.height()) / h;
+    dirty_ = false;
+    layoutScene();
+    QCPPainter painter;
+    // Drawn larger, cosmetic pens would stay one pixel wide.
+    const auto beginScaled = [&](QPaintDevice* target) {
+        if (!painter.begin(target)) return false;
+        if (sx != 1.0 || sy != 1.0) {
+            painter.setMode(QCPPainter::pmNonCosmetic);
+            painter.scale(sx, sy);
+        }
+        return true;
+    };
+    switch (format) {
+        case PictureFormat::Png: {
+            // An opaque figure (the usual one) is written as RGB through the
+            // engine's fast PNG writer; one with transparency through Qt's.
+            const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
+            QImage image(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            // toPainter paints an opaque background over every pixel itself.
+            if (!opaque) image.fill(Qt::transparent);
+            if (!beginScaled(&image)) return false;
+            toPainter(&painter, w, h);
+            painter.end();
+            if (!opaque) return image.save(&device, "PNG");
+            const std::string png = encodePngRgb(reinterpret_cast<const std::uint32_t*>(image.constBits()),
+                                                 image.width(), image.height(), image.bytesPerLine() / 4);
+            return device.write(png.data(), qint64(png.size())) == qint64(png.size());
+        }
+        case PictureFormat::Svg: {
+            QSvgGenerator generator;
+            generator.setOutputDevice(&device);
+            generator.setSize(pixels);
+            generator.setViewBox(QRect(QPoint(0, 0), pixels));
+            generator.setTitle(QString::fromStdString(title_));
+            generator.setResolution(logicalDpiX());
+            if (!beginScaled(&generator)) return false;
+            toPainter(&painter, w, h);
+            return painter.end();
+        }
+        case PictureFormat::Pdf: {
+            // The page holds the canvas's pixels at the screen's resolution,
+            // so text keeps its point size on paper.
+            QPdfWriter writer(&device);
+            writer.setCreator(QStringLiteral("Brovik"));
+            writer.setTitle(QString::fromStdString(title_));
+            writer.setResolution(logicalDpiX());
+            const double toPoints = 72.0 / logicalDpiX();
+            writer.setPageSize(QPageSize(QSizeF(w * toPoints, h * toPoints), QPageSize::Point, QString(),
+                                         QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            if (!painter.begin(&writer)) return false;
+            painter.setMode(QCPPainter::pmVectorized);
+            toPainter(&painter, w, h);
+            return painter.end();
+        }
+    }
+    return false;
 }
 
 }  // namespace brovik

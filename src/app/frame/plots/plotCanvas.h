@@ -17,6 +17,7 @@
 #include "plotting/Canvas.h"
 #include "plotting/Clip.h"
 
+class QIODevice;
 class QMenu;
 
 namespace brovik {
@@ -71,6 +72,15 @@ public:
     std::optional<QString> writeImage(const QString& name);
     // The file name writeImage uses for a chosen name.
     static QString imageFileName(const QString& name);
+
+    enum class PictureFormat { Png, Svg, Pdf };
+    // Writes the figure laid out at the canvas's size and drawn to fill a
+    // picture of `pixels`: text, lines and markers grow with it, the way a
+    // higher resolution enlarges a printed figure (keep the ratio the same
+    // on both axes). PNG and SVG are that many pixels; a PDF page is the
+    // canvas's size at the screen's resolution, as vector graphics. False
+    // when the device could not be written.
+    bool writePicture(QIODevice& device, PictureFormat format, QSize pixels);
 
     const Options& options() const { return options_; }
     void setOptions(const Options& options) { options_ = options; }

@@ -1,0 +1,40 @@
+#pragma once
+// The plot command's usage and help, shared by brovik-cli (which hands the
+// command over) and brovik-plot (which draws).
+
+namespace brovik::cli {
+
+inline constexpr const char* kPlotUsage =
+    "plot --project FILE.Brovik --node PATH [--page Pressure|Power|Efficiency|Noise] [--point ROW] "
+    "--out FILE.png|FILE.svg|FILE.pdf|FILE.json|- [--size 1600x1000] [--scale F | --dpi N] [--plot-data PROPERTY] "
+    "[--options grid,xlog,ylog] [--lines LINES.json]";
+
+inline constexpr const char* kPlotSummary = "draw a node's plot as PNG, SVG or PDF";
+
+inline constexpr const char* kPlotDetails =
+    "Draws the plot the window shows for a node: imported data (a family, fan,\n"
+    "line or, with --point, one point of a line) or a processed fan's\n"
+    "performance map with its stored line settings.\n"
+    "\n"
+    "  --project FILE    the project file\n"
+    "  --node PATH       the node, as \"Input Data/Family/Fan\" or a JSON array\n"
+    "                    of the keys from the root\n"
+    "  --page PAGE       Pressure (default), Power, Efficiency or Noise\n"
+    "  --point ROW       a point of the line PATH names, by row number\n"
+    "  --out FILE        the picture; its extension chooses the type: .png,\n"
+    "                    .svg or .pdf (vector); a name without extension gets\n"
+    "                    .png; - writes PNG to standard output; .json writes\n"
+    "                    the drawing as data (items in data units, label boxes)\n"
+    "  --size WxH        the picture in pixels, 16 to 20000 each (1600x1000)\n"
+    "  --scale F         draws text, lines and markers F times as large, for\n"
+    "                    print-size pictures (0.25 to 16; default 1)\n"
+    "  --dpi N           the same as --scale N/96\n"
+    "  --plot-data PROP  the property an input plot shows on its page\n"
+    "  --options LIST    grid, xlog, ylog, comma-separated\n"
+    "  --lines FILE      line settings (line id to setting) drawn on a processed\n"
+    "                    fan's page in place of the stored ones\n"
+    "\n"
+    "Line settings of a map that cannot be drawn are named on stderr, one per\n"
+    "line; the rest of the map is still written and the exit status is 1.\n";
+
+}  // namespace brovik::cli

@@ -1,0 +1,17 @@
+#pragma once
+// PNG of an opaque picture, written for speed: plots are mostly flat colour,
+// so every row is filtered against the row above ("Up": a row like the one
+// before becomes zeros) and deflated with zlib's fastest level, instead of
+// trying every filter per row and searching hard for matches. The result is a
+// standard 8-bit RGB PNG (ISO/IEC 15948) any reader opens.
+
+#include <cstdint>
+#include <string>
+
+namespace brovik {
+
+// pixels: height rows of width 32-bit values 0xffRRGGBB (the top byte is
+// ignored), each row starting stride values after the one before.
+std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std::size_t stride);
+
+}  // namespace brovik

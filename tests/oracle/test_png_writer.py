@@ -1,0 +1,46 @@
+"""The engine's PNG writer (plots are written through it) read back by
+matplotlib's reader (Pillow): every pixel as written, for a single pixel, odd
+sizes, flat pictures that compress to little and noise that does not
+compress at all (the output buffer has to grow)."""
+import io
+import os
+import subprocess
+import sys
+
+import numpy as np
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.image as mpimg  # noqa: E402
+
+DRIVER = os.path.join(os.environ["BROVIK_BUILD_DIR"], "tests", "oracle", "oracle_png_rgb")
+rng = np.random.default_rng(7)
+failures = []
+
+
+def picture(kind, w, h):
+    if kind == "noise":
+        return rng.integers(0, 256, (h, w, 3), dtype=np.uint8)
+    img = np.full((h, w, 3), 0xF3, dtype=np.uint8)
+    img[h // 4: 3 * h // 4, w // 4: 3 * w // 4] = 255
+    img[:, w // 2] = (0, 0, 0)
+    img[h // 3, :] = (200, 30, 60)
+    return img
+
+
+for kind, w, h in [("flat", 1, 1), ("noise", 1, 1), ("noise", 257, 129), ("flat", 1600, 1000),
+                   ("noise", 1600, 3), ("noise", 3, 700)]:
+    img = picture(kind, w, h)
+    r = subprocess.run([DRIVER, str(w), str(h)], input=img.tobytes(), capture_output=True)
+    if r.returncode != 0:
+        failures.append(f"{kind} {w}x{h}: exit {r.returncode}")
+        continue
+    back = mpimg.imread(io.BytesIO(r.stdout), format="png")
+    back = np.round(back[:, :, :3] * 255).astype(np.uint8) if back.dtype != np.uint8 else back[:, :, :3]
+    if back.shape != img.shape or not (back == img).all():
+        failures.append(f"{kind} {w}x{h}: pixels differ (shape {back.shape})")
+
+for f in failures:
+    print("FAIL:", f)
+print("ok" if not failures else f"{len(failures)} failures")
+sys.exit(1 if failures else 0)
