@@ -311,6 +311,7 @@ void MainWindow::updatePlotValue(int page) {
 
 void MainWindow::updateWindow() {
     const TagPath path = getConfig();
+    selectionMemory.remember(fileName, path);
     const std::optional<std::string> kind = brovik::getSelectedType(path);
     const bool input = !path.empty() && std::get_if<std::string>(&path.back()) &&
                        std::get<std::string>(path.back()) == "Input Data";
@@ -485,6 +486,7 @@ bool MainWindow::openFile(const QString& name) {
     fileName = path;
     fanData = std::move(tree);
     treeFrame->fillTree();
+    restoreSelection();
     updateWindow();
     setModified(false);
     showStatus(QStringLiteral("Opened %1").arg(path));
@@ -500,6 +502,16 @@ bool MainWindow::overwriteChangedFile(const QString& path) {
                               QStringLiteral("The file\n%1\nwas changed on disk since it was opened or saved here, "
                                              "perhaps by another program.\n\nReplace it with this project?")
                                   .arg(path));
+}
+
+void MainWindow::restoreSelection() {
+    const std::optional<TagPath> remembered = selectionMemory.recall(fileName);
+    for (const TagPath& path : {remembered.value_or(TagPath{}), firstProcessedFan(fanData)}) {
+        if (path.empty() || !searchNestedDict(fanData, path).found()) continue;
+        // Open the branches above it, so that the selected item is in sight.
+        for (TagPath up = parentPath(path); !up.empty(); up = parentPath(up)) treeFrame->setOpen(up, true);
+        if (treeFrame->select(path)) return;
+    }
 }
 
 bool MainWindow::writeProject(const QString& path) {
@@ -536,6 +548,7 @@ bool MainWindow::saveFileAs() {
     fileName = path;
     saveFolder = path;
     setModified(false);
+    selectionMemory.remember(fileName, getConfig());
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "Dialogs.h"
 #include "Look.h"
 #include "formats/FileAccess.h"
+#include "SelectionMemory.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
 
@@ -60,6 +61,9 @@ public:
     QString fileName;           // the project file, empty until opened or saved
     QString saveFolder = "/";   // start location of the project dialogs
     QString exportFolder;       // folder of the last input-data export, empty until one
+    // The node selected last in each project file; an opened project shows
+    // it again, or else its first processed fan.
+    SelectionMemory selectionMemory;
 
     InterpolationTree* treeFrame = nullptr;
     settingFrame* optionFrame = nullptr;
@@ -154,6 +158,7 @@ private:
     // notice another program (or another Brovik) changing it meanwhile.
     QString diskStateOf_;
     std::optional<FileFingerprint> diskState_;
+    void restoreSelection();
 
     std::unique_ptr<Dialogs> dialogs_;
     std::array<PageButton*, 4> pageButtons_{};

@@ -1,6 +1,10 @@
 // The plot canvas in the main window: the right-hand pane is a plotCanvas,
 // and redrawing the selection (the window's updatePlot) draws the input
-// plots onto it, or a processed fan through the performance map.
+// plots onto it, or a processed fan through the performance map. With
+// nothing selected the pane shows what to do next in place of empty axes.
+#include <QLabel>
+#include <QStackedWidget>
+
 #include "MainWindow.h"
 #include "frame/PlotPane.h"
 #include "frame/plots/plotCanvas.h"
@@ -12,7 +16,8 @@ namespace brovik {
 namespace {
 
 PlotPaneParts makeCanvasPane(MainWindow& commander, QWidget* parent) {
-    auto* canvas = new plotCanvas(parent, commander.smallFont.pointSizeF());
+    auto* pane = new QStackedWidget(parent);
+    auto* canvas = new plotCanvas(pane, commander.smallFont.pointSizeF());
     canvas->setObjectName(QStringLiteral("plotCanvas"));
     canvas->setFileChooser([&commander](QWidget*, const QString& start) {
         return commander.dialogs().saveFileName(QStringLiteral("Select File"), start,
@@ -25,7 +30,34 @@ PlotPaneParts makeCanvasPane(MainWindow& commander, QWidget* parent) {
     // Toggling an option redraws the selection from scratch; that redraw
     // ends in showPlot, which applies the options.
     QObject::connect(canvas, &plotCanvas::optionsChanged, &commander, [&commander] { commander.updateWindow(); });
-    return {canvas, canvas};
+
+    auto* hint = new QLabel(pane);
+    hint->setObjectName(QStringLiteral("plotHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setFont(commander.font);
+    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; background: white; }")
+                            .arg(commander.color("bgMenue").name(QColor::HexRgb)));
+    pane->addWidget(canvas);
+    pane->addWidget(hint);
+    return {pane, canvas};
+}
+
+// What to do next when nothing is selected: import while the project holds
+// no data, else pick something to look at.
+QString nextStepHint(const Value& root) {
+    const Value* input = root.isMap() ? root.asMap().find("Input Data") : nullptr;
+    if (!input || childEntries(*input).empty()) return QStringLiteral("Right-click Input Data to import a workbook");
+    return QStringLiteral("Select a fan in the tree to see its plot");
+}
+
+// Shows the canvas, or the hint in its place for an empty selection.
+void showHintOrCanvas(MainWindow& commander, bool empty) {
+    auto* pane = qobject_cast<QStackedWidget*>(commander.plotFrame);
+    auto* hint = pane ? pane->findChild<QLabel*>(QStringLiteral("plotHint")) : nullptr;
+    if (!hint) return;
+    if (empty) hint->setText(nextStepHint(commander.fanData));
+    pane->setCurrentWidget(empty ? static_cast<QWidget*>(hint) : pane->widget(0));
 }
 
 // The active screen's "plot data": a property name, or none (-1).
@@ -39,6 +71,7 @@ std::optional<std::string> activePlotData(const MainWindow& commander) {
 
 void drawSelection(MainWindow& commander, const TagPath& config, const std::optional<std::string>& type) {
     if (!commander.plotCanvas) return;
+    showHintOrCanvas(commander, config.empty());
     PlotContext ctx;
     ctx.root = &commander.fanData;
     ctx.plotIndex = commander.plotIndex;

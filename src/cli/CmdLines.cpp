@@ -1,0 +1,77 @@
+// brovik-cli lines: stores line settings on the plot pages of processed fans,
+// as "Apply to fan family" does in the window. The node is a processed fan, a
+// family or a run; a family or run passes the settings on to every family and
+// fan below it. The file maps page names to line settings:
+//   {"Pressure": {"0": {"Prop": "Blade Angle", ...}, ...}, "Efficiency": {...}}
+// Pages the file does not name keep their settings.
+#include <iostream>
+
+#include "Cli.h"
+#include "model/Records.h"
+#include "plotting/PerformanceMap.h"
+
+namespace brovik::cli {
+namespace {
+
+int pageOf(const std::string& name) {
+    for (int i = 0; i < kPlotPageCount; ++i)
+        if (name == kPlotPages[i]) return i + 1;
+    throw CliFailure("unknown page \"" + name + "\" (Pressure, Power, Efficiency or Noise)");
+}
+
+// Sets the pages on the node at path and on every node with entries below it;
+// counts the fans.
+void applyPages(Value& root, const TagPath& path, const Map& pages, int& fans) {
+    Value* node = findNode(root, path);
+    if (!node || !node->isMap()) return;
+    if (node->get("Entries")) {
+        for (const auto& page : pages)
+            if (auto error = replaceLineSettings(root, path, pageOf(page.key), page.value))
+                throw CliFailure("page \"" + page.key + "\": " + *error);
+        if (node->get("data")) {
+            ++fans;
+            return;
+        }
+    }
+    for (const MapEntry* child : childEntries(*node)) {
+        TagPath below = path;
+        below.insert(below.begin(), PathKey{child->key});
+        applyPages(root, below, pages, fans);
+    }
+}
+
+int runLines(const std::vector<std::string>& args) {
+    ParsedArgs a = parseArgs(args, {"project", "node", "lines"});
+    if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
+    const std::string projectPath = a.required("project");
+    const std::string nodeText = a.required("node");
+    const std::string linesPath = a.required("lines");
+
+    Value root = loadProjectOrFail(projectPath);
+    const TagPath path = parseNodePath(nodeText);
+    const auto* branch = path.empty() ? nullptr : std::get_if<std::string>(&path.back());
+    if (!branch || *branch != "Processed Data" || path.size() < 2 || !findNode(root, path))
+        throw CliFailure("No run, family or fan \"" + nodeText + "\" under \"Processed Data\".");
+    const Value pages = readJsonFile(linesPath);
+    if (!pages.isMap()) throw CliFailure(linesPath + ": must hold a JSON object of page name to line settings.");
+
+    int fans = 0;
+    applyPages(root, path, pages.asMap(), fans);
+    saveProjectOrFail(root, projectPath);
+    std::cout << "Line settings stored for " << fans << (fans == 1 ? " fan.\n" : " fans.\n");
+    return 0;
+}
+
+}  // namespace
+BROVIK_CLI_COMMAND(lines, "lines", "lines --project FILE.Brovik --node PATH --lines PAGES.json", runLines);
+BROVIK_CLI_HELP(lines, "lines", "store line settings on the plot pages of processed fans",
+                "Sets the line settings of plot pages on a processed run, family or fan\n"
+                "and on every family and fan below it, as \"Apply to fan family\" does in\n"
+                "the window, and saves the project.\n"
+                "\n"
+                "  --project FILE    the project file\n"
+                "  --node PATH       \"Processed Data/Run[/Family[/Fan]]\"\n"
+                "  --lines FILE      a JSON object of page name (Pressure, Power,\n"
+                "                    Efficiency, Noise) to line settings (line id to\n"
+                "                    setting); pages it does not name keep theirs\n");
+}  // namespace brovik::cli
