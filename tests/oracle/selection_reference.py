@@ -130,8 +130,9 @@ def speed(d, values, record, q, p, kcol):
     s[4] = met[4] + 50.0 * math.log10(f)
     fan = anchor.settings(record)
     with np.errstate(all="ignore"):
-        s[7] = anchor.motor_efficiency(s[None, :], fan)[0]
-        s[8] = anchor.fan_energy_index(s[None, :], fan)[0]
+        row = s.reshape(1, 9, 1).copy()
+        anchor.derive(row, fan)
+        s[7], s[8] = row[0, 7, 0], row[0, 8, 0]
     s[0], s[kcol] = q, p
     finite = values[np.isfinite(values)]
     why = None

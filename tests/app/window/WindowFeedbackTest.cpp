@@ -105,7 +105,7 @@ TEST_F(Window, InputExportProposesAFamilyNameAndNeverWritesTheProject) {
     // itself, typed in, is refused with a message.
     w.dialogs->fileNames.push_back(file("proj1.Brovik"));
     w->exportInput();
-    EXPECT_EQ(lastDialog(), "Select file|" + file("F.xls") + "|Excel Spreadsheet (*.xls)");
+    EXPECT_EQ(lastDialog(), "Select file|" + file("F.xls") + "|Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)");
     ASSERT_EQ(w.dialogs->errors.size(), 1u);
     EXPECT_EQ(w.dialogs->errors[0], "Error|\"proj1.Brovik\" is the open project. Please choose another file name "
                                     "for the export.");
@@ -118,12 +118,12 @@ TEST_F(Window, InputExportProposesAFamilyNameAndNeverWritesTheProject) {
     ASSERT_TRUE(w->treeFrame->select(pathOf({"Input Data", "F", "Fan1"})));
     w.dialogs->fileNames.push_back(file("out/fan"));
     w->exportInput();
-    EXPECT_EQ(lastDialog(), "Select file|" + file("F Fan1.xls") + "|Excel Spreadsheet (*.xls)");
+    EXPECT_EQ(lastDialog(), "Select file|" + file("F Fan1.xls") + "|Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)");
     EXPECT_TRUE(QFile::exists(file("out/fan.xls")));
     EXPECT_EQ(w->statusText(), "Exported Fan1 to " + file("out/fan.xls"));
     ASSERT_TRUE(w->treeFrame->select(kFamily));
     w->exportInput();  // cancelled
-    EXPECT_EQ(lastDialog(), "Select file|" + file("out/F.xls") + "|Excel Spreadsheet (*.xls)");
+    EXPECT_EQ(lastDialog(), "Select file|" + file("out/F.xls") + "|Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)");
     EXPECT_EQ(w.dialogs->errors.size(), 1u);
 }
 
