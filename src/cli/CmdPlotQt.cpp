@@ -183,53 +183,43 @@ int runPlot(const std::vector<std::string>& args) {
         if (auto error = replaceLineSettings(root, path, page, readJsonFile(*linesFile)))
             throw CliFailure(*linesFile + ": " + *error);
     }
-    if (target.drawingData) {
-        // The drawing as data needs no picture: a recording canvas laid out at --size.
-        RecordingCanvas canvas;
-        canvas.setPictureSize(width, height);
-        canvas.plotFrame.xlog = options.xlog;
-        canvas.plotFrame.ylog = options.ylog;
+    // A processed fan is drawn as its entry for the page stores it. Settings
+    // that cannot be drawn are reported one per line; the rest of the map is
+    // still drawn and written, and the exit status tells of the trouble.
+    std::vector<std::string> messages;
+    const auto draw = [&](auto& canvas) {
         PlotContext ctx;
         ctx.root = &root;
         ctx.plotIndex = page;
         ctx.plotData = plotData;
         ctx.units = PlotContext::makeUnits(unitSystemOf(root, path));
-        std::vector<std::string> messages;
         const ErrorSink collect = [&messages](const std::string& message) { messages.push_back(message); };
         if (input) {
             if (auto error = updatePlot(canvas, ctx, path, type)) throw CliFailure(*error);
         } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
             messages.push_back(*error);
         }
+    };
+    if (target.drawingData) {
+        // The drawing as data needs no picture: a recording canvas laid out at --size.
+        RecordingCanvas canvas;
+        canvas.setPictureSize(width, height);
+        canvas.plotFrame.xlog = options.xlog;
+        canvas.plotFrame.ylog = options.ylog;
+        draw(canvas);
         std::ofstream file(target.path, std::ios::binary | std::ios::trunc);
         file << toJson(drawingDocument(canvas), 1) << "\n";
         file.close();
         if (!file) throw CliFailure("Cannot write file. Please close the file and try again.");
-        for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
-        return messages.empty() ? 0 : 1;
+    } else {
+        application();
+        plotCanvas canvas(nullptr, 9);
+        canvas.resize(layoutWidth, layoutHeight);
+        canvas.setOptions(options);
+        draw(canvas);
+        if (!writePicture(canvas, target, QSize(width, height)))
+            throw CliFailure("Cannot write file. Please close the file and try again.");
     }
-
-    application();
-    plotCanvas canvas(nullptr, 9);
-    canvas.resize(layoutWidth, layoutHeight);
-    canvas.setOptions(options);
-    PlotContext ctx;
-    ctx.root = &root;
-    ctx.plotIndex = page;
-    ctx.plotData = plotData;
-    ctx.units = PlotContext::makeUnits(unitSystemOf(root, path));
-    // A processed fan is drawn as its entry for the page stores it. Settings
-    // that cannot be drawn are reported one per line; the rest of the map is
-    // still drawn and written, and the exit status tells of the trouble.
-    std::vector<std::string> messages;
-    const ErrorSink collect = [&messages](const std::string& message) { messages.push_back(message); };
-    if (input) {
-        if (auto error = updatePlot(canvas, ctx, path, type)) throw CliFailure(*error);
-    } else if (auto error = updatePlot(canvas, ctx, path, type, processedFanPlotter(collect))) {
-        messages.push_back(*error);
-    }
-    if (!writePicture(canvas, target, QSize(width, height)))
-        throw CliFailure("Cannot write file. Please close the file and try again.");
     for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
     return messages.empty() ? 0 : 1;
 }
