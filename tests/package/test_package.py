@@ -203,9 +203,9 @@ class Programs(Unpacked):
 
     def test_command_line_tool_runs(self):
         cli = self.path("usr/bin/brovik-cli")
-        out = run([cli, "--help"], env=self.env(), timeout=60)
+        out = run([cli, "--version"], env=self.env(), timeout=60)
         self.assertEqual(out.returncode, 0, out.stderr)
-        self.assertIn("brovik-cli", out.stdout + out.stderr)
+        self.assertTrue(out.stdout.startswith("brovik-cli "), out.stdout)
         out = run([cli, "decode-range", "(1,3,1)"], env=self.env(), timeout=60)
         self.assertEqual(out.returncode, 0, out.stderr)
         self.assertIn('"values"', out.stdout)
