@@ -578,6 +578,9 @@ private:
     Sheet parseSheet(const std::string& part) {
         auto bytes = zip_->read(part);
         if (!bytes) throw XlsxError("missing worksheet part " + part);
+        // XML cannot hold a NUL character, and the two parsers below would
+        // read the text after one differently: such a part is refused.
+        if (bytes->find('\0') != std::string::npos) throw XlsxError("bad worksheet part " + part);
         if (!limits_.fullXmlParser) {
             SheetBuilder b(&shared_, limits_.maxCellsPerSheet);
             CellSink sink(b, shared_, date1904_);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace brovik::xlsx::detail {
 namespace {
@@ -326,10 +327,17 @@ struct Scanner {
                 const std::string_view name = xml.substr(nameStart, pos - nameStart);
                 if (name.empty()) return false;
                 std::string_view rAttr, tAttr;
-                bool selfClosing = false;
+                bool selfClosing = false, seenR = false, seenT = false;
+                // A repeated attribute is malformed; the full parser decides
+                // what it means, so that both readers agree.
                 if (!readAttributes(selfClosing, [&](std::string_view an, std::string_view av) {
-                        if (an == "r") rAttr = av;
-                        else if (an == "t") tAttr = av;
+                        if (an == "r") {
+                            if (std::exchange(seenR, true)) return false;
+                            rAttr = av;
+                        } else if (an == "t") {
+                            if (std::exchange(seenT, true)) return false;
+                            tAttr = av;
+                        }
                         return true;
                     }))
                     return false;

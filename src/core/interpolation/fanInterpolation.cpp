@@ -161,7 +161,7 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < kColumns; ++c)
                 ys[r * kColumns + c] = a(order[r], static_cast<std::size_t>(kInterpolatedProperties[c]));
-        double* line = &resampled[l * kColumns * NoV];
+        double* line = resampled.data() + l * kColumns * NoV;
         along.evaluateMany(ys, kColumns, at, std::span<double>(line, kColumns * NoV), scratch);
         if (findZeroPressure)
             // Past the measured flows the curve ends on zero pressure; what is
