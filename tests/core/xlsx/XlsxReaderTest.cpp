@@ -141,6 +141,28 @@ TEST(XlsxReader, DamagedInputIsAnErrorNeverACrash) {
     EXPECT_EQ(book->sheet(0).cell(0, 0).text, "&e;");
 }
 
+TEST(XlsxReader, BothParsersReadARepeatedAttributeAlike) {
+    // Found by fuzzing: the fast scanner took the last of two "t" attributes,
+    // the full parser the first.
+    auto dir = testFolder("xlsx_repeated_attribute");
+    const std::string path = writeWorkbook(dir / "book.xlsx", {{"Fan", {{1.0}}}});
+    replaceEntry(path, "xl/worksheets/sheet1.xml",
+                 "<worksheet><sheetData><row><c r='A1' t='e' t='d'><v>2024-03-01</v></c>"
+                 "<c r='B1' r='C1'><v>2</v></c></row></sheetData></worksheet>");
+    Limits full;
+    full.fullXmlParser = true;
+    auto fastBook = Workbook::open(path);
+    auto slowBook = Workbook::open(path, full);
+    const Sheet& fast = fastBook->sheet(0);
+    const Sheet& slow = slowBook->sheet(0);
+    ASSERT_EQ(fast.rowCount(), slow.rowCount());
+    ASSERT_EQ(fast.columnCount(), slow.columnCount());
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(fast.cell(0, c).type, slow.cell(0, c).type) << c;
+        EXPECT_EQ(fast.cell(0, c).number, slow.cell(0, c).number) << c;
+    }
+}
+
 TEST(XlsxReader, LimitsAreEnforced) {
     auto dir = testFolder("xlsx_limits");
     std::vector<Row> rows(200, Row{1.0, 2.0, 3.0});
