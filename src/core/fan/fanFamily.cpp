@@ -14,64 +14,9 @@
 
 namespace brovik {
 
-// Constants of the motor and reference-fan models per unit system.
-struct MotorConstants {
-    double transCorrection;  // belt transmission constant
-    double effCorrection;    // power unit to kW
-    double hreff60;          // 60 Hz motor size limit
-    double hreff50Low;       // 50 Hz small/middle motor limit
-    double hreff50High;      // 50 Hz middle/large motor limit
-    double q0;               // reference flow offset
-    double p0;               // reference pressure offset
-    double powerConstant;    // reference power divisor
-};
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-constexpr MotorConstants kImperial{2.2, 0.7457, 250.0, 1.0, 270.0, 250.0, 0.4, 6343.0};
-constexpr MotorConstants kMetric{1.64, 1.0, 185.0, 0.75, 200.0, 0.118, 100.0, 1000.0};
-
-const MotorConstants& constantsFor(const std::string& units) {
-    return units == "Imperial" ? kImperial : kMetric;
-}
-
-using Coefficients = std::array<double, 5>;  // c4, c3, c2, c1, c0
-constexpr Coefficients kSmall60{-0.003812, 0.025834, -0.072577, 0.125559, 0.850274};
-constexpr Coefficients kLarge60{0, 0, 0, 0, 0.962};
-constexpr Coefficients kSmall50{0, 0.076356, 0.048236, 0.210903, 0.860998};
-constexpr Coefficients kMiddle50{0, 0.000773, -0.018951, 0.092984, 0.837025};
-constexpr Coefficients kLarge50{0, 0, 0, 0, 0.96};
-constexpr Coefficients kNone{0, 0, 0, 0, 0};
-
-// c4 x^4 + c3 x^3 + c2 x^2 + c1 x + c0, each term the coefficient times the
-// power of x (x^0 = 1 even for NaN and infinite x, so a zero coefficient
-// times an infinite power stays NaN as the model intends).
-double motorPolynomial(const Coefficients& c, double x) {
-    // Powers as products: x^4 and x^3 may differ from pow() in the last bit,
-    // far below what the model's coefficients carry; x^0 is 1.
-    const double x2 = x * x;
-    double sum = c[0] * (x2 * x2);
-    sum += c[1] * (x2 * x);
-    sum += c[2] * x2;
-    sum += c[3] * x;
-    sum += c[4];
-    return sum;
-}
-
-const Coefficients& coefficients60(double h, const MotorConstants& k) {
-    if (h < k.hreff60) return kSmall60;
-    if (h >= k.hreff60) return kLarge60;
-    return kNone;  // NaN meets neither condition
-}
-
-double beltEfficiency(double power, const MotorConstants& k) {
-    return 0.96 * std::pow(power / (power + k.transCorrection), 0.05);
-}
-
-// AMCA 208 reference fan: 60 % static, 66 % total efficiency.
-double referenceFanEfficiency(long long feiBase) { return feiBase == 5 ? 0.66 : 0.60; }
 
 std::string textArgument(const Map& args, std::string_view key) {
     const Value* v = args.find(key);
@@ -159,58 +104,22 @@ fanFamily::fanFamily(const Map& args) {
 
 fanFamily::~fanFamily() = default;
 
-MotorModel::MotorModel(const std::string& units, const std::string& drive, const std::string& supply,
-                       long long feiBase)
-    : constants_(&constantsFor(units)),
-      belt_(drive == "V-Belt"),
-      supply_(supply == "60 Hz" ? 60 : supply == "50 Hz" ? 50 : 0),
-      totalBase_(feiBase == 5),
-      eta0_(referenceFanEfficiency(feiBase)) {}
-
-double MotorModel::motorEfficiency(double power) const {
-    const MotorConstants& k = *constants_;
-    const double nyTrans = belt_ ? beltEfficiency(power, k) : 1.0;
-    const double hdef = power / nyTrans;
-    const Coefficients* c = &kNone;
-    if (supply_ == 60) {
-        c = &coefficients60(hdef, k);
-    } else if (supply_ == 50) {
-        if (hdef < k.hreff50Low) c = &kSmall50;
-        if (hdef >= k.hreff50Low) c = &kMiddle50;
-        if (hdef > k.hreff50High) c = &kLarge50;
-    }
-    const double x = std::log10(hdef * k.effCorrection);
-    return nyTrans * motorPolynomial(*c, x);
-}
-
-double MotorModel::fanEnergyIndex(double flow, double staticPressure, double totalPressure, double power,
-                                  double motorEfficiency) const {
-    const MotorConstants& k = *constants_;
-    const double pressure = totalBase_ ? totalPressure : staticPressure;
-    const double fep = power / motorEfficiency * k.effCorrection;
-    const double href = (flow + k.q0) * (pressure + k.p0) / (k.powerConstant * eta0_);
-    const double nyTransref = beltEfficiency(href, k);
-    const double htref = href / nyTransref;
-    const double nydefref = motorPolynomial(coefficients60(htref, k), std::log10(htref * k.effCorrection));
-    const double fepref = href / (nyTransref * nydefref) * k.effCorrection;
-    return fepref / fep;
-}
+MotorInputs fanFamily::motorInputs() const { return MotorInputs::of(units, drive, supply, FEIBase); }
 
 std::vector<double> fanFamily::motorEfficency(const NumArray& line) const {
-    const MotorModel model(units, drive, supply, FEIBase);
     const std::size_t n = line.rank() == 2 && line.dim(1) > Power ? line.dim(0) : 0;
     std::vector<double> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = model.motorEfficiency(line(i, Power));
+    if (n > 0) motorEfficiencies(motorInputs(), n, line.dim(1), line.data().data() + Power, out.data());
     return out;
 }
 
 std::vector<double> fanFamily::FEI(const NumArray& line) const {
-    const MotorModel model(units, drive, supply, FEIBase);
     const std::size_t n = line.rank() == 2 && line.dim(1) > MotorEfficiency ? line.dim(0) : 0;
     std::vector<double> out(n);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = model.fanEnergyIndex(line(i, VolumeFlow), line(i, StaticPressure), line(i, TotalPressure),
-                                      line(i, Power), line(i, MotorEfficiency));
+    if (n == 0) return out;
+    const double* d = line.data().data();
+    fanEnergyIndices(motorInputs(), n, line.dim(1), d + VolumeFlow, d + StaticPressure, d + TotalPressure, d + Power,
+                     d + MotorEfficiency, out.data());
     return out;
 }
 

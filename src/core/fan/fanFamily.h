@@ -1,7 +1,7 @@
 #pragma once
 // fanFamily: one import of a fan family from a lab workbook, and the motor
-// efficiency and fan energy index of a line, which the interpolation and the
-// fan laws reuse through a fanFamily made without a workbook ("File Name" "").
+// efficiency and fan energy index of its lines (fan/MotorModel.h holds the
+// models themselves).
 //
 // A fanFamily lives for one operation: made from an import arguments record,
 // opened, read, and dropped once its family record has been taken.
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fan/MotorModel.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -34,29 +35,6 @@ struct ImportDataError : std::runtime_error {
 
 // Called after each fan worksheet with (done, total).
 using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
-
-struct MotorConstants;
-
-// The motor efficiency and fan energy index of single points, with the
-// choices of a family (units, drive, supply, FEI base) made once, for code
-// that works through whole blocks of lines in place.
-class MotorModel {
-public:
-    MotorModel(const std::string& units, const std::string& drive, const std::string& supply, long long feiBase);
-
-    // Motor efficiency (a fraction) at the given shaft power.
-    double motorEfficiency(double power) const;
-    // Fan energy index of a point whose motor efficiency is known.
-    double fanEnergyIndex(double flow, double staticPressure, double totalPressure, double power,
-                          double motorEfficiency) const;
-
-private:
-    const MotorConstants* constants_;  // the unit system's
-    bool belt_;
-    int supply_;  // 60, 50 or 0 (neither)
-    bool totalBase_;
-    double eta0_;
-};
 
 class fanFamily {
 public:
@@ -79,6 +57,8 @@ public:
     // The value stored for key on the keyword sheet, or nullopt.
     std::optional<Value> findKeyWord(std::string_view key) const;
 
+    // The family's choices for the motor and reference-fan models.
+    MotorInputs motorInputs() const;
     // Motor efficiency (a fraction) of every point of a line (points x 9).
     std::vector<double> motorEfficency(const NumArray& line) const;
     // Fan energy index of every point of a line (points x 9).

@@ -1,6 +1,6 @@
 #include "interpolation/DerivedColumns.h"
 
-#include "fan/fanFamily.h"
+#include "fan/MotorModel.h"
 #include "model/Properties.h"
 
 namespace brovik {
@@ -28,22 +28,26 @@ void recomputeDerivedColumns(NumArray& data, const FanSettings& settings) {
     const std::size_t lines = data.rank() == 3 ? data.dim(2) : 1;
     const auto columns = static_cast<std::size_t>(kPropertyCount);
     const double ch = efficiencyConstant(settings.units);
-    const MotorModel model(settings.units, settings.drive, settings.supply, settings.FEIBase);
+    const MotorInputs motor = MotorInputs::of(settings.units, settings.drive, settings.supply, settings.FEIBase);
 
-    // Point by point in place: a point's derived values read only its own row.
+    // Point by point in place: a point's derived values read only its own
+    // row, and each property's row runs over the lines.
     double* d = data.data().data();
     for (std::size_t i = 0; i < points; ++i) {
         double* row = d + i * columns * lines;
+        auto at = [&](int p) { return row + static_cast<std::size_t>(p) * lines; };
+        const double* flow = at(VolumeFlow);
+        const double* power = at(Power);
+        const double* ps = at(StaticPressure);
+        const double* pt = at(TotalPressure);
+        double* etaT = at(TotalEfficiency);
+        double* etaS = at(StaticEfficiency);
         for (std::size_t l = 0; l < lines; ++l) {
-            auto at = [&](int p) -> double& { return row[static_cast<std::size_t>(p) * lines + l]; };
-            const double flow = at(VolumeFlow), power = at(Power);
-            const double ps = at(StaticPressure), pt = at(TotalPressure);
-            at(TotalEfficiency) = pt * flow / (power * ch);
-            at(StaticEfficiency) = ps * flow / (power * ch);
-            const double eta = model.motorEfficiency(power);
-            at(MotorEfficiency) = eta;
-            at(FanEnergyIndex) = model.fanEnergyIndex(flow, ps, pt, power, eta);
+            etaT[l] = pt[l] * flow[l] / (power[l] * ch);
+            etaS[l] = ps[l] * flow[l] / (power[l] * ch);
         }
+        motorEfficiencies(motor, lines, 1, power, at(MotorEfficiency));
+        fanEnergyIndices(motor, lines, 1, flow, ps, pt, power, at(MotorEfficiency), at(FanEnergyIndex));
     }
 }
 
