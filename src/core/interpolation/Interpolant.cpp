@@ -239,15 +239,33 @@ void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, co
         const double d = at(i, i);
         for (std::size_t r = 0; r < count; ++r) ci[r] /= d;
     }
+    // Each value summed as evaluate() sums it (0, then the terms in order),
+    // in registers: the output is written once.
     for (std::size_t m = 0; m < points.count; ++m) {
         const double* b = &points.basis[m * w];
         const std::size_t base = points.interval[m] - k;
         double* o = &out[m * count];
-        std::fill_n(o, count, 0.0);
-        for (std::size_t j = 0; j < w; ++j) {
-            const double* cj = row(base + j);
-            const double bj = b[j];
-            for (std::size_t r = 0; r < count; ++r) o[r] += cj[r] * bj;
+        const double* c0 = row(base);
+        const double* c1 = row(base + 1);
+        const double* c2 = row(base + 2);
+        if (w == 3) {
+            for (std::size_t r = 0; r < count; ++r) {
+                double v = 0.0;
+                v += c0[r] * b[0];
+                v += c1[r] * b[1];
+                v += c2[r] * b[2];
+                o[r] = v;
+            }
+        } else {
+            const double* c3 = row(base + 3);
+            for (std::size_t r = 0; r < count; ++r) {
+                double v = 0.0;
+                v += c0[r] * b[0];
+                v += c1[r] * b[1];
+                v += c2[r] * b[2];
+                v += c3[r] * b[3];
+                o[r] = v;
+            }
         }
     }
     // A vector holding a missing value has only missing values (as evaluate()).

@@ -208,7 +208,7 @@ void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
         // one call (one vector per point and property). The block is written
         // once, in order; the derived columns are filled in below.
         constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
-        constexpr std::size_t kChunk = 64;
+        constexpr std::size_t kChunk = 8;  // keeps a chunk's values in the nearest caches
         std::vector<double> block;
         block.reserve(NoV * kPropertyCount * M);
         std::vector<double> ys, out, scratch;
