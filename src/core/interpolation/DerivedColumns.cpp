@@ -22,33 +22,36 @@ FanSettings FanSettings::fromRecord(const Map& record) {
     return s;
 }
 
+DerivedColumns::DerivedColumns(const FanSettings& settings)
+    : ch_(efficiencyConstant(settings.units)),
+      motor_(MotorInputs::of(settings.units, settings.drive, settings.supply, settings.FEIBase)) {}
+
+// A point's derived values read only its own row; each property's row runs
+// over the lines.
+void DerivedColumns::operator()(double* row, std::size_t lines) const {
+    auto at = [&](int p) { return row + static_cast<std::size_t>(p) * lines; };
+    const double* flow = at(VolumeFlow);
+    const double* power = at(Power);
+    const double* ps = at(StaticPressure);
+    const double* pt = at(TotalPressure);
+    double* etaT = at(TotalEfficiency);
+    double* etaS = at(StaticEfficiency);
+    for (std::size_t l = 0; l < lines; ++l) {
+        etaT[l] = pt[l] * flow[l] / (power[l] * ch_);
+        etaS[l] = ps[l] * flow[l] / (power[l] * ch_);
+    }
+    motorEfficiencies(motor_, lines, 1, power, at(MotorEfficiency));
+    fanEnergyIndices(motor_, lines, 1, flow, ps, pt, power, at(MotorEfficiency), at(FanEnergyIndex));
+}
+
 void recomputeDerivedColumns(NumArray& data, const FanSettings& settings) {
     if (data.rank() < 2 || data.dim(1) != kPropertyCount) return;
     const std::size_t points = data.dim(0);
     const std::size_t lines = data.rank() == 3 ? data.dim(2) : 1;
     const auto columns = static_cast<std::size_t>(kPropertyCount);
-    const double ch = efficiencyConstant(settings.units);
-    const MotorInputs motor = MotorInputs::of(settings.units, settings.drive, settings.supply, settings.FEIBase);
-
-    // Point by point in place: a point's derived values read only its own
-    // row, and each property's row runs over the lines.
+    const DerivedColumns derive(settings);
     double* d = data.data().data();
-    for (std::size_t i = 0; i < points; ++i) {
-        double* row = d + i * columns * lines;
-        auto at = [&](int p) { return row + static_cast<std::size_t>(p) * lines; };
-        const double* flow = at(VolumeFlow);
-        const double* power = at(Power);
-        const double* ps = at(StaticPressure);
-        const double* pt = at(TotalPressure);
-        double* etaT = at(TotalEfficiency);
-        double* etaS = at(StaticEfficiency);
-        for (std::size_t l = 0; l < lines; ++l) {
-            etaT[l] = pt[l] * flow[l] / (power[l] * ch);
-            etaS[l] = ps[l] * flow[l] / (power[l] * ch);
-        }
-        motorEfficiencies(motor, lines, 1, power, at(MotorEfficiency));
-        fanEnergyIndices(motor, lines, 1, flow, ps, pt, power, at(MotorEfficiency), at(FanEnergyIndex));
-    }
+    for (std::size_t i = 0; i < points; ++i) derive(d + i * columns * lines, lines);
 }
 
 }  // namespace brovik

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fan/MotorModel.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -24,5 +25,17 @@ struct FanSettings {
 // total and static efficiency in percent from pressure x flow / (power x ch),
 // then the motor efficiency and, from it, the fan energy index.
 void recomputeDerivedColumns(NumArray& data, const FanSettings& settings);
+
+// The same for one point's row of a points x 9 x lines block (9 x lines
+// values, property by property), for code that builds the block row by row.
+class DerivedColumns {
+public:
+    explicit DerivedColumns(const FanSettings& settings);
+    void operator()(double* row, std::size_t lines) const;
+
+private:
+    double ch_;
+    MotorInputs motor_;
+};
 
 }  // namespace brovik

@@ -216,29 +216,8 @@ void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, co
         return;
     }
 
-    // The banded solve of solveCoefficients, one vector per lane: every lane
-    // sees the operations of the single-vector solve in the same order.
     const std::size_t k = degree_, w = k + 1;
-    auto at = [&](std::size_t i, std::size_t col) { return lu_[i * w + (col - first_[i])]; };
-    for (std::size_t i = 0; i < n; ++i) {
-        double* ci = row(i);
-        for (std::size_t col = first_[i]; col < i; ++col) {
-            const double f = at(i, col);
-            const double* cc = row(col);
-            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
-        }
-    }
-    for (std::size_t i = n; i-- > 0;) {
-        double* ci = row(i);
-        const std::size_t lastCol = std::min(n - 1, first_[i] + k);
-        for (std::size_t col = i + 1; col <= lastCol; ++col) {
-            const double f = at(i, col);
-            const double* cc = row(col);
-            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
-        }
-        const double d = at(i, i);
-        for (std::size_t r = 0; r < count; ++r) ci[r] /= d;
-    }
+    solveMany(c.data(), count);
     // Each value summed as evaluate() sums it (0, then the terms in order),
     // in registers: the output is written once.
     for (std::size_t m = 0; m < points.count; ++m) {
@@ -274,6 +253,84 @@ void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, co
         for (std::size_t j = 0; j < n && !missing; ++j) missing = std::isnan(ys[j * count + r]);
         if (!missing) continue;
         for (std::size_t m = 0; m < points.count; ++m) out[m * count + r] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+// The banded solve of solveCoefficients, one vector per lane: every lane
+// sees the operations of the single-vector solve in the same order.
+void Interpolant::solveMany(double* c, std::size_t count) const {
+    const std::size_t n = x_.size(), k = degree_, w = k + 1;
+    auto row = [&](std::size_t j) { return c + j * count; };
+    auto at = [&](std::size_t i, std::size_t col) { return lu_[i * w + (col - first_[i])]; };
+    for (std::size_t i = 0; i < n; ++i) {
+        double* ci = row(i);
+        for (std::size_t col = first_[i]; col < i; ++col) {
+            const double f = at(i, col);
+            const double* cc = row(col);
+            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
+        }
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        double* ci = row(i);
+        const std::size_t lastCol = std::min(n - 1, first_[i] + k);
+        for (std::size_t col = i + 1; col <= lastCol; ++col) {
+            const double f = at(i, col);
+            const double* cc = row(col);
+            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
+        }
+        const double d = at(i, i);
+        for (std::size_t r = 0; r < count; ++r) ci[r] /= d;
+    }
+}
+
+void Interpolant::coefficientsMany(std::span<const double> ys, std::size_t count, std::vector<double>& c,
+                                   std::vector<char>& missing) const {
+    const std::size_t n = x_.size();
+    if (ys.size() != n * count) throw InterpolantError("ordinates and abscissae differ in number");
+    c.resize(n * count);
+    for (std::size_t j = 0; j < n; ++j) std::copy_n(&ys[order_[j] * count], count, &c[j * count]);
+    missing.assign(count, 0);
+    if (kind_ == InterpolantKind::Linear) return;
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t r = 0; r < count; ++r) missing[r] |= std::isnan(ys[j * count + r]) ? 1 : 0;
+    solveMany(c.data(), count);
+}
+
+void Interpolant::evaluateCoefficients(const double* c, std::size_t stride, bool missing, const Points& points,
+                                       double* out) const {
+    if (missing) {
+        std::fill_n(out, points.count, std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    if (kind_ == InterpolantKind::Linear) {
+        for (std::size_t i = 0; i < points.count; ++i) {
+            const std::size_t s = points.interval[i];
+            const double dx = x_[s] - x_[s - 1], h = points.basis[i];
+            const double lo = c[(s - 1) * stride], hi = c[s * stride];
+            out[i] = (hi - lo) / dx * h + lo;
+        }
+        return;
+    }
+    // The vector's coefficients side by side first: the sums below then read
+    // a few cache lines only.
+    const std::size_t n = x_.size(), k = degree_, w = k + 1;
+    double local[64];
+    std::vector<double> spill;
+    double* cc = local;
+    if (n > 64) {
+        spill.resize(n);
+        cc = spill.data();
+    }
+    for (std::size_t j = 0; j < n; ++j) cc[j] = c[j * stride];
+    for (std::size_t m = 0; m < points.count; ++m) {
+        const double* b = &points.basis[m * w];
+        const double* ci = cc + (points.interval[m] - k);
+        double v = 0.0;
+        v += ci[0] * b[0];
+        v += ci[1] * b[1];
+        v += ci[2] * b[2];
+        if (w == 4) v += ci[3] * b[3];
+        out[m] = v;
     }
 }
 

@@ -80,12 +80,26 @@ public:
                       std::vector<double>& scratch) const;
     std::vector<double> evaluate(std::span<const double> y, std::span<const double> t) const;
 
+    // evaluateMany in two steps, for callers that want each vector's values
+    // in a row of their own: coefficientsMany turns `count` vectors (laid out
+    // as for evaluateMany) into their coefficients, c[j * count + r] (for
+    // "linear" the ordinates in increasing order of x), and tells for each
+    // vector whether a missing ordinate makes all its values missing;
+    // evaluateCoefficients then writes vector r's values at the prepared
+    // arguments to out[0 .. points.count) from c + r (stride count). The
+    // values are evaluateMany's, bit for bit.
+    void coefficientsMany(std::span<const double> ys, std::size_t count, std::vector<double>& c,
+                          std::vector<char>& missing) const;
+    void evaluateCoefficients(const double* c, std::size_t stride, bool missing, const Points& points,
+                              double* out) const;
+
 private:
     // Ordinates in increasing order of x; false when one of them is NaN.
     bool sortedOrdinates(std::span<const double> y, std::vector<double>& out) const;
     void solveCoefficients(std::vector<double>& c) const;
     std::size_t knotInterval(double t) const;
     void basisAt(double t, std::size_t l, double* b) const;
+    void solveMany(double* c, std::size_t count) const;
 
     InterpolantKind kind_;
     std::size_t degree_;

@@ -199,46 +199,48 @@ void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
     if (values.empty()) {
         intAngles = angles;
         intData = interpolatedFlowData;
+        recomputeDerivedColumns(intData, FanSettings{units, drive, supply, FEIBase});
     } else {
         const std::size_t NoV = interpolatedFlowData.dim(0), L = angles.size(), M = values.size();
         intAngles = std::move(values);
         const Interpolant across(angles, method);
         const Interpolant::Points at = across.prepare(intAngles);
-        // Points go through in chunks, all properties of a chunk's points in
-        // one call (one vector per point and property). The block is written
-        // once, in order; the derived columns are filled in below.
+        const DerivedColumns derive(FanSettings{units, drive, supply, FEIBase});
+        // Points go through in chunks: the coefficients of all properties of
+        // a chunk's points in one solve (one vector per point and property),
+        // then each point's row (9 x M) is evaluated, its derived columns
+        // computed while it is in cache, and appended to the block, which is
+        // written once, in order.
         constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
-        constexpr std::size_t kChunk = 8;  // keeps a chunk's values in the nearest caches
+        constexpr std::size_t kChunk = 8;
+        const std::size_t rowSize = static_cast<std::size_t>(kPropertyCount) * M;
         std::vector<double> block;
-        block.reserve(NoV * kPropertyCount * M);
-        std::vector<double> ys, out, scratch;
+        block.reserve(NoV * rowSize);
+        std::vector<double> ys, coefficients, row(rowSize, 0.0);
+        std::vector<char> missing;
         const double* source = interpolatedFlowData.data().data();
         auto sourceAt = [&](std::size_t i, int p) { return source + (i * kPropertyCount + static_cast<std::size_t>(p)) * L; };
         for (std::size_t i0 = 0; i0 < NoV; i0 += kChunk) {
             const std::size_t points = std::min(kChunk, NoV - i0), count = points * kColumns;
             ys.resize(L * count);
-            out.resize(M * count);
             for (std::size_t i = 0; i < points; ++i)
                 for (std::size_t c = 0; c < kColumns; ++c) {
                     const double* y = sourceAt(i0 + i, kInterpolatedProperties[c]);
                     for (std::size_t l = 0; l < L; ++l) ys[l * count + i * kColumns + c] = y[l];
                 }
-            across.evaluateMany(ys, count, at, out, scratch);
+            across.coefficientsMany(ys, count, coefficients, missing);
             for (std::size_t i = 0; i < points; ++i) {
-                std::size_t c = 0;
-                for (int p = 0; p < kPropertyCount; ++p) {
-                    if (c < kColumns && kInterpolatedProperties[c] == p) {
-                        for (std::size_t m = 0; m < M; ++m) block.push_back(out[m * count + i * kColumns + c]);
-                        ++c;
-                    } else {
-                        block.insert(block.end(), M, 0.0);
-                    }
+                for (std::size_t c = 0; c < kColumns; ++c) {
+                    const std::size_t r = i * kColumns + c;
+                    across.evaluateCoefficients(coefficients.data() + r, count, missing[r] != 0, at,
+                                                row.data() + static_cast<std::size_t>(kInterpolatedProperties[c]) * M);
                 }
+                derive(row.data(), M);
+                block.insert(block.end(), row.begin(), row.end());
             }
         }
         intData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), M}, std::move(block));
     }
-    recomputeDerivedColumns(intData, FanSettings{units, drive, supply, FEIBase});
 }
 
 Map fanInterpolation::makeRecord(NumArray data, std::vector<double> lineValues) const {
