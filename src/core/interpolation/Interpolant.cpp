@@ -125,12 +125,16 @@ Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
         }
         return p;
     }
-    const std::size_t w = degree_ + 1;
-    p.basis.resize(t.size() * w);
-    for (std::size_t i = 0; i < t.size(); ++i) {
+    const std::size_t w = degree_ + 1, count = t.size();
+    p.basis.resize(count * w);
+    p.byColumn.resize(count * w);
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t l = knotInterval(t[i]);
         p.interval[i] = l;
         basisAt(t[i], l, &p.basis[i * w]);
+        for (std::size_t j = 0; j < w; ++j) p.byColumn[j * count + i] = p.basis[i * w + j];
+        if (i == 0 || p.runs.back().interval != l) p.runs.push_back({l, i, i});
+        p.runs.back().end = i + 1;
     }
     return p;
 }
@@ -322,15 +326,35 @@ void Interpolant::evaluateCoefficients(const double* c, std::size_t stride, bool
         cc = spill.data();
     }
     for (std::size_t j = 0; j < n; ++j) cc[j] = c[j * stride];
-    for (std::size_t m = 0; m < points.count; ++m) {
-        const double* b = &points.basis[m * w];
-        const double* ci = cc + (points.interval[m] - k);
-        double v = 0.0;
-        v += ci[0] * b[0];
-        v += ci[1] * b[1];
-        v += ci[2] * b[2];
-        if (w == 4) v += ci[3] * b[3];
-        out[m] = v;
+    // Run by run: the same coefficients for every argument of a run, the
+    // terms summed in evaluate()'s order.
+    const std::size_t count = points.count;
+    const double* b0 = points.byColumn.data();
+    const double* b1 = b0 + count;
+    const double* b2 = b1 + count;
+    const double* b3 = b2 + count;
+    for (const Points::Run& run : points.runs) {
+        const double* ci = cc + (run.interval - k);
+        const double c0 = ci[0], c1 = ci[1], c2 = ci[2];
+        if (w == 3) {
+            for (std::size_t m = run.begin; m < run.end; ++m) {
+                double v = 0.0;
+                v += c0 * b0[m];
+                v += c1 * b1[m];
+                v += c2 * b2[m];
+                out[m] = v;
+            }
+        } else {
+            const double c3 = ci[3];
+            for (std::size_t m = run.begin; m < run.end; ++m) {
+                double v = 0.0;
+                v += c0 * b0[m];
+                v += c1 * b1[m];
+                v += c2 * b2[m];
+                v += c3 * b3[m];
+                out[m] = v;
+            }
+        }
     }
 }
 

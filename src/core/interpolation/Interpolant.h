@@ -60,6 +60,14 @@ public:
         std::size_t count = 0;
         std::vector<std::size_t> interval;  // linear: s; splines: the knot interval l
         std::vector<double> basis;          // linear: t - x_{s-1}; splines: k + 1 basis values per argument
+        // Splines: consecutive arguments in one knot interval, [begin, end),
+        // and the basis values by column (value j of argument i at
+        // byColumn[j * count + i]), so that a run sums as whole arrays.
+        struct Run {
+            std::size_t interval, begin, end;
+        };
+        std::vector<Run> runs;
+        std::vector<double> byColumn;
     };
     Points prepare(std::span<const double> t) const;
 
