@@ -254,16 +254,16 @@ private:
             pos_ += n;
         }
         if (bytes.size() % 8 != 0) malformed("float64 typed array of odd length");
-        std::vector<double> out(bytes.size() / 8);
-        bool swap = (std::endian::native == std::endian::little) != (tag == kTagFloat64LE);
-        if (!swap) {
-            if (!out.empty()) std::memcpy(out.data(), bytes.data(), bytes.size());
-            return out;
-        }
-        for (std::size_t i = 0; i < out.size(); ++i) {
+        // Appended value by value into reserved space: no zero-filled array
+        // written twice.
+        const std::size_t count = bytes.size() / 8;
+        std::vector<double> out;
+        out.reserve(count);
+        const bool swap = (std::endian::native == std::endian::little) != (tag == kTagFloat64LE);
+        for (std::size_t i = 0; i < count; ++i) {
             std::uint64_t u;
             std::memcpy(&u, bytes.data() + 8 * i, 8);
-            out[i] = std::bit_cast<double>(__builtin_bswap64(u));
+            out.push_back(std::bit_cast<double>(swap ? __builtin_bswap64(u) : u));
         }
         return out;
     }

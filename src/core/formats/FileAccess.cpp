@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace brovik {
 
@@ -54,7 +56,10 @@ std::uint64_t memoryBoundFileSize() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
 }
 
-std::string readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+namespace {
+
+// Opens a regular file of at most maxBytes for reading; its size in `size`.
+int openRegularFile(const std::string& path, std::uint64_t maxBytes, std::uint64_t& size) {
     if (path.empty()) throw FileReadError("no such file");
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the check below refuses it.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -67,27 +72,80 @@ std::string readRegularFile(const std::string& path, std::uint64_t maxBytes) {
         ::close(fd);
         throw FileReadError("no such file");
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    size = static_cast<std::uint64_t>(st.st_size);
     if (size > maxBytes) {
         ::close(fd);
         throw FileReadError("too large (" + std::to_string(size) + " bytes; at most " + std::to_string(maxBytes) +
                             ")");
     }
-    std::string out(static_cast<std::size_t>(size), '\0');
+    return fd;
+}
+
+// Reads up to `size` bytes into out and closes fd; how many were read (fewer
+// when the file shrank meanwhile).
+std::size_t readAndClose(int fd, char* out, std::size_t size) {
     std::size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    while (done < size) {
+        ssize_t n = ::read(fd, out + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
             ::close(fd);
             throw FileReadError("cannot read (" + systemCause(err) + ")");
         }
-        if (n == 0) break;  // the file shrank meanwhile
+        if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    out.resize(done);
+    return done;
+}
+
+}  // namespace
+
+std::string readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(path, maxBytes, size);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    out.resize(readAndClose(fd, out.data(), out.size()));
+    return out;
+}
+
+FileBytes::~FileBytes() {
+    if (data_) ::munmap(data_, mapped_);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        if (data_) ::munmap(data_, mapped_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes) {
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(path, maxBytes, size);
+    FileBytes out;
+    if (size == 0) {
+        ::close(fd);
+        return out;
+    }
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    out.mapped_ = (static_cast<std::size_t>(size) + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::mmap(nullptr, out.mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        ::close(fd);
+        throw FileReadError("too large (" + std::to_string(size) + " bytes; not enough memory)");
+    }
+    out.data_ = static_cast<char*>(p);
+    if (out.mapped_ >= kHugePage) ::madvise(p, out.mapped_, MADV_HUGEPAGE);  // a hint; refusal is harmless
+    out.size_ = readAndClose(fd, out.data_, static_cast<std::size_t>(size));
     return out;
 }
 

@@ -5,10 +5,12 @@
 // project's load-modify-save; what a file looked like on disk when it was
 // opened or saved; and the cause of a failed write in the user's words.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace brovik {
 
@@ -29,6 +31,26 @@ bool isRegularFile(const std::string& path);
 // Reads a whole regular file of at most maxBytes. Anything that is not a
 // regular file reads as "no such file". Throws FileReadError.
 std::string readRegularFile(const std::string& path, std::uint64_t maxBytes);
+
+// The same into fresh memory of its own, for large files that are read once
+// (a project): not zero-filled by the program first, and in huge pages where
+// the system offers them, so that the first write into it costs a few page
+// faults instead of one per 4 KiB.
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    std::string_view view() const { return {data_, size_}; }
+
+private:
+    friend FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes);
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
+FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes);
 
 // Half the machine's memory, so that one file cannot take all of it.
 std::uint64_t memoryBoundFileSize();

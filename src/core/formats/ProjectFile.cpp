@@ -140,12 +140,13 @@ bool looksLikeCbor(std::string_view bytes) {
 }  // namespace
 
 Value loadProject(const std::string& path) {
-    std::string bytes;
+    FileBytes file;
     try {
-        bytes = readRegularFile(path, std::min(kMaxProjectFileBytes, memoryBoundFileSize()));
+        file = readRegularFileBytes(path, std::min(kMaxProjectFileBytes, memoryBoundFileSize()));
     } catch (const FileReadError& e) {
         throw ProjectFileError(e.what());
     }
+    const std::string_view bytes = file.view();
     if (bytes.empty()) throw ProjectFileError("empty file");
     if (!looksLikeCbor(bytes)) throw ProjectFileError("not a Brovik project (not CBOR)");
     Value root = decodeCbor(bytes);

@@ -612,40 +612,61 @@ namespace {
 // Evaluation with the degree fixed at compile time, so that the basis
 // recurrence (de Boor's, with the knot distances to the left and right of
 // the point) unrolls; ascending parameters walk on from the last interval.
+// The parameters go through in blocks, every step of the recurrence over the
+// whole block at once: the points do not depend on one another, so their
+// divisions overlap (and vectorise) instead of waiting on each other, while
+// each point still sees exactly the operations of the one-point recurrence.
 template <int K>
 void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
                    std::vector<std::vector<double>>& out) {
+    constexpr std::size_t kBlock = 64;
     const std::vector<double>& t = spline.knots;
     const std::size_t last = t.size() - K - 2;
     const std::size_t dims = spline.coefs.size();
     std::size_t l = K;
-    double h[K + 1], left[K + 1], right[K + 1];
-    for (std::size_t j = 0; j < u.size(); ++j) {
-        const double x = u[j];
-        if (j == 0 || !(x >= u[j - 1])) {
-            l = findInterval(t, K, x);
-        } else {
-            while (l < last && x >= t[l + 1]) ++l;
-        }
-        h[0] = 1.0;
-        for (int r = 1; r <= K; ++r) {
-            left[r] = x - t[l + 1 - static_cast<std::size_t>(r)];
-            right[r] = t[l + static_cast<std::size_t>(r)] - x;
-            double saved = 0.0;
-            for (int i = 0; i < r; ++i) {
-                const double span = right[i + 1] + left[r - i];
-                const double f = span == 0.0 ? 0.0 : h[i] / span;
-                h[i] = saved + right[i + 1] * f;
-                saved = left[r - i] * f;
+    std::size_t interval[kBlock];
+    double h[K + 1][kBlock], left[K + 1][kBlock], right[K + 1][kBlock], saved[kBlock];
+    for (std::size_t j0 = 0; j0 < u.size(); j0 += kBlock) {
+        const std::size_t n = std::min(kBlock, u.size() - j0);
+        for (std::size_t q = 0; q < n; ++q) {
+            const std::size_t j = j0 + q;
+            const double x = u[j];
+            if (j == 0 || !(x >= u[j - 1])) {
+                l = findInterval(t, K, x);
+            } else {
+                while (l < last && x >= t[l + 1]) ++l;
             }
-            h[r] = saved;
+            interval[q] = l;
+            for (int r = 1; r <= K; ++r) {
+                left[r][q] = x - t[l + 1 - static_cast<std::size_t>(r)];
+                right[r][q] = t[l + static_cast<std::size_t>(r)] - x;
+            }
+            h[0][q] = 1.0;
         }
-        const std::size_t base = l - K;
+        for (int r = 1; r <= K; ++r) {
+            for (std::size_t q = 0; q < n; ++q) saved[q] = 0.0;
+            for (int i = 0; i < r; ++i) {
+                const double* rt = right[i + 1];
+                const double* lf = left[r - i];
+                double* hi = h[i];
+                for (std::size_t q = 0; q < n; ++q) {
+                    const double span = rt[q] + lf[q];
+                    const double f = span == 0.0 ? 0.0 : hi[q] / span;
+                    hi[q] = saved[q] + rt[q] * f;
+                    saved[q] = lf[q] * f;
+                }
+            }
+            for (std::size_t q = 0; q < n; ++q) h[r][q] = saved[q];
+        }
         for (std::size_t d = 0; d < dims; ++d) {
-            const double* c = spline.coefs[d].data() + base;
-            double sum = 0.0;
-            for (int i = 0; i <= K; ++i) sum += c[i] * h[i];
-            out[d][j] = sum;
+            const double* coef = spline.coefs[d].data();
+            double* o = out[d].data() + j0;
+            for (std::size_t q = 0; q < n; ++q) {
+                const double* c = coef + (interval[q] - K);
+                double sum = 0.0;
+                for (int i = 0; i <= K; ++i) sum += c[i] * h[i][q];
+                o[q] = sum;
+            }
         }
     }
 }
