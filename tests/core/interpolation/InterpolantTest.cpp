@@ -93,3 +93,34 @@ TEST(Interpolant, KindNames) {
     EXPECT_EQ(parseInterpolantKind("Cubic"), std::nullopt);
     EXPECT_EQ(minimumPairs(InterpolantKind::Quadratic), 3u);
 }
+
+// The two-step evaluation (coefficients of many vectors, then one vector's
+// values) gives evaluateMany's values bit for bit, missing values included.
+TEST(Interpolant, CoefficientsThenValuesEqualEvaluateMany) {
+    const std::vector<double> x = {3.0, 0.0, 1.5, 7.0, 4.2, 9.0};  // not in order
+    const std::vector<double> t = {-1.0, 0.0, 0.7, 1.5, 2.9, 4.2, 4.3, 8.99, 9.0, 12.0};
+    const std::size_t count = 3;
+    std::vector<double> ys(x.size() * count);
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        ys[j * count + 0] = std::sin(x[j]);
+        ys[j * count + 1] = x[j] * x[j] - 2.0;
+        ys[j * count + 2] = j == 2 ? std::nan("") : 1.0 / (1.0 + x[j]);
+    }
+    for (InterpolantKind kind : {InterpolantKind::Linear, InterpolantKind::Quadratic, InterpolantKind::Cubic}) {
+        SCOPED_TRACE(interpolantKindName(kind));
+        const Interpolant f(x, kind);
+        const Interpolant::Points at = f.prepare(t);
+        std::vector<double> many(t.size() * count), scratch, c, one(t.size());
+        std::vector<char> missing;
+        f.evaluateMany(ys, count, at, many, scratch);
+        f.coefficientsMany(ys, count, c, missing);
+        for (std::size_t r = 0; r < count; ++r) {
+            f.evaluateCoefficients(c.data() + r, count, missing[r] != 0, at, one.data());
+            for (std::size_t m = 0; m < t.size(); ++m) {
+                const double a = many[m * count + r], b = one[m];
+                if (std::isnan(a)) EXPECT_TRUE(std::isnan(b));
+                else EXPECT_EQ(a, b) << "vector " << r << " at " << t[m];
+            }
+        }
+    }
+}
