@@ -42,10 +42,22 @@ namespace {
 // measured on two cores, that made two threads slower than one. One arena
 // keeps the pages in the process (allocations are few and large here, so
 // its lock costs nothing).
-void shareOneArena() {
+//
+// Blocks of a few hundred KiB to a few MiB are the rule here (a processed
+// fan is points x 9 x lines). glibc maps each block above 128 KiB afresh and
+// unmaps it when freed, until some large block happens to be freed and
+// raises that limit; a run then costs a page fault per 4 KiB of its results,
+// every time, or not, by chance. The limits are set once to what glibc
+// would raise them to at most (blocks up to 32 MiB from the heap, up to 64
+// MiB of free heap kept), so that a second run reuses the first one's pages.
+void useLargeBlockPolicy() {
 #if defined(__GLIBC__)
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_ARENA_MAX, 1); });
+    std::call_once(once, [] {
+        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
 #endif
 }
 
@@ -55,7 +67,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
                  const std::function<void(std::size_t, std::size_t)>& progress) {
     if (count == 0) return;
     const std::size_t threads = std::min(workerCount(), count);
-    if (threads > 1) shareOneArena();
+    useLargeBlockPolicy();
     if (threads <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             body(i);

@@ -246,11 +246,14 @@ void CurveFitter::interpolateOpen() {
             for (std::size_t d = 0; d < dims_; ++d) rhs[d * m + i] -= f * rhs[d * m + j];
         }
     }
+    // Back substitution row by row for all dimensions together: each
+    // dimension's chain of divisions is independent of the others', so they
+    // overlap instead of running one after another.
     coef_.assign(dims_, std::vector<double>(m, 0.0));
-    for (std::size_t d = 0; d < dims_; ++d) {
-        std::vector<double>& c = coef_[d];
-        for (std::size_t j = m; j-- > 0;) {
-            const double* row = &a[j * k1_];
+    for (std::size_t j = m; j-- > 0;) {
+        const double* row = &a[j * k1_];
+        for (std::size_t d = 0; d < dims_; ++d) {
+            std::vector<double>& c = coef_[d];
             double sum = rhs[d * m + j];
             for (std::size_t col = j + 1; col <= first(j) + k; ++col) sum -= row[col - first(j)] * c[col];
             c[j] = sum / row[j - first(j)];
