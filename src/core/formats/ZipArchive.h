@@ -1,0 +1,58 @@
+#pragma once
+// Read access to the entries of a zip archive (an .xlsx workbook), with the
+// reader's size limits checked before anything is inflated.
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/Xlsx.h"
+
+typedef struct zip zip_t;
+typedef struct zip_source zip_source_t;
+
+namespace brovik::xlsx {
+
+// The inflated bytes of one entry. The buffer is not zero-filled first: it
+// is written once, by the inflater.
+class EntryBytes {
+public:
+    EntryBytes() = default;
+    explicit EntryBytes(std::size_t size) : data_(new char[size + 1]), size_(size) { data_[size] = '\0'; }
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
+class ZipArchive {
+public:
+    // Takes src (freed on failure too). backing holds the bytes a memory
+    // source reads from, kept until the archive is closed. Throws XlsxError.
+    ZipArchive(zip_source_t* src, const Limits& limits, std::vector<char> backing = {});
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    bool has(const std::string& name) const;
+    // The uncompressed bytes of an entry; nullopt when absent. Throws
+    // XlsxError for an entry beyond the limits or one that does not inflate
+    // to its declared size. Safe to call from several threads at once.
+    std::optional<EntryBytes> read(const std::string& name);
+
+private:
+    zip_t* zip_ = nullptr;
+    Limits limits_;
+    std::vector<char> backing_;
+    std::size_t totalRead_ = 0;
+    std::mutex mutex_;  // one archive handle reads one entry at a time
+};
+
+}  // namespace brovik::xlsx
