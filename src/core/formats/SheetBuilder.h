@@ -19,6 +19,12 @@ class SheetBuilder {
 public:
     SheetBuilder(const std::vector<std::string>* shared, std::size_t maxCells);
 
+    // Room for the cells a worksheet part of partBytes bytes holds at most
+    // in the usual writers' form (about 20 bytes a cell and more), so that
+    // the cell arrays are not moved while they grow. Pages not written are
+    // never faulted in, so room left over costs no memory.
+    void reserveFor(std::size_t partBytes);
+
     // Widens the used range without storing a cell (a styled empty cell).
     void extent(std::uint32_t row, std::uint32_t col) {
         sheet_.rowCount_ = std::max(sheet_.rowCount_, row + 1);

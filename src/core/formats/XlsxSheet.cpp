@@ -47,6 +47,14 @@ SheetBuilder::SheetBuilder(const std::vector<std::string>* shared, std::size_t m
     sheet_.shared_ = shared;
 }
 
+void SheetBuilder::reserveFor(std::size_t partBytes) {
+    const std::size_t cells = std::min(partBytes / 16, maxCells_);
+    rows_.reserve(cells);
+    sheet_.cols_.reserve(cells);
+    sheet_.types_.reserve(cells);
+    sheet_.values_.reserve(cells);
+}
+
 Sheet SheetBuilder::finish() {
     if (!sorted_) reorder();
     auto& s = sheet_;

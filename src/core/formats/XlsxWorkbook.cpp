@@ -202,14 +202,34 @@ private:
         }
     }
 
+    // Worksheet buffers are kept for the next part, one per thread at work.
+    EntryBytes takeBuffer() {
+        std::lock_guard lock(buffersMutex_);
+        if (buffers_.empty()) return {};
+        EntryBytes b = std::move(buffers_.back());
+        buffers_.pop_back();
+        return b;
+    }
+    void giveBack(EntryBytes b) {
+        std::lock_guard lock(buffersMutex_);
+        buffers_.push_back(std::move(b));
+    }
+
     Sheet parseSheet(const std::string& part) {
-        auto bytes = zip_->read(part);
-        if (!bytes) throw XlsxError("missing worksheet part " + part);
+        EntryBytes buffer = takeBuffer();
+        struct Return {
+            XlsxWorkbook* self;
+            EntryBytes& b;
+            ~Return() { self->giveBack(std::move(b)); }
+        } giveBackLater{this, buffer};
+        EntryBytes* bytes = &buffer;
+        if (!zip_->read(part, buffer)) throw XlsxError("missing worksheet part " + part);
         // XML cannot hold a NUL character, and the two parsers below would
         // read the text after one differently: such a part is refused.
         if (std::memchr(bytes->data(), '\0', bytes->size())) throw XlsxError("bad worksheet part " + part);
         if (!limits_.fullXmlParser) {
             SheetBuilder b(&shared_, limits_.maxCellsPerSheet);
+            b.reserveFor(bytes->size());
             CellSink sink(b, shared_, date1904_);
             if (detail::scanWorksheet(bytes->view(), sink)) return b.finish();
         }
@@ -244,6 +264,8 @@ private:
     std::vector<std::string> shared_;
     std::string sharedPart_;
     std::once_flag sharedLoaded_;
+    std::mutex buffersMutex_;
+    std::vector<EntryBytes> buffers_;
     std::exception_ptr sharedError_;
     bool date1904_ = false;
 };

@@ -18,11 +18,20 @@ typedef struct zip_source zip_source_t;
 namespace brovik::xlsx {
 
 // The inflated bytes of one entry. The buffer is not zero-filled first: it
-// is written once, by the inflater.
+// is written once, by the inflater. Reused for a later entry, it keeps its
+// memory when that one fits, so its pages are not faulted in again.
 class EntryBytes {
 public:
     EntryBytes() = default;
-    explicit EntryBytes(std::size_t size) : data_(new char[size + 1]), size_(size) { data_[size] = '\0'; }
+    explicit EntryBytes(std::size_t size) { resize(size); }
+    // Makes room for size bytes; the contents are then undefined.
+    void resize(std::size_t size) {
+        if (size + 1 > capacity_) {
+            data_.reset(new char[size + 1]);
+            capacity_ = size + 1;
+        }
+        size_ = size;
+    }
     char* data() { return data_.get(); }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {data_.get(), size_}; }
@@ -30,6 +39,7 @@ public:
 private:
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 class ZipArchive {
@@ -46,6 +56,8 @@ public:
     // XlsxError for an entry beyond the limits or one that does not inflate
     // to its declared size. Safe to call from several threads at once.
     std::optional<EntryBytes> read(const std::string& name);
+    // The same into a buffer of the caller's; false when absent.
+    bool read(const std::string& name, EntryBytes& into);
 
 private:
     zip_t* zip_ = nullptr;
