@@ -27,8 +27,9 @@ public:
     // Makes room for size bytes; the contents are then undefined.
     void resize(std::size_t size) {
         if (size + 1 > capacity_) {
-            data_.reset(new char[size + 1]);
-            capacity_ = size + 1;
+            // A quarter more, so that the next larger entry mostly fits.
+            capacity_ = size + size / 4 + 1;
+            data_.reset(new char[capacity_]);
         }
         size_ = size;
     }
