@@ -216,26 +216,31 @@ private:
     }
 
     Sheet parseSheet(const std::string& part) {
-        EntryBytes buffer = takeBuffer();
-        struct Return {
-            XlsxWorkbook* self;
-            EntryBytes& b;
-            ~Return() { self->giveBack(std::move(b)); }
-        } giveBackLater{this, buffer};
-        EntryBytes* bytes = &buffer;
-        if (!zip_->read(part, buffer)) throw XlsxError("missing worksheet part " + part);
+        EntryBytes bytes = takeBuffer();
+        try {
+            Sheet sheet = readCells(part, bytes);
+            giveBack(std::move(bytes));
+            return sheet;
+        } catch (...) {
+            giveBack(std::move(bytes));
+            throw;
+        }
+    }
+
+    Sheet readCells(const std::string& part, EntryBytes& bytes) {
+        if (!zip_->read(part, bytes)) throw XlsxError("missing worksheet part " + part);
         // XML cannot hold a NUL character, and the two parsers below would
         // read the text after one differently: such a part is refused.
-        if (std::memchr(bytes->data(), '\0', bytes->size())) throw XlsxError("bad worksheet part " + part);
+        if (std::memchr(bytes.data(), '\0', bytes.size())) throw XlsxError("bad worksheet part " + part);
         if (!limits_.fullXmlParser) {
             SheetBuilder b(&shared_, limits_.maxCellsPerSheet);
-            b.reserveFor(bytes->size());
+            b.reserveFor(bytes.size());
             CellSink sink(b, shared_, date1904_);
-            if (detail::scanWorksheet(bytes->view(), sink)) return b.finish();
+            if (detail::scanWorksheet(bytes.view(), sink)) return b.finish();
         }
         // XML the scanner leaves alone: the full parser.
         pugi::xml_document doc;
-        parseXml(doc, *bytes, part);
+        parseXml(doc, bytes, part);
         SheetBuilder b(&shared_, limits_.maxCellsPerSheet);
         CellSink sink(b, shared_, date1904_);
         pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
