@@ -1,7 +1,8 @@
 """The engine's PNG writer (plots are written through it) read back by
 matplotlib's reader (Pillow): every pixel as written, for a single pixel, odd
 sizes, flat pictures that compress to little and noise that does not
-compress at all (the output buffer has to grow), and pictures of exactly 256
+compress at all (the output buffer has to grow), rows repeating the row above
+in a picture of many colours, and pictures of exactly 256
 colours (the most a palette holds) and of 257 (written as RGB)."""
 import io
 import os
@@ -22,6 +23,9 @@ failures = []
 def picture(kind, w, h):
     if kind == "noise":
         return rng.integers(0, 256, (h, w, 3), dtype=np.uint8)
+    if kind == "stripes":
+        # Noise rows, each repeated: rows like the one above in an RGB picture.
+        return np.repeat(rng.integers(0, 256, (h // 3 + 1, w, 3), dtype=np.uint8), 3, axis=0)[:h]
     if kind.startswith("colours"):
         # n distinct colours in runs along the rows, the last one repeated to fill.
         n = int(kind[len("colours"):])
@@ -36,7 +40,8 @@ def picture(kind, w, h):
 
 
 for kind, w, h in [("flat", 1, 1), ("noise", 1, 1), ("noise", 257, 129), ("flat", 1600, 1000),
-                   ("noise", 1600, 3), ("noise", 3, 700), ("colours256", 64, 40), ("colours257", 64, 40)]:
+                   ("noise", 1600, 3), ("noise", 3, 700), ("colours256", 64, 40), ("colours257", 64, 40),
+                   ("stripes", 300, 200)]:
     img = picture(kind, w, h)
     r = subprocess.run([DRIVER, str(w), str(h)], input=img.tobytes(), capture_output=True)
     if r.returncode != 0:

@@ -98,7 +98,14 @@ std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std
     if (width <= 0 || height <= 0) throw std::invalid_argument("a PNG needs at least one pixel");
     Palette palette;
     bool indexed = true;
-    for (int y = 0; y < height && indexed; ++y) indexed = palette.addRow(pixels + std::size_t(y) * stride, width);
+    const std::size_t rowSize = std::size_t(width) * sizeof(std::uint32_t);
+    // A row like the one above (most rows of a plot) adds no colour and is
+    // all zeros once filtered.
+    const auto sameAsAbove = [&](int y) {
+        return y > 0 && std::memcmp(pixels + std::size_t(y) * stride, pixels + std::size_t(y - 1) * stride, rowSize) == 0;
+    };
+    for (int y = 0; y < height && indexed; ++y)
+        if (!sameAsAbove(y)) indexed = palette.addRow(pixels + std::size_t(y) * stride, width);
     const std::size_t bytesPerPixel = indexed ? 1 : 3;
     const std::size_t rowBytes = 1 + bytesPerPixel * std::size_t(width);
     std::string out("\x89PNG\r\n\x1a\n", 8);
@@ -134,19 +141,23 @@ std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std
     std::vector<unsigned char> previous(rowBytes - 1, 0), current(rowBytes - 1), filtered(rowBytes);
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = pixels + std::size_t(y) * stride;
-        if (indexed) {
-            palette.indexRow(row, width, current.data());
-        } else {
-            for (int x = 0; x < width; ++x) {
-                current[3 * x] = static_cast<unsigned char>(row[x] >> 16);
-                current[3 * x + 1] = static_cast<unsigned char>(row[x] >> 8);
-                current[3 * x + 2] = static_cast<unsigned char>(row[x]);
-            }
-        }
         filtered[0] = 2;  // Up; the first row is taken against zeros, as the format defines
-        for (std::size_t i = 0; i < current.size(); ++i)
-            filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);
-        previous.swap(current);
+        if (sameAsAbove(y)) {
+            std::memset(filtered.data() + 1, 0, rowBytes - 1);  // previous stays the row above
+        } else {
+            if (indexed) {
+                palette.indexRow(row, width, current.data());
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    current[3 * x] = static_cast<unsigned char>(row[x] >> 16);
+                    current[3 * x + 1] = static_cast<unsigned char>(row[x] >> 8);
+                    current[3 * x + 2] = static_cast<unsigned char>(row[x]);
+                }
+            }
+            for (std::size_t i = 0; i < current.size(); ++i)
+                filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);
+            previous.swap(current);
+        }
         z.next_in = filtered.data();
         z.avail_in = uInt(rowBytes);
         const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
