@@ -79,6 +79,8 @@ enum : std::uint16_t {
     kLabelSst = 0x00FD,
     kNumber = 0x0203,
     kRk = 0x027E,
+    kMulRk = 0x00BD,
+    kMulBlank = 0x00BE,
     kBlank = 0x0201,
     kWindow2 = 0x023E,
     kMergedCells = 0x00E5,

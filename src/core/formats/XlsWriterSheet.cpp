@@ -2,6 +2,7 @@
 // (ROW records, cell records, a DBCELL record that points back at them),
 // then the window, the merged ranges and EOF.
 #include <algorithm>
+#include <cstring>
 
 #include "formats/XlsWriterRecords.h"
 
@@ -98,59 +99,126 @@ void writeRowRecords(RecordWriter& w, std::span<const Cell> block) {
     }
 }
 
-// One cell record. Cell records are most of the file: each goes out in one append.
-void writeCellRecord(RecordWriter& w, const Cell& c) {
-    unsigned char rec[18];
-    auto set16 = [&rec](std::size_t at, std::uint16_t v) {
-        rec[at] = static_cast<unsigned char>(v & 0xFF);
-        rec[at + 1] = static_cast<unsigned char>(v >> 8);
-    };
-    std::size_t body = 6;
+void put16(unsigned char* at, std::uint16_t v) {
+    at[0] = static_cast<unsigned char>(v & 0xFF);
+    at[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void put32(unsigned char* at, std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(v >> (8 * b));
+}
+
+// A cell's record kind as written: numbers with an exact RK form take the
+// short RK records.
+enum class Encoding : std::uint8_t { Text, Rk, Number, Blank };
+
+struct Encoded {
+    Encoding how;
+    std::uint32_t rk = 0;
+};
+
+Encoded encodingOf(const Cell& c) {
     switch (c.kind()) {
         case CellKind::Text:
-            set16(0, kLabelSst);
+            return {Encoding::Text};
+        case CellKind::Blank:
+            return {Encoding::Blank};
+        case CellKind::Number:
+            if (auto rk = rkValue(c.number)) return {Encoding::Rk, *rk};
+            return {Encoding::Number};
+    }
+    return {Encoding::Blank};
+}
+
+// One cell record (LABELSST, RK, NUMBER or BLANK), in one append.
+void writeCellRecord(RecordWriter& w, const Cell& c, const Encoded& e) {
+    unsigned char rec[18];
+    std::size_t body = 6;
+    switch (e.how) {
+        case Encoding::Text:
+            put16(rec, kLabelSst);
             body = 10;
-            for (int b = 0; b < 4; ++b) rec[10 + b] = static_cast<unsigned char>(c.sst >> (8 * b));
+            put32(rec + 10, c.sst);
             break;
-        case CellKind::Number: {
-            if (auto rk = rkValue(c.number)) {
-                set16(0, kRk);
-                body = 10;
-                for (int b = 0; b < 4; ++b) rec[10 + b] = static_cast<unsigned char>(*rk >> (8 * b));
-                break;
-            }
-            set16(0, kNumber);
+        case Encoding::Rk:
+            put16(rec, kRk);
+            body = 10;
+            put32(rec + 10, e.rk);
+            break;
+        case Encoding::Number: {
+            put16(rec, kNumber);
             body = 14;
             std::uint64_t bits;
             std::memcpy(&bits, &c.number, 8);
-            for (int b = 0; b < 8; ++b) rec[10 + b] = static_cast<unsigned char>(bits >> (8 * b));
+            put32(rec + 10, static_cast<std::uint32_t>(bits));
+            put32(rec + 14, static_cast<std::uint32_t>(bits >> 32));
             break;
         }
-        case CellKind::Blank:
-            set16(0, kBlank);
+        case Encoding::Blank:
+            put16(rec, kBlank);
             break;
     }
-    set16(2, static_cast<std::uint16_t>(body));
-    set16(4, static_cast<std::uint16_t>(rowOf(c)));
-    set16(6, static_cast<std::uint16_t>(colOf(c)));
-    set16(8, c.xf());
+    put16(rec + 2, static_cast<std::uint16_t>(body));
+    put16(rec + 4, static_cast<std::uint16_t>(rowOf(c)));
+    put16(rec + 6, static_cast<std::uint16_t>(colOf(c)));
+    put16(rec + 8, c.xf());
     w.bytes(reinterpret_cast<const char*>(rec), 4 + body);
+}
+
+// A run of RK numbers or of blanks in adjacent columns of one row as one
+// MULRK or MULBLANK record, as Excel writes them: 6 (RK) or 2 (blank) bytes
+// a cell instead of a record of 14 or 10.
+void writeCellRun(RecordWriter& w, std::span<const Cell> run, std::span<const Encoded> codes) {
+    const bool rk = codes.front().how == Encoding::Rk;
+    const std::size_t each = rk ? 6 : 2;
+    const std::size_t body = 6 + each * run.size();
+    unsigned char head[8];
+    put16(head, rk ? kMulRk : kMulBlank);
+    put16(head + 2, static_cast<std::uint16_t>(body));
+    put16(head + 4, static_cast<std::uint16_t>(rowOf(run.front())));
+    put16(head + 6, static_cast<std::uint16_t>(colOf(run.front())));
+    w.bytes(reinterpret_cast<const char*>(head), sizeof head);
+    for (std::size_t k = 0; k < run.size(); ++k) {
+        unsigned char cell[6];
+        put16(cell, run[k].xf());
+        if (rk) put32(cell + 2, codes[k].rk);
+        w.bytes(reinterpret_cast<const char*>(cell), each);
+    }
+    w.u16(static_cast<std::uint16_t>(colOf(run.back())));
+}
+
+// The cells of one row: runs of two or more RK numbers or blanks in adjacent
+// columns as one record each, every other cell as a record of its own.
+void writeRowCells(RecordWriter& w, std::span<const Cell> row, std::vector<Encoded>& codes) {
+    constexpr std::size_t kMaxRun = 1024;  // keeps a record far below its size limit
+    codes.resize(row.size());
+    for (std::size_t k = 0; k < row.size(); ++k) codes[k] = encodingOf(row[k]);
+    for (std::size_t k = 0; k < row.size();) {
+        const Encoding how = codes[k].how;
+        std::size_t m = k + 1;
+        if (how == Encoding::Rk || how == Encoding::Blank)
+            while (m < row.size() && m - k < kMaxRun && codes[m].how == how && colOf(row[m]) == colOf(row[m - 1]) + 1)
+                ++m;
+        if (m - k >= 2) writeCellRun(w, row.subspan(k, m - k), std::span<const Encoded>(codes).subspan(k, m - k));
+        else writeCellRecord(w, row[k], codes[k]);
+        k = m;
+    }
 }
 
 // One block of rows: the ROW records, the cells, then DBCELL with the
 // offsets a reader uses to find each row's first cell. Returns the stream
 // position of the DBCELL record.
-std::size_t writeCellBlock(RecordWriter& w, std::span<const Cell> block, std::vector<std::size_t>& firstCellOfRow) {
+std::size_t writeCellBlock(RecordWriter& w, std::span<const Cell> block, std::vector<std::size_t>& firstCellOfRow,
+                           std::vector<Encoded>& codes) {
     const std::size_t firstRowRecord = w.pos();
     writeRowRecords(w, block);
     firstCellOfRow.clear();
-    std::uint32_t currentRow = 0xFFFFFFFF;
-    for (const Cell& c : block) {
-        if (rowOf(c) != currentRow) {
-            firstCellOfRow.push_back(w.pos());
-            currentRow = rowOf(c);
-        }
-        writeCellRecord(w, c);
+    for (std::size_t k = 0; k < block.size();) {
+        std::size_t m = k + 1;
+        while (m < block.size() && rowOf(block[m]) == rowOf(block[k])) ++m;
+        firstCellOfRow.push_back(w.pos());
+        writeRowCells(w, block.subspan(k, m - k), codes);
+        k = m;
     }
     const std::size_t dbCell = w.pos();
     w.begin(kDbCell);
@@ -207,11 +275,12 @@ void writeWorksheet(RecordWriter& w, const SheetContent& sheet) {
     writeDimensions(w, extent);
 
     std::vector<std::size_t> firstCellOfRow;
+    std::vector<Encoded> codes;
     std::size_t blockIndex = 0;
     for (std::size_t i = 0; i < cells.size();) {
         std::size_t j = i;
         while (j < cells.size() && blockOf(cells[j]) == blockOf(cells[i])) ++j;
-        const std::size_t dbCell = writeCellBlock(w, cells.subspan(i, j - i), firstCellOfRow);
+        const std::size_t dbCell = writeCellBlock(w, cells.subspan(i, j - i), firstCellOfRow, codes);
         w.patch32AtStream(dbCellFields + 4 * blockIndex++, static_cast<std::uint32_t>(dbCell));
         i = j;
     }
