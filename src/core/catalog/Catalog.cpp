@@ -259,13 +259,14 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
 
 std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) const {
     // The least |x - c| + |q - r| over all points, the lowest flat index
-    // (point-major, so lowest point, then lowest line) on a tie. A point in
-    // a bucket k rings away from the operating point's bucket lies at least
-    // (k - 1) bucket widths away in x or in q, so the rings stop once that
-    // exceeds the best distance; one ring more is looked at than that bound
-    // asks for, so that rounding in the bucket of a point on a bucket edge
-    // cannot hide it. A hint (the answer for a nearby cell) only starts the
-    // search with a small bound; the answer is the same without it.
+    // (point-major, so lowest point, then lowest line) on a tie. Buckets are
+    // visited ring by ring around the operating point's bucket; a bucket
+    // farther from the operating point than the best distance found is
+    // skipped, and the rings stop where the next one lies farther. The
+    // bounds are widened by a little slack, so that rounding in the bucket of
+    // a point on a bucket edge cannot hide it (looking at a point too many
+    // never changes the answer). A hint (the answer for a nearby cell) only
+    // starts the search with a small bound; the answer is the same without it.
     const double c = column / xFactor_;
     const double r = row / yFactor_;
     std::size_t best = kNoHint;
@@ -280,33 +281,43 @@ std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) 
     const Grid& g = grid_;
     if (hint != kNoHint && !std::isnan(xNorm_[hint])) consider(hint);
     for (std::uint32_t i : g.unbounded) consider(i);
-    auto considerBucket = [&](std::size_t bx, std::size_t bq) {
-        const std::size_t b = bx * g.nq + bq;
-        for (std::uint32_t k = g.start[b]; k < g.start[b + 1]; ++k) consider(g.points[k]);
-    };
     if (g.nx == 0) return best == kNoHint ? 0 : best;
     if (std::isnan(c) || std::isnan(r)) {
         for (std::uint32_t i : g.points) consider(i);
         return best == kNoHint ? 0 : best;
     }
+    const double slack = 1e-9 * std::max(g.hx, g.hq);
+    // How far the operating point lies outside [lo, lo + h] (0 inside).
+    auto gap = [](double v, double lo, double h) { return v < lo ? lo - v : v > lo + h ? v - (lo + h) : 0.0; };
+    auto visit = [&](std::ptrdiff_t bx, std::ptrdiff_t bq) {
+        const std::size_t b = static_cast<std::size_t>(bx) * g.nq + static_cast<std::size_t>(bq);
+        if (g.start[b] == g.start[b + 1]) return;
+        const double lower = gap(c, g.x0 + static_cast<double>(bx) * g.hx, g.hx) +
+                             gap(r, g.q0 + static_cast<double>(bq) * g.hq, g.hq);
+        if (lower > bestDistance + slack) return;
+        for (std::uint32_t k = g.start[b]; k < g.start[b + 1]; ++k) consider(g.points[k]);
+    };
     const auto cx = static_cast<std::ptrdiff_t>(g.bucketOf(c, g.x0, g.hx, g.nx));
     const auto cq = static_cast<std::ptrdiff_t>(g.bucketOf(r, g.q0, g.hq, g.nq));
     const auto nx = static_cast<std::ptrdiff_t>(g.nx), nq = static_cast<std::ptrdiff_t>(g.nq);
-    const double ringWidth = std::min(g.hx, g.hq);
-    const std::ptrdiff_t lastRing = std::max({cx, nx - 1 - cx, cq, nq - 1 - cq});
-    for (std::ptrdiff_t k = 0; k <= lastRing; ++k) {
-        if (k >= 2 && static_cast<double>(k - 2) * ringWidth > bestDistance) break;
+    for (std::ptrdiff_t k = 0;; ++k) {
+        // Ring k holds the buckets k steps from (cx, cq); nearer than the
+        // inner edge of its side no point of it lies.
+        double ringLower = HUGE_VAL;
+        if (cx - k >= 0) ringLower = std::min(ringLower, c - (g.x0 + static_cast<double>(cx - k + 1) * g.hx));
+        if (cx + k < nx) ringLower = std::min(ringLower, g.x0 + static_cast<double>(cx + k) * g.hx - c);
+        if (cq - k >= 0) ringLower = std::min(ringLower, r - (g.q0 + static_cast<double>(cq - k + 1) * g.hq));
+        if (cq + k < nq) ringLower = std::min(ringLower, g.q0 + static_cast<double>(cq + k) * g.hq - r);
+        if (ringLower == HUGE_VAL) break;  // every bucket visited
+        if (k > 0 && ringLower > bestDistance + slack) break;
         const std::ptrdiff_t x1 = std::max<std::ptrdiff_t>(cx - k, 0), x2 = std::min(cx + k, nx - 1);
         const std::ptrdiff_t q1 = std::max<std::ptrdiff_t>(cq - k, 0), q2 = std::min(cq + k, nq - 1);
         for (std::ptrdiff_t bx = x1; bx <= x2; ++bx) {
-            const bool edgeColumn = bx == cx - k || bx == cx + k;
-            if (edgeColumn) {
-                for (std::ptrdiff_t bq = q1; bq <= q2; ++bq)
-                    considerBucket(static_cast<std::size_t>(bx), static_cast<std::size_t>(bq));
+            if (bx == cx - k || bx == cx + k) {
+                for (std::ptrdiff_t bq = q1; bq <= q2; ++bq) visit(bx, bq);
             } else {
-                if (cq - k >= 0) considerBucket(static_cast<std::size_t>(bx), static_cast<std::size_t>(cq - k));
-                if (k > 0 && cq + k < nq)
-                    considerBucket(static_cast<std::size_t>(bx), static_cast<std::size_t>(cq + k));
+                if (cq - k >= 0) visit(bx, cq - k);
+                if (k > 0 && cq + k < nq) visit(bx, cq + k);
             }
         }
     }
