@@ -109,9 +109,23 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
+void prefaultForWriting(const void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < 64 * kPage) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // best effort
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void Sheet::reserve(std::size_t n) {
     cells_.reserve(n);
     adviseHugePages(cells_.data(), cells_.capacity() * sizeof(Cell));
+    prefaultForWriting(cells_.data(), cells_.capacity() * sizeof(Cell));
 }
 
 void Sheet::checkCell(std::uint32_t row, std::uint32_t col) const {
@@ -248,6 +262,8 @@ std::string Workbook::xlsBytes() {
     std::string out;
     out.reserve(estimate);
     adviseHugePages(out.data(), out.capacity());
+    // The estimate is an upper bound; most files need about 12 bytes a cell.
+    prefaultForWriting(out.data(), std::min(out.capacity(), estimate - cellTotal * 18 + cellTotal * 12));
     out.append(cfb::kHeaderSize, '\0');
     biff::RecordWriter w(out, cfb::kHeaderSize);
 

@@ -212,6 +212,9 @@ private:
 // Asks the system to back a large, not yet touched buffer with huge pages:
 // millions of small page faults cost more than the work done in the buffer.
 void adviseHugePages(const void* data, std::size_t bytes);
+// Backs a large buffer about to be written with memory in one system call,
+// instead of one page fault per page on first write.
+void prefaultForWriting(const void* data, std::size_t bytes);
 
 // UTF-8 with each malformed sequence replaced by U+FFFD.
 std::string wellFormedUtf8(std::string_view text);
