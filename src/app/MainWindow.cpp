@@ -15,7 +15,7 @@
 
 #include "formats/ProjectFile.h"
 #include "frame/PlotPane.h"
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/Properties.h"
 #include "model/Records.h"

@@ -10,7 +10,7 @@
 #include "catalog/CatalogExport.h"
 #include "catalog/FileNames.h"
 #include "catalog/InputExport.h"
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 #include "widgets/WorkProgress.h"
 
 namespace brovik {

@@ -6,8 +6,8 @@
 
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/newFanSettings.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/newFanSettings.h"
 #include "frame/tree/InterpolationTree.h"
 #include "widgets/WorkProgress.h"
 

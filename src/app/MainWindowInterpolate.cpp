@@ -4,8 +4,8 @@
 
 #include "MainWindow.h"
 
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/newInterpolationSettings.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/newInterpolationSettings.h"
 #include "frame/tree/InterpolationTree.h"
 #include "interpolation/InterpolationRun.h"
 #include "widgets/WorkProgress.h"

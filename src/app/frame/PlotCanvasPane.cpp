@@ -8,7 +8,7 @@
 #include "MainWindow.h"
 #include "frame/PlotPane.h"
 #include "frame/plots/plotCanvas.h"
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 #include "plotting/InputPlots.h"
 #include "plotting/PerformanceMap.h"
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenSupport.h"
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/exportSettings.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/exportSettings.h"
 
 using namespace brovik;
 using namespace brovik::test;

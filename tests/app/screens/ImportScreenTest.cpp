@@ -9,8 +9,8 @@
 
 #include "ScreenSupport.h"
 #include "fan/ImportArguments.h"
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/newFanSettings.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/newFanSettings.h"
 #include "widgets/Kit.h"
 
 using namespace brovik;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenSupport.h"
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/newInterpolationSettings.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/newInterpolationSettings.h"
 #include "model/NumberText.h"
 #include "model/Records.h"
 

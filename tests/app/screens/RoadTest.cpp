@@ -17,10 +17,10 @@
 #include "plotting/RecordingCanvas.h"
 
 #include "ScreenSupport.h"
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/exportSettings.h"
-#include "frame/settings/interpolationPlot.h"
-#include "frame/settings/newInterpolationSettings.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/exportSettings.h"
+#include "screens/interpolationPlot.h"
+#include "screens/newInterpolationSettings.h"
 #include "frame/tree/InterpolationTree.h"
 
 using namespace brovik;

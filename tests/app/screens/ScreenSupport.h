@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/settings/newFanSettings.h"
+#include "screens/newFanSettings.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/TagPath.h"
 #include "support/TestWindow.h"

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "ScreenSupport.h"
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/fanSelectionSettings.h"
-#include "frame/settings/newInterpolationSettings.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/fanSelectionSettings.h"
+#include "screens/newInterpolationSettings.h"
 #include "model/NumberText.h"
 
 using namespace brovik;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/plots/plotCanvas.h"
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/Records.h"
 #include "support/TestWindow.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "frame/tree/ProjectTreeModel.h"
 #include "model/Records.h"

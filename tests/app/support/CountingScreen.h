@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 namespace brovik::test {
 

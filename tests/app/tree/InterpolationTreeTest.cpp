@@ -2,7 +2,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "frame/tree/ProjectTreeModel.h"
 #include "model/Records.h"

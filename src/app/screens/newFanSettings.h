@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 class QLabel;
 class QTabWidget;

@@ -1,4 +1,4 @@
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 #include <map>
 

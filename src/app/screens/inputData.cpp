@@ -1,9 +1,9 @@
-#include "frame/settings/inputData.h"
+#include "screens/inputData.h"
 
 #include <QGridLayout>
 
 #include "MainWindow.h"
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 #include "plotting/InputPlots.h"
 #include "widgets/Kit.h"
 

@@ -1,4 +1,4 @@
-#include "frame/setting/settingFrame.h"
+#include "frame/screenhost/settingFrame.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 
 #include "MainWindow.h"
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 #include "widgets/Kit.h"
 
 namespace brovik {

@@ -1,4 +1,4 @@
-#include "frame/settings/exportSettings.h"
+#include "screens/exportSettings.h"
 
 #include <QGridLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The empty screen: a blank pane shown when the selection has no settings.
 
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 namespace brovik {
 

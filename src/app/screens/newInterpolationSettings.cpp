@@ -1,4 +1,4 @@
-#include "frame/settings/newInterpolationSettings.h"
+#include "screens/newInterpolationSettings.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 namespace brovik {
 

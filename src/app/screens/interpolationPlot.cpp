@@ -1,4 +1,4 @@
-#include "frame/settings/interpolationPlot.h"
+#include "screens/interpolationPlot.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -9,8 +9,8 @@
 
 #include "frame/plots/PlotItems.h"
 #include "frame/plots/plotCanvas.h"
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/inputData.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/inputData.h"
 #include "frame/tree/InterpolationTree.h"
 #include "support/TestWindow.h"
 #include "widgets/Kit.h"

@@ -1,4 +1,4 @@
-#include "frame/settings/newFanSettings.h"
+#include "screens/newFanSettings.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

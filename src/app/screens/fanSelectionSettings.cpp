@@ -1,4 +1,4 @@
-#include "frame/settings/fanSelectionSettings.h"
+#include "screens/fanSelectionSettings.h"
 
 #include <QClipboard>
 #include <QGridLayout>

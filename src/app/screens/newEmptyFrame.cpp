@@ -1,4 +1,4 @@
-#include "frame/settings/newEmptyFrame.h"
+#include "screens/newEmptyFrame.h"
 
 #include <QGridLayout>
 

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "frame/setting/settingFrame.h"
-#include "frame/settings/interpolationPlot.h"
+#include "frame/screenhost/settingFrame.h"
+#include "screens/interpolationPlot.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/Records.h"
 #include "support/TestWindow.h"

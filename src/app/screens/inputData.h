@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 namespace brovik {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 class QTabWidget;
 class QTreeWidget;

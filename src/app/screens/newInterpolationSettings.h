@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/setting/SettingScreen.h"
+#include "frame/screenhost/SettingScreen.h"
 
 class QLabel;
 class QTabWidget;
