@@ -35,33 +35,33 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
     auto space = [&](int height) { grid->setRowMinimumHeight(row++, height); };
 
     space(gap);
-    add(new heading(inner, look, QStringLiteral("Export Data")));
+    add(new kit::heading(inner, look, QStringLiteral("Export Data")));
     space(gap / 2);
-    folder_ = new button(inner, look, QStringLiteral("Export Filename"), [this] { saveToPath(); });
+    folder_ = new kit::button(inner, look, QStringLiteral("Export Filename"), [this] { saveToPath(); });
     add(folder_);
-    format_ = new menu(inner, look, QStringLiteral("Format"), {kXlsChoice, kXlsxChoice});
+    format_ = new kit::menu(inner, look, QStringLiteral("Format"), {kXlsChoice, kXlsxChoice});
     add(format_);
     space(gap / 2);
-    columns_ = new menu(inner, look, QStringLiteral("Columns"),
+    columns_ = new kit::menu(inner, look, QStringLiteral("Columns"),
                         {QStringLiteral("Static Pressure"), QStringLiteral("Total Pressure")});
     add(columns_);
-    columnValues_ = new entry(inner, look, QStringLiteral("Column Values"));
+    columnValues_ = new kit::entry(inner, look, QStringLiteral("Column Values"));
     columnValues_->set(QStringLiteral("(min,max,0.125)"));
     add(columnValues_);
     space(gap / 2);
-    rows_ = new menu(inner, look, QStringLiteral("Rows"),
+    rows_ = new kit::menu(inner, look, QStringLiteral("Rows"),
                      {QStringLiteral("RPM / Blade Pitch"), QStringLiteral("Volume Flow")});
     add(rows_);
-    rowValues_ = new entry(inner, look, QStringLiteral("Row Values"));
+    rowValues_ = new kit::entry(inner, look, QStringLiteral("Row Values"));
     rowValues_->set(QStringLiteral("(min,max,25)"));
     add(rowValues_);
     space(gap / 2);
-    props_ = new listbox(inner, look, QStringLiteral("Choose Data to Export"));
+    props_ = new kit::listbox(inner, look, QStringLiteral("Choose Data to Export"));
     for (const auto& [name, index] : exportableProperties()) props_->insert(-1, QString::fromStdString(name));
     props_->selection_set();
     add(props_, Qt::AlignHCenter);
     space(gap / 2);
-    save_ = new button(inner, look, QStringLiteral("Save"), [this] { saveCatalog(); });
+    save_ = new kit::button(inner, look, QStringLiteral("Save"), [this] { saveCatalog(); });
     add(save_, Qt::AlignHCenter);
     grid->setRowStretch(row, 1);
 }

@@ -12,10 +12,12 @@
 
 namespace brovik {
 
+namespace kit {
 class button;
 class entry;
 class listbox;
 class menu;
+}  // namespace kit
 
 class exportSettings : public SettingScreen {
     Q_OBJECT
@@ -43,25 +45,25 @@ public:
     // "/" until a folder is chosen; empty after a cancelled choice.
     QString filename = QStringLiteral("/");
 
-    button* folderButton() const { return folder_; }
-    menu* format() const { return format_; }
-    menu* columns() const { return columns_; }
-    entry* columnValues() const { return columnValues_; }
-    menu* rows() const { return rows_; }
-    entry* rowValues() const { return rowValues_; }
-    listbox* propertyList() const { return props_; }
-    button* saveButton() const { return save_; }
+    kit::button* folderButton() const { return folder_; }
+    kit::menu* format() const { return format_; }
+    kit::menu* columns() const { return columns_; }
+    kit::entry* columnValues() const { return columnValues_; }
+    kit::menu* rows() const { return rows_; }
+    kit::entry* rowValues() const { return rowValues_; }
+    kit::listbox* propertyList() const { return props_; }
+    kit::button* saveButton() const { return save_; }
 
 private:
     QString lastFolder_ = QStringLiteral("/");
-    button* folder_ = nullptr;
-    menu* format_ = nullptr;
-    menu* columns_ = nullptr;
-    entry* columnValues_ = nullptr;
-    menu* rows_ = nullptr;
-    entry* rowValues_ = nullptr;
-    listbox* props_ = nullptr;
-    button* save_ = nullptr;
+    kit::button* folder_ = nullptr;
+    kit::menu* format_ = nullptr;
+    kit::menu* columns_ = nullptr;
+    kit::entry* columnValues_ = nullptr;
+    kit::menu* rows_ = nullptr;
+    kit::entry* rowValues_ = nullptr;
+    kit::listbox* props_ = nullptr;
+    kit::button* save_ = nullptr;
 };
 
 }  // namespace brovik

@@ -54,7 +54,7 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     int row = 0;
     auto add = [&](QWidget* w, Qt::Alignment align = {}) { grid->addWidget(w, row++, 0, align); };
     auto space = [&](int height) { grid->setRowMinimumHeight(row++, height); };
-    auto recheck = [this](entry* field, bool optional, bool positive) {
+    auto recheck = [this](kit::entry* field, bool optional, bool positive) {
         return [this, field, optional, positive] {
             const QString text = field->get().trimmed();
             const auto v = numberIn(text);
@@ -64,30 +64,30 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     };
 
     space(gap);
-    title_ = new heading(inner, look, QStringLiteral("Select Fan"));
+    title_ = new kit::heading(inner, look, QStringLiteral("Select Fan"));
     add(title_);
     space(gap / 2);
-    flow_ = new entry(inner, look, QStringLiteral("Volume Flow"));
-    pressure_ = new entry(inner, look, QStringLiteral("Pressure"));
-    kind_ = new menu(inner, look, QStringLiteral("Pressure Kind"), {kStatic, kTotal});
+    flow_ = new kit::entry(inner, look, QStringLiteral("Volume Flow"));
+    pressure_ = new kit::entry(inner, look, QStringLiteral("Pressure"));
+    kind_ = new kit::menu(inner, look, QStringLiteral("Pressure Kind"), {kStatic, kTotal});
     kind_->control()->setEditable(false);
     kind_->set(kStatic);
-    for (entry* field : {flow_, pressure_}) add(field);
+    for (kit::entry* field : {flow_, pressure_}) add(field);
     add(kind_);
     space(gap / 2);
-    minFei_ = new entry(inner, look, QStringLiteral("Least FEI"));
-    maxNoise_ = new entry(inner, look, QStringLiteral("Greatest Noise"));
-    maxPower_ = new entry(inner, look, QStringLiteral("Greatest Power"));
-    for (entry* field : {minFei_, maxNoise_, maxPower_}) add(field);
-    all_ = new checkbutton(inner, look, QStringLiteral("Show All Fans"), [this] { fillTable(); });
+    minFei_ = new kit::entry(inner, look, QStringLiteral("Least FEI"));
+    maxNoise_ = new kit::entry(inner, look, QStringLiteral("Greatest Noise"));
+    maxPower_ = new kit::entry(inner, look, QStringLiteral("Greatest Power"));
+    for (kit::entry* field : {minFei_, maxNoise_, maxPower_}) add(field);
+    all_ = new kit::checkbutton(inner, look, QStringLiteral("Show All Fans"), [this] { fillTable(); });
     add(all_);
     space(gap / 2);
-    for (entry* field : {flow_, pressure_, minFei_, maxNoise_, maxPower_}) {
+    for (kit::entry* field : {flow_, pressure_, minFei_, maxNoise_, maxPower_}) {
         const bool optional = field != flow_ && field != pressure_;
         auto check = recheck(field, optional, field == flow_);
         connect(field->control(), &QLineEdit::textChanged, this, check);
     }
-    select_ = new button(inner, look, QStringLiteral("Select"), [this] { selectFans(); });
+    select_ = new kit::button(inner, look, QStringLiteral("Select"), [this] { selectFans(); });
     add(select_, Qt::AlignHCenter);
     space(gap / 2);
 
@@ -116,7 +116,7 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     });
     add(frame);
     space(gap / 2);
-    copy_ = new button(inner, look, QStringLiteral("Copy Table"), [this] { copyTable(); });
+    copy_ = new kit::button(inner, look, QStringLiteral("Copy Table"), [this] { copyTable(); });
     add(copy_, Qt::AlignHCenter);
     grid->setRowStretch(row, 1);
     fillTable();
@@ -167,7 +167,7 @@ bool fanSelectionSettings::selectFans() {
     duty.kind = kind_->get() == kTotal ? PressureKind::Total : PressureKind::Static;
     SelectionLimits limits;
     struct Limit {
-        entry* field;
+        kit::entry* field;
         std::optional<double>* target;
         const char* name;
     };

@@ -17,12 +17,14 @@ class QTreeWidget;
 
 namespace brovik {
 
+namespace kit {
 class button;
 class checkbutton;
 class entry;
 class heading;
 class label;
 class menu;
+}  // namespace kit
 
 class fanSelectionSettings : public SettingScreen {
     Q_OBJECT
@@ -48,15 +50,15 @@ public:
     // the fans out of range or beyond a limit.
     const std::vector<Candidate>& shownCandidates() const { return shown_; }
 
-    entry* flowField() const { return flow_; }
-    entry* pressureField() const { return pressure_; }
-    menu* pressureKind() const { return kind_; }
-    entry* leastFei() const { return minFei_; }
-    entry* greatestNoise() const { return maxNoise_; }
-    entry* greatestPower() const { return maxPower_; }
-    checkbutton* showAll() const { return all_; }
-    button* selectButton() const { return select_; }
-    button* copyButton() const { return copy_; }
+    kit::entry* flowField() const { return flow_; }
+    kit::entry* pressureField() const { return pressure_; }
+    kit::menu* pressureKind() const { return kind_; }
+    kit::entry* leastFei() const { return minFei_; }
+    kit::entry* greatestNoise() const { return maxNoise_; }
+    kit::entry* greatestPower() const { return maxPower_; }
+    kit::checkbutton* showAll() const { return all_; }
+    kit::button* selectButton() const { return select_; }
+    kit::button* copyButton() const { return copy_; }
     QTreeWidget* table() const { return table_; }
 
 private:
@@ -67,16 +69,16 @@ private:
     std::vector<Candidate> listed_;
     std::vector<Candidate> rejected_;
     std::vector<Candidate> shown_;
-    heading* title_ = nullptr;
-    entry* flow_ = nullptr;
-    entry* pressure_ = nullptr;
-    menu* kind_ = nullptr;
-    entry* minFei_ = nullptr;
-    entry* maxNoise_ = nullptr;
-    entry* maxPower_ = nullptr;
-    checkbutton* all_ = nullptr;
-    button* select_ = nullptr;
-    button* copy_ = nullptr;
+    kit::heading* title_ = nullptr;
+    kit::entry* flow_ = nullptr;
+    kit::entry* pressure_ = nullptr;
+    kit::menu* kind_ = nullptr;
+    kit::entry* minFei_ = nullptr;
+    kit::entry* maxNoise_ = nullptr;
+    kit::entry* maxPower_ = nullptr;
+    kit::checkbutton* all_ = nullptr;
+    kit::button* select_ = nullptr;
+    kit::button* copy_ = nullptr;
     QTreeWidget* table_ = nullptr;
 };
 

@@ -27,13 +27,13 @@ inputData::inputData(MainWindow& commander, QWidget* parent) : SettingScreen(com
     auto* scrolled = new ScrolledWindow(this, commander.color("bglight"));
     auto* grid = new QGridLayout(scrolled->scrollwindow);
     grid->setVerticalSpacing(static_cast<int>(commander.objectDistance));
-    grid->addWidget(new heading(scrolled->scrollwindow, commander, "Imported Lab Data"), 0, 0);
+    grid->addWidget(new kit::heading(scrolled->scrollwindow, commander, "Imported Lab Data"), 0, 0);
     grid->setRowMinimumHeight(1, static_cast<int>(commander.frameDistance));
-    plotData_ = new menu(scrolled->scrollwindow, commander, "Plot Data", toQStrings(inputPage(1).choices),
+    plotData_ = new kit::menu(scrolled->scrollwindow, commander, "Plot Data", toQStrings(inputPage(1).choices),
                          [this] { changePlot(); });
     grid->addWidget(plotData_, 2, 0);
     grid->setRowMinimumHeight(3, static_cast<int>(commander.frameDistance));
-    table_ = new importValues(scrolled->scrollwindow, commander);
+    table_ = new kit::importValues(scrolled->scrollwindow, commander);
     grid->addWidget(table_, 4, 0);
     grid->setRowStretch(5, 1);
 }

@@ -11,9 +11,11 @@
 
 namespace brovik {
 
+namespace kit {
 class heading;
 class importValues;
 class menu;
+}  // namespace kit
 
 class inputData : public SettingScreen {
     Q_OBJECT
@@ -29,13 +31,13 @@ public:
 
     // The remembered choice per page name (position in the page's list).
     const std::map<std::string, int>& plotChoices() const { return plotChoices_; }
-    menu* plotDataField() const { return plotData_; }
-    importValues* table() const { return table_; }
+    kit::menu* plotDataField() const { return plotData_; }
+    kit::importValues* table() const { return table_; }
 
 private:
     std::map<std::string, int> plotChoices_;
-    menu* plotData_ = nullptr;
-    importValues* table_ = nullptr;
+    kit::menu* plotData_ = nullptr;
+    kit::importValues* table_ = nullptr;
 };
 
 }  // namespace brovik

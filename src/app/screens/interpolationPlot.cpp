@@ -118,53 +118,53 @@ interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow&
     const auto add = [this] { addRemoveButton(); };
 
     QVBoxLayout* data = pageLayout(notebook, "Data", commander);
-    showPlot[0] = new checkbutton(data->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
+    showPlot[0] = new kit::checkbutton(data->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
     data->addWidget(showPlot[0]);
-    propField = new menu(data->parentWidget(), commander, QStringLiteral("Property to Plot"), {}, changed);
+    propField = new kit::menu(data->parentWidget(), commander, QStringLiteral("Property to Plot"), {}, changed);
     data->addWidget(propField);
-    rangeField = new entry(data->parentWidget(), commander, QStringLiteral("Values to Plot"), changed);
+    rangeField = new kit::entry(data->parentWidget(), commander, QStringLiteral("Values to Plot"), changed);
     data->addWidget(rangeField);
-    precisionField = new entry(data->parentWidget(), commander, QStringLiteral("Precision"), changed);
+    precisionField = new kit::entry(data->parentWidget(), commander, QStringLiteral("Precision"), changed);
     data->addWidget(precisionField);
     // "Exact" follows the family's grid; "Band" (the point-band search, which
     // alone reads "Precision") is what older projects were drawn with.
-    methodField = new menu(data->parentWidget(), commander, QStringLiteral("Method"),
+    methodField = new kit::menu(data->parentWidget(), commander, QStringLiteral("Method"),
                            {QStringLiteral("Exact"), QStringLiteral("Band")}, changed);
     data->addWidget(methodField);
-    data->addWidget(new button(data->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    data->addWidget(new kit::button(data->parentWidget(), commander, QStringLiteral("Add as New"), add));
     data->addStretch(1);
 
     QVBoxLayout* smoothing = pageLayout(notebook, "Smoothing", commander);
-    showPlot[1] = new checkbutton(smoothing->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
+    showPlot[1] = new kit::checkbutton(smoothing->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
     smoothing->addWidget(showPlot[1]);
-    interpolField = new menu(smoothing->parentWidget(), commander, QStringLiteral("Smoothing Spline Order"),
+    interpolField = new kit::menu(smoothing->parentWidget(), commander, QStringLiteral("Smoothing Spline Order"),
                              {QStringLiteral("Linear"), QStringLiteral("Quadratic"), QStringLiteral("Cubic")}, changed);
     smoothing->addWidget(interpolField);
-    toleranceField = new spinbox(smoothing->parentWidget(), commander, QStringLiteral("Smoothness"), numbersFrom(0, 98),
+    toleranceField = new kit::spinbox(smoothing->parentWidget(), commander, QStringLiteral("Smoothness"), numbersFrom(0, 98),
                                  changed);
     smoothing->addWidget(toleranceField);
-    closeField = new menu(smoothing->parentWidget(), commander, QStringLiteral("Close Contours"),
+    closeField = new kit::menu(smoothing->parentWidget(), commander, QStringLiteral("Close Contours"),
                           {QStringLiteral("Automatic"), QStringLiteral("Always"), QStringLiteral("Along Limits")},
                           changed);
     smoothing->addWidget(closeField);
-    smoothing->addWidget(new button(smoothing->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    smoothing->addWidget(new kit::button(smoothing->parentWidget(), commander, QStringLiteral("Add as New"), add));
     smoothing->addStretch(1);
 
     QVBoxLayout* plot = pageLayout(notebook, "Plot", commander);
     // Each option page carries the line's "Show Plot", all three one state.
-    showPlot[2] = new checkbutton(plot->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
+    showPlot[2] = new kit::checkbutton(plot->parentWidget(), commander, QStringLiteral("Show Plot"), changed, active_);
     plot->addWidget(showPlot[2]);
-    plot->addWidget(new button(plot->parentWidget(), commander, QStringLiteral("Line Color"), [this] { pickColor(); }));
-    labelField = new menu(plot->parentWidget(), commander, QStringLiteral("Label"),
+    plot->addWidget(new kit::button(plot->parentWidget(), commander, QStringLiteral("Line Color"), [this] { pickColor(); }));
+    labelField = new kit::menu(plot->parentWidget(), commander, QStringLiteral("Label"),
                           {QStringLiteral("Show"), QStringLiteral("Hide")}, changed);
     plot->addWidget(labelField);
-    styleField = new menu(plot->parentWidget(), commander, QStringLiteral("Line Style"),
+    styleField = new kit::menu(plot->parentWidget(), commander, QStringLiteral("Line Style"),
                           {QStringLiteral("Solid"), QStringLiteral("Dashed")}, changed);
     plot->addWidget(styleField);
-    widthField = new spinbox(plot->parentWidget(), commander, QStringLiteral("Line Thickness"), numbersFrom(1, 9),
+    widthField = new kit::spinbox(plot->parentWidget(), commander, QStringLiteral("Line Thickness"), numbersFrom(1, 9),
                              changed);
     plot->addWidget(widthField);
-    plot->addWidget(new button(plot->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    plot->addWidget(new kit::button(plot->parentWidget(), commander, QStringLiteral("Add as New"), add));
     plot->addStretch(1);
 
     // The fields start with the defaults of a new line.
@@ -382,7 +382,7 @@ interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : S
     auto* grid = new QGridLayout(inner);
     grid->setVerticalSpacing(static_cast<int>(commander.objectDistance));
     int row = 0;
-    grid->addWidget(new heading(inner, commander, QStringLiteral("Plot Settings: Processed Data")), row++, 0);
+    grid->addWidget(new kit::heading(inner, commander, QStringLiteral("Plot Settings: Processed Data")), row++, 0);
 
     notebook = makeNotebook(inner, commander);
     const auto prop = [this] { changeData("Prop"); };
@@ -390,32 +390,32 @@ interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : S
     const QStringList axisChoices = toQStrings(commander.interpolationPlotChoices);
 
     QVBoxLayout* axis = pageLayout(notebook, "Axis", commander);
-    yChoice = new menu(axis->parentWidget(), commander, QStringLiteral("Y-Axis Property"), axisChoices, prop);
-    xChoice = new menu(axis->parentWidget(), commander, QStringLiteral("X-Axis Property"), axisChoices, prop);
+    yChoice = new kit::menu(axis->parentWidget(), commander, QStringLiteral("Y-Axis Property"), axisChoices, prop);
+    xChoice = new kit::menu(axis->parentWidget(), commander, QStringLiteral("X-Axis Property"), axisChoices, prop);
     QStringList rawChoices{QStringLiteral("None")};
     for (auto name : dataIndices) rawChoices << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    rawData = new menu(axis->parentWidget(), commander, QStringLiteral("Plot Raw Data"), rawChoices, prop);
+    rawData = new kit::menu(axis->parentWidget(), commander, QStringLiteral("Plot Raw Data"), rawChoices, prop);
     for (QWidget* w : {static_cast<QWidget*>(yChoice), static_cast<QWidget*>(xChoice), static_cast<QWidget*>(rawData)})
         axis->addWidget(w);
     axis->addStretch(1);
 
     QVBoxLayout* labels = pageLayout(notebook, "Label", commander);
-    title = new entry(labels->parentWidget(), commander, QStringLiteral("Plot Title"), [this] { changeData("Title"); });
-    yLabel = new entry(labels->parentWidget(), commander, QStringLiteral("Y-Axis Label"), [this] { changeData("Label"); });
-    xLabel = new entry(labels->parentWidget(), commander, QStringLiteral("X-Axis Label"), [this] { changeData("Label"); });
+    title = new kit::entry(labels->parentWidget(), commander, QStringLiteral("Plot Title"), [this] { changeData("Title"); });
+    yLabel = new kit::entry(labels->parentWidget(), commander, QStringLiteral("Y-Axis Label"), [this] { changeData("Label"); });
+    xLabel = new kit::entry(labels->parentWidget(), commander, QStringLiteral("X-Axis Label"), [this] { changeData("Label"); });
     for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(yLabel), static_cast<QWidget*>(xLabel)})
         labels->addWidget(w);
     labels->addStretch(1);
 
     QVBoxLayout* scaling = pageLayout(notebook, "Scaling", commander);
-    scaleOption = new menu(scaling->parentWidget(), commander, QStringLiteral("Plot scaled version"),
+    scaleOption = new kit::menu(scaling->parentWidget(), commander, QStringLiteral("Plot scaled version"),
                            {QStringLiteral("Original only"), QStringLiteral("All combinations"), QStringLiteral("Pairs")},
                            all);
     QStringList maps;
     for (const auto& choice : commander.colorMaps) maps << QString::fromStdString(choice.first);
-    colormap = new menu(scaling->parentWidget(), commander, QStringLiteral("Color map"), maps, all);
-    rpmScale = new entry(scaling->parentWidget(), commander, QStringLiteral("RPM Values"), all);
-    diameterScale = new entry(scaling->parentWidget(), commander, QStringLiteral("Diameter Values"), all);
+    colormap = new kit::menu(scaling->parentWidget(), commander, QStringLiteral("Color map"), maps, all);
+    rpmScale = new kit::entry(scaling->parentWidget(), commander, QStringLiteral("RPM Values"), all);
+    diameterScale = new kit::entry(scaling->parentWidget(), commander, QStringLiteral("Diameter Values"), all);
     for (QWidget* w : {static_cast<QWidget*>(scaleOption), static_cast<QWidget*>(colormap),
                        static_cast<QWidget*>(rpmScale), static_cast<QWidget*>(diameterScale)})
         scaling->addWidget(w);
@@ -423,11 +423,11 @@ interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : S
     grid->addWidget(notebook, row++, 0);
 
     grid->setRowMinimumHeight(row++, static_cast<int>(commander.frameDistance));
-    grid->addWidget(new heading(inner, commander, QStringLiteral("Plot Objects")), row++, 0);
+    grid->addWidget(new kit::heading(inner, commander, QStringLiteral("Plot Objects")), row++, 0);
     lineTable = new interpolationPlotSettingsNotebook(commander, *this, inner);
     grid->addWidget(lineTable, row++, 0);
     grid->setRowMinimumHeight(row++, static_cast<int>(commander.frameDistance));
-    grid->addWidget(new button(inner, commander, QStringLiteral("Apply to all"),
+    grid->addWidget(new kit::button(inner, commander, QStringLiteral("Apply to all"),
                                [&commander] { commander.applyEntryToFanFamily(); }),
                     row++, 0);
     grid->setRowStretch(row, 1);

@@ -21,10 +21,12 @@ class QMenu;
 
 namespace brovik {
 
+namespace kit {
 class checkbutton;
 class entry;
 class menu;
 class spinbox;
+}  // namespace kit
 class SharedFlag;
 class interpolationPlot;
 
@@ -73,17 +75,17 @@ public:
     QMenu* lineMenu();
     QString currentColor() const { return color_; }
 
-    checkbutton* showPlot[3] = {};
-    menu* propField = nullptr;
-    entry* rangeField = nullptr;
-    entry* precisionField = nullptr;
-    menu* methodField = nullptr;
-    menu* interpolField = nullptr;
-    spinbox* toleranceField = nullptr;
-    menu* closeField = nullptr;
-    menu* labelField = nullptr;
-    menu* styleField = nullptr;
-    spinbox* widthField = nullptr;
+    kit::checkbutton* showPlot[3] = {};
+    kit::menu* propField = nullptr;
+    kit::entry* rangeField = nullptr;
+    kit::entry* precisionField = nullptr;
+    kit::menu* methodField = nullptr;
+    kit::menu* interpolField = nullptr;
+    kit::spinbox* toleranceField = nullptr;
+    kit::menu* closeField = nullptr;
+    kit::menu* labelField = nullptr;
+    kit::menu* styleField = nullptr;
+    kit::spinbox* widthField = nullptr;
     QTabWidget* notebook = nullptr;
 
 private:
@@ -121,16 +123,16 @@ public:
     // The fan's interpolation property as last fetched ("Blade Angle" when the entry has none).
     std::string interpolationProperty() const;
 
-    menu* yChoice = nullptr;
-    menu* xChoice = nullptr;
-    menu* rawData = nullptr;
-    entry* title = nullptr;
-    entry* yLabel = nullptr;
-    entry* xLabel = nullptr;
-    menu* scaleOption = nullptr;
-    menu* colormap = nullptr;
-    entry* rpmScale = nullptr;
-    entry* diameterScale = nullptr;
+    kit::menu* yChoice = nullptr;
+    kit::menu* xChoice = nullptr;
+    kit::menu* rawData = nullptr;
+    kit::entry* title = nullptr;
+    kit::entry* yLabel = nullptr;
+    kit::entry* xLabel = nullptr;
+    kit::menu* scaleOption = nullptr;
+    kit::menu* colormap = nullptr;
+    kit::entry* rpmScale = nullptr;
+    kit::entry* diameterScale = nullptr;
     QTabWidget* notebook = nullptr;
     interpolationPlotSettingsNotebook* lineTable = nullptr;
 

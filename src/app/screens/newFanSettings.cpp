@@ -75,7 +75,7 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
     const int gap = static_cast<int>(look.frameDistance);
     int row = 0;
     column->setRowMinimumHeight(row++, gap);
-    column->addWidget(new heading(inner, look, QStringLiteral("Import Fan Data")), row++, 0);
+    column->addWidget(new kit::heading(inner, look, QStringLiteral("Import Fan Data")), row++, 0);
     column->setRowMinimumHeight(row++, gap / 2);
 
     notebook_ = new QTabWidget(inner);
@@ -86,34 +86,34 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
                                  .arg(look.color("bglight").name()));
     column->addWidget(notebook_, row++, 0);
     column->setRowMinimumHeight(row++, gap / 2);
-    importButton_ = new button(inner, look, QStringLiteral("Import Data"), [this] { this->commander.importNewFan(); });
+    importButton_ = new kit::button(inner, look, QStringLiteral("Import Data"), [this] { this->commander.importNewFan(); });
     importButton_->setObjectName(QStringLiteral("Import Data"));
     column->addWidget(importButton_, row++, 0);
     column->setRowStretch(row, 1);
 
     const Map start = defaultImportFields();
     auto startText = [&](const std::string& key) { return q(start.at(key).asText()); };
-    auto keep = [this](const std::string& key, field* w) {
+    auto keep = [this](const std::string& key, kit::field* w) {
         w->setObjectName(q(key));
         widgets.emplace_back(key, w);
         indexCheck[key] = w->indexCheck;
     };
     auto makeEntry = [&](QWidget* page, const std::string& key, const QString& caption, Command command) {
-        auto* w = new entry(page, look, caption, std::move(command));
+        auto* w = new kit::entry(page, look, caption, std::move(command));
         w->set(startText(key));
         keep(key, w);
         return w;
     };
     auto makeMenu = [&](QWidget* page, const std::string& key, const QString& caption, const QStringList& values,
                         Command command = {}) {
-        auto* w = new menu(page, look, caption, values, std::move(command));
+        auto* w = new kit::menu(page, look, caption, values, std::move(command));
         keep(key, w);
         return w;
     };
 
     // "Input"
     Page input = makePage(notebook_, look, QStringLiteral("Input"));
-    openButton_ = new button(input.widget, look, QStringLiteral("Open File"), [this] { openFile(); });
+    openButton_ = new kit::button(input.widget, look, QStringLiteral("Open File"), [this] { openFile(); });
     openButton_->setObjectName(QStringLiteral("Open File"));
     indexCheck["Open"] = openButton_->indexCheck;
     input.add(openButton_);
@@ -123,7 +123,7 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
                        [this] { interpolationPropertyChanged(); }));
     input.add(makeMenu(input.widget, "Units", QStringLiteral("Units"),
                        {QStringLiteral("Imperial"), QStringLiteral("Metric")}));
-    fanBox_ = new listbox(input.widget, look, QStringLiteral("Data to Import:"));
+    fanBox_ = new kit::listbox(input.widget, look, QStringLiteral("Data to Import:"));
     keep("Import Fanbox", fanBox_);
     input.add(fanBox_);
     input.grid->setRowStretch(input.row, 1);
@@ -133,7 +133,7 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
     const QStringList columns = columnChoices();
     for (const std::string& key : importColumnFields()) {
         const QString name = key == "Property" ? QStringLiteral("Blade Angle") : q(key);
-        auto* w = new spinbox(data.widget, look, kColumnPrefix + name, columns, [this] { checkColumns(); });
+        auto* w = new kit::spinbox(data.widget, look, kColumnPrefix + name, columns, [this] { checkColumns(); });
         keep(key, w);
         data.add(w);
     }
@@ -161,7 +161,7 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
 
     // Long captions wrap inside their column, so the controls and marks keep
     // their place within the screen's width.
-    for (field* f : findChildren<field*>()) f->captionLabel()->setWordWrap(true);
+    for (kit::field* f : findChildren<kit::field*>()) f->captionLabel()->setWordWrap(true);
 
     // Start values: the property column's label, then the "Fan Specification" and
     // installation lists of the first fan type.
@@ -171,15 +171,15 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
 
 // ---------------------------------------------------------------- access
 
-field* newFanSettings::widget(const std::string& key) const {
+kit::field* newFanSettings::widget(const std::string& key) const {
     for (const auto& [k, w] : widgets)
         if (k == key) return w;
     return nullptr;
 }
 
-entry* newFanSettings::entryField(const std::string& key) const { return dynamic_cast<entry*>(widget(key)); }
-menu* newFanSettings::menuField(const std::string& key) const { return dynamic_cast<menu*>(widget(key)); }
-spinbox* newFanSettings::columnField(const std::string& key) const { return dynamic_cast<spinbox*>(widget(key)); }
+kit::entry* newFanSettings::entryField(const std::string& key) const { return dynamic_cast<kit::entry*>(widget(key)); }
+kit::menu* newFanSettings::menuField(const std::string& key) const { return dynamic_cast<kit::menu*>(widget(key)); }
+kit::spinbox* newFanSettings::columnField(const std::string& key) const { return dynamic_cast<kit::spinbox*>(widget(key)); }
 
 void newFanSettings::mark(const std::string& key, bool ok) {
     if (QLabel* m = indexCheck[key]) setCheck(m, ok, commander);
@@ -210,9 +210,9 @@ std::vector<long long> newFanSettings::getColumns() const {
 Map newFanSettings::fieldTexts() const {
     Map out;
     for (const auto& [key, w] : widgets) {
-        if (auto* e = dynamic_cast<entry*>(w)) out.set(key, Value(e->get().toStdString()));
-        else if (auto* m = dynamic_cast<menu*>(w)) out.set(key, Value(m->get().toStdString()));
-        else if (auto* s = dynamic_cast<spinbox*>(w)) out.set(key, Value(s->get().toStdString()));
+        if (auto* e = dynamic_cast<kit::entry*>(w)) out.set(key, Value(e->get().toStdString()));
+        else if (auto* m = dynamic_cast<kit::menu*>(w)) out.set(key, Value(m->get().toStdString()));
+        else if (auto* s = dynamic_cast<kit::spinbox*>(w)) out.set(key, Value(s->get().toStdString()));
     }
     return out;
 }
@@ -231,7 +231,7 @@ void newFanSettings::interpolationPropertyChanged() {
 }
 
 void newFanSettings::fanTypeChanged() {
-    menu* fanSpec = menuField("Fan Specification");
+    kit::menu* fanSpec = menuField("Fan Specification");
     const QStringList specs = qList(fanSpecifications(menuField("Fan Type")->get().toStdString()));
     fanSpec->setValues(specs);
     fanSpec->set(specs.isEmpty() ? QString() : specs.front());
@@ -239,7 +239,7 @@ void newFanSettings::fanTypeChanged() {
 }
 
 void newFanSettings::specificationChanged() {
-    menu* installation = menuField("Fan Installation");
+    kit::menu* installation = menuField("Fan Installation");
     const QStringList texts = qList(fanInstallations(menuField("Fan Type")->get().toStdString(),
                                                      menuField("Fan Specification")->get().toStdString()));
     installation->setValues(texts);
@@ -260,7 +260,7 @@ void newFanSettings::checkDiameter() {
 }
 
 void newFanSettings::checkMeasuredRpm() {
-    entry* field = entryField("Measured RPM");
+    kit::entry* field = entryField("Measured RPM");
     // A speed family carries its speeds in its lines: the field is off then.
     if (!field->control()->isEnabled()) {
         indexCheck["Measured RPM"]->clear();
@@ -343,9 +343,9 @@ void newFanSettings::fillFromKeywords() {
         const Value* v = fields.find(key);
         if (!v || !v->isText()) continue;
         const QString text = q(v->asText());
-        if (auto* e = dynamic_cast<entry*>(w)) e->set(text);
-        else if (auto* m = dynamic_cast<menu*>(w)) m->set(text);
-        else if (auto* s = dynamic_cast<spinbox*>(w)) s->set(text);
+        if (auto* e = dynamic_cast<kit::entry*>(w)) e->set(text);
+        else if (auto* m = dynamic_cast<kit::menu*>(w)) m->set(text);
+        else if (auto* s = dynamic_cast<kit::spinbox*>(w)) s->set(text);
     }
 }
 

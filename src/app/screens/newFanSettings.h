@@ -17,12 +17,14 @@ class QTabWidget;
 
 namespace brovik {
 
+namespace kit {
 class button;
 class entry;
 class field;
 class listbox;
 class menu;
 class spinbox;
+}  // namespace kit
 
 class newFanSettings : public SettingScreen {
     Q_OBJECT
@@ -50,16 +52,16 @@ public:
     void openWorkbook(const QString& path);
 
     // Field key -> widget, in field order; field key -> mark (also "Open").
-    std::vector<std::pair<std::string, field*>> widgets;
+    std::vector<std::pair<std::string, kit::field*>> widgets;
     std::map<std::string, QLabel*> indexCheck;
 
     // Typed access to the fields, for the main window and tests.
-    entry* entryField(const std::string& key) const;
-    menu* menuField(const std::string& key) const;
-    spinbox* columnField(const std::string& key) const;
-    listbox* fanList() const { return fanBox_; }
-    button* openButton() const { return openButton_; }
-    button* importButton() const { return importButton_; }
+    kit::entry* entryField(const std::string& key) const;
+    kit::menu* menuField(const std::string& key) const;
+    kit::spinbox* columnField(const std::string& key) const;
+    kit::listbox* fanList() const { return fanBox_; }
+    kit::button* openButton() const { return openButton_; }
+    kit::button* importButton() const { return importButton_; }
     QTabWidget* notebook() const { return notebook_; }
 
     // The change actions (also run by the widgets themselves).
@@ -72,7 +74,7 @@ public:
     void checkColumns();
 
 private:
-    field* widget(const std::string& key) const;
+    kit::field* widget(const std::string& key) const;
     void mark(const std::string& key, bool ok);
     void fillFromKeywords();
     // The fields' texts by key, the worksheet list left out.
@@ -80,9 +82,9 @@ private:
 
     QString filename;
     QTabWidget* notebook_ = nullptr;
-    listbox* fanBox_ = nullptr;
-    button* openButton_ = nullptr;
-    button* importButton_ = nullptr;
+    kit::listbox* fanBox_ = nullptr;
+    kit::button* openButton_ = nullptr;
+    kit::button* importButton_ = nullptr;
 };
 
 }  // namespace brovik

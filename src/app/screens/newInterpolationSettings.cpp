@@ -60,17 +60,17 @@ newInterpolationSettings::newInterpolationSettings(MainWindow& commander, QWidge
     QWidget* inner = scrolled->scrollwindow;
     Column col = makeColumn(inner, look, 0);
     col.space(gap);
-    col.add(new heading(inner, look, QStringLiteral("Interpolate Fan Data")));
+    col.add(new kit::heading(inner, look, QStringLiteral("Interpolate Fan Data")));
     col.space(gap / 2);
-    name_ = new entry(inner, look, QStringLiteral("Interpolation Name"), [this] { checkName(); });
+    name_ = new kit::entry(inner, look, QStringLiteral("Interpolation Name"), [this] { checkName(); });
     col.add(name_);
-    performanceMethod_ = new menu(inner, look, QStringLiteral("Performance Data Interpolation"), kKinds);
+    performanceMethod_ = new kit::menu(inner, look, QStringLiteral("Performance Data Interpolation"), kKinds);
     col.add(performanceMethod_);
-    extrapolate_ = new menu(inner, look, QStringLiteral("Extrapolate Performance Data"),
+    extrapolate_ = new kit::menu(inner, look, QStringLiteral("Extrapolate Performance Data"),
                             {QStringLiteral("No"), QStringLiteral("Zero Flow"), QStringLiteral("Zero Pressure"),
                              QStringLiteral("Zero Pressure and Flow")});
     col.add(extrapolate_);
-    points_ = new entry(inner, look, QStringLiteral("Points along the Performance Curves"), [this] { checkFlowSteps(); });
+    points_ = new kit::entry(inner, look, QStringLiteral("Points along the Performance Curves"), [this] { checkFlowSteps(); });
     col.add(points_);
     col.space(gap / 2);
 
@@ -82,7 +82,7 @@ newInterpolationSettings::newInterpolationSettings(MainWindow& commander, QWidge
                                  .arg(look.color("bglight").name()));
     col.add(notebook_);
     col.space(gap / 2);
-    interpolate_ = new button(inner, look, QStringLiteral("Interpolate"), [this] { this->commander.interpolateFan(); });
+    interpolate_ = new kit::button(inner, look, QStringLiteral("Interpolate"), [this] { this->commander.interpolateFan(); });
     col.add(interpolate_);
     col.grid->setRowStretch(col.row, 1);
 
@@ -96,33 +96,33 @@ newInterpolationSettings::newInterpolationSettings(MainWindow& commander, QWidge
     };
 
     auto [anglePage, angle] = page(QStringLiteral("Blade Angle"));
-    angleList_ = new listbox(anglePage, look, QStringLiteral("Select Fans for Interpolation Step:"));
+    angleList_ = new kit::listbox(anglePage, look, QStringLiteral("Select Fans for Interpolation Step:"));
     angle.add(angleList_);
-    angleMethod_ = new menu(anglePage, look, QStringLiteral("Interpolation between Blade Angles"), kKinds);
+    angleMethod_ = new kit::menu(anglePage, look, QStringLiteral("Interpolation between Blade Angles"), kKinds);
     angle.add(angleMethod_);
-    angleSteps_ = new entry(anglePage, look, QStringLiteral("Blade Angle Interpolation Steps [deg]"),
+    angleSteps_ = new kit::entry(anglePage, look, QStringLiteral("Blade Angle Interpolation Steps [deg]"),
                             [this] { checkAngleSteps(); });
     angle.add(angleSteps_);
     angle.grid->setRowStretch(angle.row, 1);
 
     auto [rpmPage, rpm] = page(QStringLiteral("RPM"));
-    rpmList_ = new listbox(rpmPage, look, QStringLiteral("Select Fans for Interpolation Step:"));
+    rpmList_ = new kit::listbox(rpmPage, look, QStringLiteral("Select Fans for Interpolation Step:"));
     rpm.add(rpmList_);
-    rpmMethod_ = new menu(rpmPage, look, QStringLiteral("Interpolation between RPM Lines"), kKinds);
+    rpmMethod_ = new kit::menu(rpmPage, look, QStringLiteral("Interpolation between RPM Lines"), kKinds);
     rpm.add(rpmMethod_);
-    rpmSteps_ = new entry(rpmPage, look, QStringLiteral("RPM Interpolation Steps [RPM]"),
+    rpmSteps_ = new kit::entry(rpmPage, look, QStringLiteral("RPM Interpolation Steps [RPM]"),
                           [this] { checkRpmField(rpmSteps_); });
     rpmSteps_->set(QStringLiteral("100"));
     rpm.add(rpmSteps_);
-    minRpm_ = new entry(rpmPage, look, QStringLiteral("Lowest RPM"), [this] { checkRpmField(minRpm_); });
+    minRpm_ = new kit::entry(rpmPage, look, QStringLiteral("Lowest RPM"), [this] { checkRpmField(minRpm_); });
     rpm.add(minRpm_);
-    maxRpm_ = new entry(rpmPage, look, QStringLiteral("Highest RPM"), [this] { checkRpmField(maxRpm_); });
+    maxRpm_ = new kit::entry(rpmPage, look, QStringLiteral("Highest RPM"), [this] { checkRpmField(maxRpm_); });
     rpm.add(maxRpm_);
     rpm.grid->setRowStretch(rpm.row, 1);
 
     // Long captions wrap inside their column, so the controls and marks keep
     // their place within the screen's width.
-    for (field* f : findChildren<field*>()) f->captionLabel()->setWordWrap(true);
+    for (kit::field* f : findChildren<kit::field*>()) f->captionLabel()->setWordWrap(true);
 
     indexCheck = {{"checkName", name_->indexCheck},           {"checkFlowSteps", points_->indexCheck},
                   {"checkAngleSteps", angleSteps_->indexCheck}, {"checkRpmSteps", rpmSteps_->indexCheck},
@@ -189,7 +189,7 @@ bool newInterpolationSettings::checkAngleSteps() {
 }
 
 // The speed fields take whole numbers; the step must be above 0.
-bool newInterpolationSettings::checkRpmField(entry* field) {
+bool newInterpolationSettings::checkRpmField(kit::entry* field) {
     const auto v = number(field->get());
     const bool ok = v && wholeNumber(field->get()) && (field == rpmSteps_ ? *v > 0 : *v >= 0);
     const char* check = field == rpmSteps_ ? "checkRpmSteps" : field == minRpm_ ? "checkMinRpm" : "checkMaxRpm";
@@ -221,7 +221,7 @@ std::optional<QString> newInterpolationSettings::refusal() {
             "\"Blade Angle Interpolation Steps [deg]\" must be above 0 to interpolate between blade angles."));
     }
     if (rpmFamilies) {
-        for (entry* field : {rpmSteps_, minRpm_, maxRpm_}) {
+        for (kit::entry* field : {rpmSteps_, minRpm_, maxRpm_}) {
             const bool ok = checkRpmField(field);
             const QString caption = field->captionLabel()->text();
             if (field->get().trimmed().isEmpty())

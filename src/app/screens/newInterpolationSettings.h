@@ -16,10 +16,12 @@ class QTabWidget;
 
 namespace brovik {
 
+namespace kit {
 class button;
 class entry;
 class listbox;
 class menu;
+}  // namespace kit
 
 class newInterpolationSettings : public SettingScreen {
     Q_OBJECT
@@ -42,44 +44,44 @@ public:
     bool checkName();
     bool checkFlowSteps();
     bool checkAngleSteps();
-    bool checkRpmField(entry* field);
+    bool checkRpmField(kit::entry* field);
 
     // Check name -> mark ("checkName", "checkFlowSteps", "checkAngleSteps",
     // "checkRpmSteps", "checkMinRpm", "checkMaxRpm").
     std::map<std::string, QLabel*> indexCheck;
 
-    entry* nameField() const { return name_; }
-    menu* performanceMethod() const { return performanceMethod_; }
-    menu* extrapolation() const { return extrapolate_; }
-    entry* pointsField() const { return points_; }
+    kit::entry* nameField() const { return name_; }
+    kit::menu* performanceMethod() const { return performanceMethod_; }
+    kit::menu* extrapolation() const { return extrapolate_; }
+    kit::entry* pointsField() const { return points_; }
     QTabWidget* notebook() const { return notebook_; }
-    listbox* angleList() const { return angleList_; }
-    menu* angleMethod() const { return angleMethod_; }
-    entry* angleSteps() const { return angleSteps_; }
-    listbox* rpmList() const { return rpmList_; }
-    menu* rpmMethod() const { return rpmMethod_; }
-    entry* rpmSteps() const { return rpmSteps_; }
-    entry* minRpm() const { return minRpm_; }
-    entry* maxRpm() const { return maxRpm_; }
-    button* interpolateButton() const { return interpolate_; }
+    kit::listbox* angleList() const { return angleList_; }
+    kit::menu* angleMethod() const { return angleMethod_; }
+    kit::entry* angleSteps() const { return angleSteps_; }
+    kit::listbox* rpmList() const { return rpmList_; }
+    kit::menu* rpmMethod() const { return rpmMethod_; }
+    kit::entry* rpmSteps() const { return rpmSteps_; }
+    kit::entry* minRpm() const { return minRpm_; }
+    kit::entry* maxRpm() const { return maxRpm_; }
+    kit::button* interpolateButton() const { return interpolate_; }
 
 private:
     void mark(const std::string& check, bool ok);
 
-    entry* name_ = nullptr;
-    menu* performanceMethod_ = nullptr;
-    menu* extrapolate_ = nullptr;
-    entry* points_ = nullptr;
+    kit::entry* name_ = nullptr;
+    kit::menu* performanceMethod_ = nullptr;
+    kit::menu* extrapolate_ = nullptr;
+    kit::entry* points_ = nullptr;
     QTabWidget* notebook_ = nullptr;
-    listbox* angleList_ = nullptr;
-    menu* angleMethod_ = nullptr;
-    entry* angleSteps_ = nullptr;
-    listbox* rpmList_ = nullptr;
-    menu* rpmMethod_ = nullptr;
-    entry* rpmSteps_ = nullptr;
-    entry* minRpm_ = nullptr;
-    entry* maxRpm_ = nullptr;
-    button* interpolate_ = nullptr;
+    kit::listbox* angleList_ = nullptr;
+    kit::menu* angleMethod_ = nullptr;
+    kit::entry* angleSteps_ = nullptr;
+    kit::listbox* rpmList_ = nullptr;
+    kit::menu* rpmMethod_ = nullptr;
+    kit::entry* rpmSteps_ = nullptr;
+    kit::entry* minRpm_ = nullptr;
+    kit::entry* maxRpm_ = nullptr;
+    kit::button* interpolate_ = nullptr;
 };
 
 }  // namespace brovik

@@ -91,16 +91,16 @@ protected:
 
 // A field's caption. Wrapped, it asks for the height its text needs at the
 // caption column's width, so no line of it is cut off.
-class CaptionLabel : public label {
+class CaptionLabel : public kit::label {
 public:
     CaptionLabel(QWidget* parent, const Look& host, const QString& text, int columnWidth)
         : label(parent, host, text), columnWidth_(columnWidth) {}
     QSize minimumSizeHint() const override {
-        if (!wordWrap() || text().isEmpty()) return label::minimumSizeHint();
+        if (!wordWrap() || text().isEmpty()) return kit::label::minimumSizeHint();
         return {columnWidth_, heightForWidth(columnWidth_)};
     }
     QSize sizeHint() const override {
-        if (!wordWrap() || text().isEmpty()) return label::sizeHint();
+        if (!wordWrap() || text().isEmpty()) return kit::label::sizeHint();
         return minimumSizeHint();
     }
 
@@ -116,6 +116,14 @@ void setCheck(QLabel* mark, bool ok, const Look& host) {
 }
 
 QColor textColorOf(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+void SharedFlag::set(bool value) {
+    if (value == value_) return;
+    value_ = value;
+    emit changed(value);
+}
+
+namespace kit {
 
 label::label(QWidget* parent, const Look& host, const QString& text) : QLabel(text, parent) {
     setFont(host.font);
@@ -178,12 +186,6 @@ QString spinbox::get() const { return static_cast<ValueSpin*>(box_)->text(); }
 void spinbox::set(const QString& value) { static_cast<ValueSpin*>(box_)->setText(value); }
 void spinbox::set(double value) { set(QString::number(value)); }
 void spinbox::step(int steps) { box_->stepBy(steps); }
-
-void SharedFlag::set(bool value) {
-    if (value == value_) return;
-    value_ = value;
-    emit changed(value);
-}
 
 checkbutton::checkbutton(QWidget* parent, const Look& host, const QString& caption, Command command,
                          SharedFlag* shared)
@@ -296,4 +298,5 @@ void menu::changeSize(int pixels) {
     box_->view()->setMinimumWidth(std::max(box_->width(), box_->sizeHint().width()) + pixels);
 }
 
+}  // namespace kit
 }  // namespace brovik

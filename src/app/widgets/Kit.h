@@ -51,6 +51,24 @@ void setCheck(QLabel* mark, bool ok, const Look& host);
 // The colour a mark (or any label) shows its text in.
 QColor textColorOf(const QLabel* label);
 
+// A true/false value that several check boxes can share.
+class SharedFlag : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool get() const { return value_; }
+    void set(bool value);
+signals:
+    void changed(bool value);
+
+private:
+    bool value_ = false;
+};
+
+// The kit's fields, lower-case like the calls that build screens from them;
+// the namespace makes `kit::entry* name` read as a type.
+namespace kit {
+
 // A text, left-aligned, in the host's font.
 class label : public QLabel {
     Q_OBJECT
@@ -108,20 +126,6 @@ public:
 
 private:
     QAbstractSpinBox* box_;
-};
-
-// A true/false value that several check boxes can share.
-class SharedFlag : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    bool get() const { return value_; }
-    void set(bool value);
-signals:
-    void changed(bool value);
-
-private:
-    bool value_ = false;
 };
 
 class checkbutton : public QWidget {
@@ -219,6 +223,8 @@ private:
     const Look& host_;
     QTreeWidget* table_;
 };
+
+}  // namespace kit
 
 // A scroll bar that takes itself out of the layout while everything is visible.
 class AutoScrollbar : public QScrollBar {

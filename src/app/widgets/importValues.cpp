@@ -31,6 +31,8 @@ QString classifierLine(const QString& classifier) { return classifier.section(QL
 
 }  // namespace
 
+namespace kit {
+
 importValues::importValues(QWidget* parent, const Look& host) : QFrame(parent), host_(host) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 100);  // room below the table
@@ -108,4 +110,5 @@ void importValues::select(const QString& tag) {
     }
 }
 
+}  // namespace kit
 }  // namespace brovik

@@ -5,7 +5,7 @@
 
 #include "widgets/Kit.h"
 
-namespace brovik {
+namespace brovik::kit {
 
 listbox::listbox(QWidget* parent, const Look& host, const QString& caption) : field(parent, host, caption) {
     list_ = new QListWidget(this);
@@ -99,4 +99,4 @@ std::vector<int> listbox::curselection() const {
 
 int listbox::size() const { return list_->count(); }
 
-}  // namespace brovik
+}  // namespace brovik::kit

@@ -55,7 +55,7 @@ TEST_F(ImportScreen, StartValuesPagesAndLabels) {
     EXPECT_EQ(screen->columnField("Property")->captionLabel()->text(), "Column in Spreadsheet for \nBlade Angle");
     for (const auto& [key, mark] : screen->indexCheck) EXPECT_TRUE(mark->text().isEmpty()) << key;
     // A column field cycles through none, A ... Z.
-    spinbox* column = screen->columnField("Noise");
+    kit::spinbox* column = screen->columnField("Noise");
     column->step(-1);
     EXPECT_EQ(column->get(), "Z");
     column->step(1);

@@ -58,7 +58,7 @@ struct Window {
                 tree->setCurrentItem(tree->topLevelItem(r));
     }
     // Picks a value of a menu field as the user does.
-    static void choose(menu* field, const QString& text) {
+    static void choose(kit::menu* field, const QString& text) {
         QComboBox* box = field->control();
         const int i = box->findText(text);
         ASSERT_GE(i, 0) << text.toStdString();

@@ -59,7 +59,7 @@ struct InterpolationScreen : ::testing::Test {
         screen = dynamic_cast<newInterpolationSettings*>(w->optionFrame->frame());
         ASSERT_NE(screen, nullptr);
     }
-    void pressEnter(entry* field) { QTest::keyClick(field->control(), Qt::Key_Return); }
+    void pressEnter(kit::entry* field) { QTest::keyClick(field->control(), Qt::Key_Return); }
     void addRun(const std::string& name) {
         w->fanData.asMap().at("Processed Data").asMap().set(name, Value(Map{{"e", 1}}));
     }
@@ -90,7 +90,7 @@ TEST_F(InterpolationScreen, ProposalsListsAndDefaults) {
 
 TEST_F(InterpolationScreen, MarksOnEnter) {
     struct Case {
-        entry* (newInterpolationSettings::*field)() const;
+        kit::entry* (newInterpolationSettings::*field)() const;
         QString text;
         const char* check;
         QString mark;
@@ -110,7 +110,7 @@ TEST_F(InterpolationScreen, MarksOnEnter) {
         {&newInterpolationSettings::rpmSteps, "0", "checkRpmSteps", kCheckBad},
     };
     for (const Case& c : cases) {
-        entry* field = (screen->*c.field)();
+        kit::entry* field = (screen->*c.field)();
         field->set(c.text);
         pressEnter(field);
         EXPECT_EQ(screen->indexCheck.at(c.check)->text(), c.mark) << c.check << " " << c.text.toStdString();

@@ -37,7 +37,7 @@ struct Kit : ::testing::Test {
 }  // namespace
 
 TEST_F(Kit, FieldRowLayoutAndEmptyRedMark) {
-    entry e(&screen, host, "Dataset Name");
+    kit::entry e(&screen, host, "Dataset Name");
     auto* grid = qobject_cast<QGridLayout*>(e.layout());
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->columnMinimumWidth(0), 270);
@@ -55,7 +55,7 @@ TEST_F(Kit, FieldRowLayoutAndEmptyRedMark) {
 }
 
 TEST_F(Kit, ListSelectedByProgramKeepsMarkAndBoxThenHandDeselectionShowsCross) {
-    auto* list = new listbox(&screen, host, "Fans");
+    auto* list = new kit::listbox(&screen, host, "Fans");
     for (const char* name : {"Fan1", "Fan2", "Fan3"}) list->insert(-1, name);
     showScreen();
     list->selection_set();
@@ -76,7 +76,7 @@ TEST_F(Kit, ListSelectedByProgramKeepsMarkAndBoxThenHandDeselectionShowsCross) {
 }
 
 TEST_F(Kit, SelectAllBoxCheckedThenUncheckedLeavesNothingAndACross) {
-    auto* list = new listbox(&screen, host, "Fans");
+    auto* list = new kit::listbox(&screen, host, "Fans");
     for (const char* name : {"Fan1", "Fan2"}) list->insert(-1, name);
     showScreen();
     list->selectAllBox()->click();
@@ -88,7 +88,7 @@ TEST_F(Kit, SelectAllBoxCheckedThenUncheckedLeavesNothingAndACross) {
 }
 
 TEST_F(Kit, ListInsertAndErase) {
-    listbox list(&screen, host, "Columns");
+    kit::listbox list(&screen, host, "Columns");
     for (const char* name : {"a", "c", "d"}) list.insert(-1, name);
     list.insert(1, "b");
     list.erase(2, 3);
@@ -100,7 +100,7 @@ TEST_F(Kit, ListInsertAndErase) {
 
 TEST_F(Kit, ChoiceBoxKeepsTypedTextAndSetValuesLeavesTheShownText) {
     int chosen = 0;
-    auto* box = new menu(&screen, host, "Units", {"Imperial", "Metric"}, [&] { ++chosen; });
+    auto* box = new kit::menu(&screen, host, "Units", {"Imperial", "Metric"}, [&] { ++chosen; });
     showScreen();
     EXPECT_EQ(box->get(), "Imperial");
     box->control()->lineEdit()->clear();
@@ -130,7 +130,7 @@ TEST_F(Kit, SpinBoxWrapsAtBothEndsAndCallsTheCommand) {
     QStringList values;
     for (int i = 0; i <= 98; ++i) values << QString::number(i);
     int steps = 0;
-    auto* spin = new spinbox(&screen, host, "Tolerance", values, [&] { ++steps; });
+    auto* spin = new kit::spinbox(&screen, host, "Tolerance", values, [&] { ++steps; });
     showScreen();
     EXPECT_EQ(spin->get(), "0");
     spin->set("98");
@@ -149,9 +149,9 @@ TEST_F(Kit, SpinBoxWrapsAtBothEndsAndCallsTheCommand) {
 TEST_F(Kit, SharedCheckButtonsShowOneValue) {
     SharedFlag flag;
     int calls = 0;
-    auto* a = new checkbutton(&screen, host, "Show Plot", [&] { ++calls; }, &flag);
-    auto* b = new checkbutton(&screen, host, "Show Plot", {}, &flag);
-    checkbutton own(&screen, host, "Own");
+    auto* a = new kit::checkbutton(&screen, host, "Show Plot", [&] { ++calls; }, &flag);
+    auto* b = new kit::checkbutton(&screen, host, "Show Plot", {}, &flag);
+    kit::checkbutton own(&screen, host, "Own");
     EXPECT_FALSE(own.get());
     showScreen();
     a->control()->click();
@@ -166,7 +166,7 @@ TEST_F(Kit, SharedCheckButtonsShowOneValue) {
 
 TEST_F(Kit, EntryReturnCallsTheCommandAndTheMenuCopiesAndPastes) {
     int returns = 0;
-    auto* e = new entry(&screen, host, "Plot Title", [&] { ++returns; });
+    auto* e = new kit::entry(&screen, host, "Plot Title", [&] { ++returns; });
     showScreen();
     e->set("Fan 12");
     QTest::keyClick(e->control(), Qt::Key_Return);
@@ -184,20 +184,20 @@ TEST_F(Kit, EntryReturnCallsTheCommandAndTheMenuCopiesAndPastes) {
     m->actions()[1]->trigger();
     EXPECT_EQ(e->get(), "12Fan 12");
 
-    entry silent(&screen, host, "No command");
+    kit::entry silent(&screen, host, "No command");
     QTest::keyClick(silent.control(), Qt::Key_Return);  // nothing happens
 }
 
 TEST_F(Kit, ButtonHasAnEmptyCaptionAndCallsItsCommand) {
     int presses = 0;
-    button b(&screen, host, "Import Data", [&] { ++presses; });
+    kit::button b(&screen, host, "Import Data", [&] { ++presses; });
     EXPECT_TRUE(b.captionLabel()->text().isEmpty());
     b.control()->click();
     EXPECT_EQ(presses, 1);
 }
 
 TEST_F(Kit, ImportedValuesTableWithClassifier) {
-    importValues table(&screen, host);
+    kit::importValues table(&screen, host);
     table.newTable({"Volume Flow", "Static Pressure"}, "25.0_Blade Angle");
     QTreeWidget* t = table.table();
     ASSERT_EQ(t->columnCount(), 4);

@@ -266,7 +266,7 @@ TEST(WindowTheme, CaptionsKeepTheirContrastUnderADarkPalette) {
         for (const char* name : {"new fan", "new interpolation", "export data"}) {
             w->replaceSettingScreen(name);
             QCoreApplication::processEvents();
-            for (field* f : w->optionFrame->frame()->findChildren<field*>()) {
+            for (kit::field* f : w->optionFrame->frame()->findChildren<kit::field*>()) {
                 QLabel* caption = f->captionLabel();
                 if (caption->text().isEmpty() || !caption->isVisible()) continue;
                 EXPECT_GE(renderedContrast(caption), 4.5) << name << ": " << caption->text().toStdString();
@@ -325,7 +325,7 @@ TEST_F(Window, CaptionsWrapWithoutClippingAndHeadingsFit) {
     EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
     EXPECT_GT(caption->height(), caption->fontMetrics().height() + 1);  // it wraps
 
-    importValues table(nullptr, *w);
+    kit::importValues table(nullptr, *w);
     table.newTable({"Volume Flow", "Static Pressure"}, "25.0_Blade Angle");
     QHeaderView* header = table.table()->header();
     for (int c = 1; c < header->count(); ++c) EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
