@@ -11,7 +11,30 @@ Value textList(const std::vector<std::string>& texts) {
     return out;
 }
 
+Value numberList(const std::vector<long long>& numbers) {
+    List out;
+    out.reserve(numbers.size());
+    for (long long n : numbers) out.emplace_back(n);
+    return out;
+}
+
 }  // namespace
+
+Map ImportArgumentsRecord::toRecord() const {
+    Map m;
+    m.append("File Name", fileName);
+    m.append("Configurations", numberList(configurations));
+    m.append("Diameter", diameter);
+    m.append("Drive", drive);
+    m.append("Frequency", frequency);
+    m.append("Interpolation Values", interpolationValues);
+    m.append("Data", numberList(data));
+    m.append("Interpolation Property", interpolationProperty);
+    m.append("Units", units);
+    m.append("FEI Base", feiBase);
+    m.append("Measured RPM", measuredRpm);
+    return m;
+}
 
 Map InterpolationOptionsRecord::toRecord() const {
     Map m;
@@ -32,15 +55,12 @@ Map InterpolationOptionsRecord::toRecord() const {
 }
 
 Map ExportSettingsRecord::toRecord() const {
-    List indices;
-    indices.reserve(props.size());
-    for (long long p : props) indices.emplace_back(p);
     Map m;
     m.append("x", x);
     m.append("xValue", xValue);
     m.append("y", y);
     m.append("yValue", yValue);
-    m.append("props", std::move(indices));
+    m.append("props", numberList(props));
     m.append("path", path);
     m.append("format", format);
     return m;

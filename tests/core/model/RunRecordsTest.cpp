@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalog/CatalogExport.h"
+#include "fan/ImportArguments.h"
 #include "interpolation/InterpolationRun.h"
 #include "model/RunRecords.h"
 
@@ -13,6 +14,35 @@ namespace {
 
 // The screens' records keep their key order and kinds, and the engine's
 // readers take what they write.
+// A checked record is what the check gives back for it: same keys, order
+// and kinds (the worksheet positions come sorted and once each).
+TEST(ImportArgumentsRecord, IsTheCheckedRecord) {
+    ImportArgumentsRecord r;
+    r.fileName = "fans.xlsx";
+    r.configurations = {0, 2};
+    r.diameter = 24.5;
+    r.drive = "V-Belt";
+    r.frequency = "50 Hz";
+    r.interpolationValues = 1;
+    r.data = {2, 3, 4, -1, 5, -1, -1, -1, -1};
+    r.interpolationProperty = "RPM";
+    r.units = "Metric";
+    r.feiBase = 1;
+    r.measuredRpm = "";
+    const Map record = r.toRecord();
+    EXPECT_EQ(Value(checkImportArguments(record)), Value(record));
+    EXPECT_TRUE(record.at("Diameter").isDouble());
+    EXPECT_TRUE(record.at("FEI Base").isInt());
+
+    Map unsorted = record;
+    unsorted.set("Configurations", List{Value(2), Value(0), Value(2)});
+    unsorted.erase("Drive");
+    const Map checked = checkImportArguments(unsorted);
+    EXPECT_EQ(checked.at("Configurations"), Value(List{Value(0), Value(2)}));
+    EXPECT_EQ(checked.at("Drive"), Value("Direct"));
+    EXPECT_EQ(checked.keys(), record.keys());
+}
+
 TEST(InterpolationOptionsRecord, WritesTheScreensRecordThatTheRunReads) {
     InterpolationOptionsRecord r;
     r.name = "Run 1";
