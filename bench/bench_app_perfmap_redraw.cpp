@@ -8,6 +8,10 @@
 //   BM_RedrawExactMap        four "Exact" iso-line settings of ten values each
 //                            (total and static efficiency, power, FEI) over
 //                            the curves, cubic with smoothness 2, until painted
+//   BM_ExactMapDrawing       the engine's part of the same: the drawing onto a
+//                            recording canvas, iso-values on all cores (time
+//                            it pinned with taskset -c 0 and -c 0,1 for the
+//                            gain of the second core)
 //
 // The anchors are bench/perfmap_anchor.py and, for BM_RedrawExactMap,
 // bench/perfmap_exact_anchor.py (matplotlib contour + clabel + splprep). The
@@ -27,6 +31,7 @@
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "plotting/PerformanceMap.h"
+#include "plotting/RecordingCanvas.h"
 
 using namespace brovik;
 
@@ -136,6 +141,22 @@ void BM_RedrawExactMap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedrawExactMap)->Unit(benchmark::kMillisecond);
+
+void BM_ExactMapDrawing(benchmark::State& state) {
+    const Value root = benchProject(true);
+    PlotContext ctx;
+    ctx.root = &root;
+    const TagPath fan = tagPathFromRootKeys({"Processed Data", "Run", "Fam", "Fan"});
+    const ProcessedFanPlotter plotter = processedFanPlotter([](const std::string&) {});
+    for (auto _ : state) {
+        RecordingCanvas canvas;
+        canvas.setPictureSize(1600, 1000);
+        if (updatePlot(canvas, ctx, fan, std::string("Fan"), plotter)) state.SkipWithError("the map reported an error");
+        benchmark::DoNotOptimize(canvas.curves.data());
+    }
+}
+// The workers' time counts too: processor time of the whole process, per wall-clock iteration.
+BENCHMARK(BM_ExactMapDrawing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

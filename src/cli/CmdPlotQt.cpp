@@ -118,6 +118,9 @@ QApplication& application() {
     static char name[] = "brovik-cli";
     static char* argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No event loop ever runs here: Qt's plain event dispatcher starts
+    // faster than the GLib one it would otherwise set up.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     if (!previousHandler) previousHandler = qInstallMessageHandler(quietHandler);
     static QApplication app(argc, argv);
     return app;
@@ -222,7 +225,14 @@ int runPlot(const std::vector<std::string>& args) {
             throw CliFailure("Cannot write file. Please close the file and try again.");
     }
     for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
-    return messages.empty() ? 0 : 1;
+    const int status = messages.empty() ? 0 : 1;
+    if (!target.drawingData) {
+        // The picture is written and committed; tearing down the widgets, the
+        // application and the font caches would change nothing the user sees.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/PlotSettings.h"
 #include "model/Properties.h"
 #include "model/TreeKeys.h"
+#include "parallel/ParallelFor.h"
 #include "plotting/ColorMaps.h"
 #include "plotting/Envelope.h"
 #include "plotting/LabelLayout.h"
@@ -380,11 +381,18 @@ private:
         return out;
     }
 
-    // Draws one iso-line piece clipped to the family; with close, an open
-    // piece is closed along the outline, never by a chord outside it.
-    void drawIsoPiece(const std::vector<double>& x, const std::vector<double>& y, bool closed, bool close, double k,
-                      const Envelope& env, const PlotStyle& style, const ItemInfo& info,
-                      const std::optional<std::string>& label) {
+    // What one iso-value draws: its pieces in drawing order, each with
+    // whether its label may sit anywhere along it (a closed loop), or the
+    // failure that stops the drawing at this value.
+    struct IsoDrawing {
+        std::vector<std::pair<Polyline, bool>> pieces;
+        std::optional<StopDrawing> stop;
+    };
+
+    // One iso-line piece clipped to the family; with close, an open piece is
+    // closed along the outline, never by a chord outside it.
+    static void clipIsoPiece(const std::vector<double>& x, const std::vector<double>& y, bool closed, bool close,
+                             double k, const Envelope& env, IsoDrawing& out) {
         std::vector<Polyline> parts;
         for (const Polyline& run : aboveParabola(x, y, k)) {
             for (Polyline& p : env.clip(run.x, run.y)) parts.push_back(std::move(p));
@@ -405,12 +413,8 @@ private:
             parts.assign(1, std::move(joined));
             closed = true;
         }
-        for (const Polyline& p : parts) {
-            canvas_.plot(p.x, p.y, std::nullopt, style, info);
-            if (label)
-                labels_.push_back(LabelRequest{*label, style.color.value_or(colors::black), "iso-label", p.x, p.y,
-                                               false, closed && parts.size() == 1});
-        }
+        const bool loop = closed && parts.size() == 1;
+        for (Polyline& p : parts) out.pieces.emplace_back(std::move(p), loop);
     }
 
     // The points of a line without repeats of the point before.
@@ -442,44 +446,76 @@ private:
         auto values = rangeValues(setting, column(d, q), setting.propOr(), showError_);
         if (!values) return;
         bool show = setting.labelOr() == "Show";
-        std::string close = setting.closeOr();
-        std::string precision = setting.precisionOr();
+        const bool closeAlways = setting.closeOr() == "Always";
+        const std::string close = setting.closeOr();
+        const std::string precision = setting.precisionOr();
+        const std::string interpolation = setting.interpolOr();
+        const std::string tolerance = setting.toleranceOr();
         // Stored settings from before the exact method keep the band search.
         const bool exact = setting.methodOr() == "Exact";
         const Envelope& env = envelope(xProp, yProp);
         if (close == "Along Limits") drawBorder(style, xProp, yProp);
         const int decimals = decimalsFor(*values);
         const std::string prop = setting.propOr();
-        for (double c : *values) {
-            std::optional<std::string> label;
-            if (show) label = isoLabel(q, c, decimals);
-            const ItemInfo info{"iso", prop, c};
-            if (exact) {
-                for (const IsoLine& raw : exactContours(d, q, xProp, yProp, c)) {
-                    const IsoLine line = withoutRepeats(raw);
-                    // The fit drops pieces of three points or fewer; so short a
-                    // line (a corner of the family) is drawn as found.
-                    const std::size_t needed = line.closed ? 5 : 4;
-                    if (line.x.size() < needed) {
-                        drawIsoPiece(line.x, line.y, line.closed, close == "Always", k, env, style, info, label);
-                        continue;
-                    }
-                    for (const auto& piece : fit(line.x, line.y, {}, setting))
-                        drawIsoPiece(piece.x, piece.y, piece.closed || line.closed, close == "Always", k, env, style,
-                                     info, label);
-                }
-                continue;
-            }
-            ContourPoints pts;
+
+        // Every value's line is found, fitted and clipped on its own, on all
+        // cores; the canvas then gets them in the order of the values, so the
+        // drawing is the same whatever the number of threads.
+        const std::vector<double>& cs = *values;
+        std::vector<IsoDrawing> drawings(cs.size());
+        const auto fitted = [&](const std::vector<double>& x, const std::vector<double>& y,
+                                const std::vector<long long>& split) {
             try {
-                pts = contours().findContours(d, q, xProp, yProp, c, precision, close);
-            } catch (const ContourError& e) {
+                return computeSpline(x, y, split, interpolation, tolerance);
+            } catch (const SplineError& e) {
                 throw StopDrawing{e.what()};
             }
-            if (pts.x.empty()) continue;
-            // Band pieces keep their own closing; clipping keeps them inside the family.
-            for (const auto& piece : fit(pts.x, pts.y, pts.split, setting))
-                drawIsoPiece(piece.x, piece.y, piece.closed, false, k, env, style, info, label);
+        };
+        parallelFor(cs.size(), [&](std::size_t v) {
+            IsoDrawing& out = drawings[v];
+            try {
+                if (exact) {
+                    for (const IsoLine& raw : exactContours(d, q, xProp, yProp, cs[v])) {
+                        const IsoLine line = withoutRepeats(raw);
+                        // The fit drops pieces of three points or fewer; so short
+                        // a line (a corner of the family) is drawn as found.
+                        const std::size_t needed = line.closed ? 5 : 4;
+                        if (line.x.size() < needed) {
+                            clipIsoPiece(line.x, line.y, line.closed, closeAlways, k, env, out);
+                            continue;
+                        }
+                        for (const auto& piece : fitted(line.x, line.y, {}))
+                            clipIsoPiece(piece.x, piece.y, piece.closed || line.closed, closeAlways, k, env, out);
+                    }
+                    return;
+                }
+                ContourPoints pts;
+                try {
+                    pts = brovik::findContours(d, q, xProp, yProp, cs[v], precision, close);
+                } catch (const ContourError& e) {
+                    throw StopDrawing{e.what()};
+                }
+                if (pts.x.empty()) return;
+                // Band pieces keep their own closing; clipping keeps them inside the family.
+                for (const auto& piece : fitted(pts.x, pts.y, pts.split))
+                    clipIsoPiece(piece.x, piece.y, piece.closed, false, k, env, out);
+            } catch (const StopDrawing& stop) {
+                out.stop = stop;
+            }
+        });
+
+        for (std::size_t v = 0; v < cs.size(); ++v) {
+            std::optional<std::string> label;
+            if (show) label = isoLabel(q, cs[v], decimals);
+            const ItemInfo info{"iso", prop, cs[v]};
+            for (const auto& [piece, loop] : drawings[v].pieces) {
+                canvas_.plot(piece.x, piece.y, std::nullopt, style, info);
+                if (label)
+                    labels_.push_back(LabelRequest{*label, style.color.value_or(colors::black), "iso-label", piece.x,
+                                                   piece.y, false, loop});
+            }
+            // What the value drew before its failure stays, as a loop in order leaves it.
+            if (drawings[v].stop) throw *drawings[v].stop;
         }
     }
 

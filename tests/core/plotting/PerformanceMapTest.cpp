@@ -4,8 +4,11 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <cstdlib>
 
+#include "formats/Json.h"
 #include "model/Records.h"
+#include "plotting/DrawingJson.h"
 #include "plotting/ColorMaps.h"
 #include "plotting/Envelope.h"
 #include "plotting/LabelLayout.h"
@@ -417,5 +420,33 @@ TEST(BubblePlot, LabelsOfAllVersionsAreLaidOutTogether) {
         const LabelBox b = boxOf(d->canvas, px, t.text, t.x, t.y);
         for (const LabelBox& other : boxes) EXPECT_FALSE(b.overlaps(other)) << t.text;
         boxes.push_back(b);
+    }
+}
+
+TEST(PerformanceMap, IsoLinesAreTheSameOnOneThreadAndOnMany) {
+    // Every iso-value is worked out on its own thread; the drawing handed to
+    // the canvas must not depend on how many there were, down to the last
+    // bit of every coordinate, nor on where a setting stops the drawing.
+    Value root = project();
+    addLine(root, {{"Range", "(min,max,5)"}});
+    addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(min,max,3)"}, {"Close", "Always"}, {"Interpol", "Cubic"},
+                   {"Tolerance", "3"}});
+    addLine(root, {{"Prop", "Power"}, {"Range", "(0.25,2.5,0.125)"}, {"Close", "Along Limits"}});
+    addLine(root, {{"Prop", "FEI"}, {"Range", "(0.8,1.05,0.025)"}, {"Interpol", "Quadratic"}});
+    addLine(root, {{"Prop", "Static Efficiency"}, {"Range", "(20,60,5)"}, {"Method", "Band"}, {"Precision", "1"}});
+    Value stopped = root;
+    addLine(stopped, {{"Prop", "Power"}, {"Range", "(0.5,2,0.5)"}, {"Interpol", "Cubic"}, {"Tolerance", "x"}});
+
+    for (const Value* r : {&root, &stopped}) {
+        auto drawn = [&](const char* threads) {
+            setenv("BROVIK_THREADS", threads, 1);
+            auto d = draw(*r);
+            unsetenv("BROVIK_THREADS");
+            return std::make_pair(toJson(drawingDocument(d->canvas)), d->error);
+        };
+        const auto one = drawn("1");
+        EXPECT_GT(one.first.size(), 10000u);
+        EXPECT_EQ(one.second.has_value(), r == &stopped);
+        for (const char* many : {"2", "7"}) EXPECT_EQ(drawn(many), one) << many << " threads";
     }
 }

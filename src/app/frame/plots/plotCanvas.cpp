@@ -11,7 +11,12 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "formats/PngWriter.h"
 #include "frame/plots/PlotItems.h"
@@ -48,6 +53,23 @@ std::pair<double, double> autoRange(const std::vector<double>& values, bool log)
     }
     const double m = 0.05 * (hi - lo);
     return {lo - m, hi + m};
+}
+
+// A picture's pixels in memory taken in 2 MiB pages where the system allows
+// it: a plot fills every pixel once, and faulting in a 1600 x 1000 picture
+// 4 KiB at a time cost more than drawing all of it.
+QImage pictureImage(QSize pixels, QImage::Format format) {
+#if defined(__linux__)
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t bytes = std::size_t(pixels.width()) * std::size_t(pixels.height()) * 4;
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* memory = bytes >= kHugePage ? std::aligned_alloc(kHugePage, rounded) : nullptr) {
+        ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: refused, the pages are simply small
+        return QImage(static_cast<uchar*>(memory), pixels.width(), pixels.height(), pixels.width() * 4, format,
+                      std::free, memory);
+    }
+#endif
+    return QImage(pixels, format);
 }
 
 const QString kFileFilter = ".png File (*.png);;.svg File (*.svg)";
@@ -509,7 +531,7 @@ bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pix
             // An opaque figure (the usual one) is written as RGB through the
             // engine's fast PNG writer; one with transparency through Qt's.
             const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
-            QImage image(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            QImage image = pictureImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
             // toPainter paints an opaque background over every pixel itself.
             if (!opaque) image.fill(Qt::transparent);
             if (!beginScaled(&image)) return false;
