@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Anchor of the import benchmark: read every cell of a workbook with
-openpyxl in read-only mode (values only), as a Python tool would.
+openpyxl in read-only mode (values only, streamed row by row), as a Python
+tool would; it only counts the numbers, so it does less than an import
+(no lines, no derived columns, no project written).
 
-    farm-style: build/src/cli/brovik-cli import W.xlsx --project P.Brovik
-    vs:         /usr/bin/python3 bench/anchor_openpyxl_read.py W.xlsx
+Compared as whole commands, alternating:
+    build/src/cli/brovik-cli import W.xlsx --project P.Brovik --quiet
+    /usr/bin/python3 bench/anchor_openpyxl_read.py W.xlsx
 """
 import sys
 

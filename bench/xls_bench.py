@@ -123,8 +123,8 @@ def fixture(folder):
 # ---- the anchors ---------------------------------------------------------------------------------
 # Written as a performance-minded Python engineer would: the values are computed with numpy in whole
 # arrays, each format is registered once, and the cells go in through the writer's cheapest path
-# (xlwt: prebuilt cell records with cached format indices; xlsxwriter: write_number in constant-memory
-# mode). Catalog cells are numbers rounded half to even with a number format of their decimals; the
+# (xlwt: prebuilt cell records with format indices looked up for all rows at once; xlsxwriter:
+# write_number in constant-memory mode). Catalog cells are numbers rounded half to even with a number format of their decimals; the
 # input workbook holds whole values shown to the catalog decimals.
 
 LIME, ORANGE, WHITE = 50, 53, 1
@@ -174,19 +174,16 @@ def xlwt_style(xlwt, fill, left, top, bottom, right, centre=False, bold=False, n
     return xlwt.easyxf("; ".join(parts), num_format_str=num_format)
 
 
-def xlwt_cells(ws, wb, rowx, cells):
-    """cells: [(colx, value, style)] in column order; numbers, or str for text. The first and the last go
-    through the public path (it keeps the row's bounds), the others as ready cell records."""
-    from xlwt.Cell import NumberCell, StrCell
+def xlwt_number_row(ws, rowx, cols, values, xfs, first_style, last_style):
+    """Numbers at ascending columns with their cached format indices. The first and the last go through the
+    public path with their style objects (it keeps the row's bounds), the others as ready cell records."""
+    from xlwt.Cell import NumberCell
     row = ws.row(rowx)
-    last = len(cells) - 1
-    for n, (colx, value, xf) in enumerate(cells):
-        if n == 0 or n == last:
-            row.write(colx, value, xf[0])
-        elif isinstance(value, str):
-            row.insert_cell(colx, StrCell(rowx, colx, xf[1], wb.add_str(value)))
-        else:
-            row.insert_cell(colx, NumberCell(rowx, colx, xf[1], value))
+    row.write(cols[0], values[0], first_style)
+    insert = row.insert_cell
+    for colx, value, xf in zip(cols[1:-1], values[1:-1], xfs[1:-1]):
+        insert(colx, NumberCell(rowx, colx, xf, value))
+    row.write(cols[-1], values[-1], last_style)
 
 
 def anchor_catalog(out):
@@ -215,14 +212,17 @@ def anchor_catalog(out):
         ws.write_merge(2, 2, 1 + g * E, g * E + E, 0.8 + g * 0.04, coloured[0])
         for k in range(E):
             ws.write(3, 1 + g * E + k, TITLES[k], cell[place[k]][0])
+    import numpy as np
     cols = list(range(1, C * E + 1))
-    kinds = [k for g in range(C) for k in range(E)]
+    kinds = np.tile(np.arange(E), C)
+    inner_xf = np.array([[inner[k][t][1] for t in range(3)] for k in range(E)])
+    xfs = inner_xf[kinds[None, :], colours.reshape(R, -1)].tolist()  # R x (C * E), all rows at once
+    tints = colours.reshape(R, -1).tolist()
     for i in range(R):
-        flat = values[i].reshape(-1).tolist()
-        tint = colours[i].reshape(-1).tolist()
-        cells = [(0, repr(3000.0 + i), y_value)]
-        cells += [(c, v, inner[k][t]) for c, v, k, t in zip(cols, flat, kinds, tint)]
-        xlwt_cells(ws, wb, 4 + i, cells)
+        ws.row(4 + i).write(0, repr(3000.0 + i), y_value[0])
+        first, last = tints[i][0], tints[i][-1]
+        xlwt_number_row(ws, 4 + i, cols, values[i].reshape(-1).tolist(), xfs[i], inner[0][first][0],
+                        inner[E - 1][last][0])
     wb.save(out)
 
 
@@ -263,11 +263,12 @@ def anchor_input(out):
             ws.col(4 + j).width = 5632
         rows, speeds = input_values(f)
         rows, speeds = rows.tolist(), speeds.tolist()
+        cols = list(range(2, 12))
+        xfs = [[left[b][1], centre[b][1]] + [value[b][j][1] for j in range(8)] for b in (0, 1)]
         for r, (vals, speed) in enumerate(zip(rows, speeds)):
             b = 1 if r == 5999 else 0
-            cells = [(2, float(r % 300 + 1), left[b]), (3, speed, centre[b])]
-            cells += [(4 + j, v, value[b][j]) for j, v in enumerate(vals)]
-            xlwt_cells(ws, wb, 3 + r, cells)
+            xlwt_number_row(ws, 3 + r, cols, [float(r % 300 + 1), speed] + vals, xfs[b], left[b][0],
+                            value[b][7][0])
     wb.save(out)
 
 

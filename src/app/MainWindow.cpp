@@ -19,6 +19,7 @@
 #include "frame/tree/InterpolationTree.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "model/TreeEdits.h"
 #include "model/TreeKeys.h"
 #include "plotting/Canvas.h"
 
@@ -87,13 +88,13 @@ void PageButton::leaveEvent(QEvent* event) {
 
 // ---------------------------------------------------------------- MainWindow
 
-MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWidget* parent, ScreenMaker makeScreen)
     : QWidget(parent), Look(Look::forScale(screenScale > 0 ? screenScale : Look::screenScaleOf(nullptr))) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kTitle);
     dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this);
 
-    // 1. Fields, Ctrl+S, background.
+    // An empty project in Imperial units, and the window's own colours.
     fanData = newProjectRoot();
     units = labelsOf("Imperial");
     interpolationPlotChoices = {"Static Pressure", "Total Pressure", "Volume Flow"};
@@ -107,12 +108,13 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
     pal.setColor(QPalette::WindowText, color("text"));
     setPalette(pal);
 
-    // 2. Menu bar over the main pane; the main pane takes the extra space.
+    // Menu bar over the main pane (tree, screens, plot); the main pane takes
+    // the extra space, the status bar sits at the bottom.
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->addWidget(buildMenuBar(), 0, 0);
-    grid->addWidget(buildMainPane(), 1, 0);
+    grid->addWidget(buildMainPane(std::move(makeScreen)), 1, 0);
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setSizeGripEnabled(false);
@@ -134,7 +136,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
     connect(menuKey, &QShortcut::activated, this,
             [this] { settingsMenu_->popup(settingsButton_->mapToGlobal(QPoint(0, settingsButton_->height()))); });
 
-    // 6. Fill the tree and show page 1 with the (empty) selection.
+    // Fill the tree and show page 1 with the (empty) selection.
     treeFrame->fillTree();
     updatePlotValue(1);
     // The keyboard starts in the tree; Tab leads on to the screens and back
@@ -256,7 +258,7 @@ QWidget* MainWindow::buildMenuBar() {
     return bar;
 }
 
-QWidget* MainWindow::buildMainPane() {
+QWidget* MainWindow::buildMainPane(ScreenMaker makeScreen) {
     auto* pane = new QWidget(this);
     pane->setObjectName(QStringLiteral("mainPane"));
     auto* grid = new QGridLayout(pane);
@@ -271,7 +273,7 @@ QWidget* MainWindow::buildMainPane() {
         line->setFrameShadow(QFrame::Sunken);
         return line;
     };
-    optionFrame = new settingFrame(*this, pane);
+    optionFrame = new settingFrame(*this, pane, std::move(makeScreen));
     PlotPaneParts parts = createPlotPane(*this, pane);
     plotFrame = parts.widget;
     plotCanvas = parts.canvas;
@@ -352,23 +354,6 @@ Value MainWindow::getParentData() const {
 
 namespace {
 
-// The processed fan or family at path and the kind, when it carries entries.
-bool carriesEntries(const TagPath& path) {
-    if (path.empty()) return false;
-    const auto* branch = std::get_if<std::string>(&path.back());
-    const auto kind = getSelectedType(path);
-    return branch && *branch == kProcessedData && kind && (*kind == "Fan" || *kind == "Fan Family");
-}
-
-Value* entrySlot(Value& tree, const TagPath& path, int page) {
-    Value* node = findNode(tree, path);
-    Value* entries = node ? node->get("Entries") : nullptr;
-    if (!entries || !entries->isList()) return nullptr;
-    auto& list = entries->asList();
-    const auto at = static_cast<std::size_t>(page - 1);
-    return at < list.size() ? &list[at] : nullptr;
-}
-
 Value defaultEntry() {
     Map entry;
     entry.set("axis", Map{});
@@ -382,7 +367,7 @@ Value defaultEntry() {
 Value MainWindow::getEntryData() const {
     const TagPath path = getConfig();
     if (carriesEntries(path)) {
-        if (const Value* slot = entrySlot(const_cast<Value&>(fanData), path, plotIndex)) return *slot;
+        if (const Value* slot = pageEntry(fanData, path, plotIndex)) return *slot;
     }
     return defaultEntry();
 }
@@ -390,7 +375,7 @@ Value MainWindow::getEntryData() const {
 void MainWindow::updateEntry(const std::string& what) {
     const TagPath path = getConfig();
     if (!carriesEntries(path)) return;
-    Value* slot = entrySlot(fanData, path, plotIndex);
+    Value* slot = pageEntry(fanData, path, plotIndex);
     if (!slot) return;
     Value settings = optionFrame->get();
     if (settings != *slot) {
@@ -414,21 +399,7 @@ void MainWindow::updateEntry(const std::string& what) {
 }
 
 void MainWindow::applyEntryToFanFamily() {
-    const TagPath path = getConfig();
-    if (!carriesEntries(path)) return;
-    const TagPath family = *brovik::getSelectedType(path) == "Fan" ? parentPath(path) : path;
-    const Value settings = optionFrame->get();
-    markModified();
-    if (Value* slot = entrySlot(fanData, family, plotIndex)) *slot = settings;
-    Value* familyNode = findNode(fanData, family);
-    if (!familyNode) return;
-    for (MapEntry* fan : childEntries(*familyNode)) {
-        Value* entries = fan->value.get("Entries");
-        if (!entries || !entries->isList()) continue;
-        auto& list = entries->asList();
-        const auto at = static_cast<std::size_t>(plotIndex - 1);
-        if (at < list.size()) list[at] = settings;
-    }
+    if (applyEntryToFamily(fanData, getConfig(), plotIndex, optionFrame->get())) markModified();
 }
 
 void MainWindow::replaceSettingScreen(const std::string& name) { optionFrame->buildFrame(name); }

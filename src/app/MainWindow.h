@@ -19,8 +19,10 @@
 #include "Look.h"
 #include "formats/FileAccess.h"
 #include "SelectionMemory.h"
+#include "frame/screenhost/SettingScreen.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
+#include "screens/ScreenTable.h"
 
 class QLabel;
 class QMenu;
@@ -41,9 +43,11 @@ class MainWindow : public QWidget, public Look {
     Q_OBJECT
 public:
     // screenScale <= 0 takes the primary screen's width / 1920. Without
-    // dialogs the system's boxes and file dialogs are used.
+    // dialogs the system's boxes and file dialogs are used. The setting
+    // screens come from makeScreen (the window's own screen table unless a
+    // caller, such as a test, hands in another).
     explicit MainWindow(std::unique_ptr<Dialogs> dialogs = nullptr, double screenScale = 0.0,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, ScreenMaker makeScreen = makeSettingScreen);
     ~MainWindow() override;
 
     // The look's font, not QWidget::font().
@@ -144,7 +148,7 @@ protected:
 
 private:
     QWidget* buildMenuBar();
-    QWidget* buildMainPane();
+    QWidget* buildMainPane(ScreenMaker makeScreen);
     bool writeProject(const QString& path);
     bool overwriteChangedFile(const QString& path);
     void resetProject();

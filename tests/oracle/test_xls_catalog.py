@@ -2,9 +2,16 @@
 and as .xlsx read back by openpyxl.
 
 Every cell of each catalog (value, kind, fill, the four borders, alignment,
-bold, number format) and every merged range is compared with a model of the
-catalog rules written here from the description, independently of the C++
-code; both formats must match the same model.
+bold, number format) and every merged range is compared with model(), an
+independent brute-force statement of the catalog rules: the row axis title
+merged over three header rows, the column axis title over all groups, one
+merged pressure value per group over its property titles; each body cell
+from the data point nearest to its operating point (on the row's line, or by
+the least sum of the normalised pressure and flow distances over all points),
+blank at a line's least flow (rows by line value) or on the first and last
+line (rows by flow), the value rounded half to even with a number format of
+its decimals, efficiency and FEI cells lime when the point's FEI is at least
+1 and orange otherwise. Both formats must match the same model.
 """
 import json
 import math

@@ -25,6 +25,10 @@ def write(spec, path):
     return run.returncode, run.stderr.decode()
 
 
+NUMBERS = [0, -0.0, 1, -5, 2 ** 29 - 1, -2 ** 29, 2 ** 29, -2 ** 29 - 1, 0.01, -12.34, 1.25, 0.5, 123456.78,
+           5368709.12, 5368709.13, 1e-300, 0.1, 1 / 3, 3.0e9, -0.07, 2.675, 1e15 + 0.25, float(2 ** 52), 43.21e-2]
+
+
 class WriterCase(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -106,11 +110,13 @@ class TestXlsWriter(WriterCase):
                            [1, 2, None, 3], [2, 1, 0.125, 2], [4, 0, "1450.0", 2], [4, 1, "10235", 4],
                            [4, 2, "-0.000", 5], [5, 1, -2.5e-7, 0], [6, 3, 1e300, 6], [7, 0, "m³/s Δp 日本 😀", 6],
                            [4, 1, "replaced", 4]] +
-                          # Every compact number form and its limits, and numbers that have none.
-                          [[10 + i, 0, v, 0] for i, v in enumerate(
-                              [0, -0.0, 1, -5, 2 ** 29 - 1, -2 ** 29, 2 ** 29, -2 ** 29 - 1, 0.01, -12.34, 1.25,
-                               0.5, 123456.78, 5368709.12, 5368709.13, 1e-300, 0.1, 1 / 3, 3.0e9, -0.07,
-                               2.675, 1e15 + 0.25, float(2 ** 52), 43.21e-2])],
+                          # Every compact number form and its limits, and numbers that have none:
+                          # one a row, and all in one row (runs of compact numbers share a record).
+                          [[10 + i, 0, v, 0] for i, v in enumerate(NUMBERS)] +
+                          [[40, i, v, i % 3] for i, v in enumerate(NUMBERS)] +
+                          # Runs of blanks of mixed formats, broken by a gap, a text and a number.
+                          [[41, c, None, c % 4] for c in [0, 1, 2, 3, 5, 6, 8, 9, 10, 12]] +
+                          [[41, 7, "t", 0], [41, 11, 2.5, 1], [42, 0, None, 0], [42, 1, 7, 0]],
                  "merges": [[1, 3, 0, 0], [1, 1, 1, 2], [2, 2, 1, 1]],
                  "widths": [[3, 6144], [4, 5632], [11, 5632]]},
                 {"name": "Lüfter 2 Δ", "cells": [[0, 0, "x", 0], [65535, 255, 42, 3]]},

@@ -8,8 +8,6 @@
 
 namespace brovik {
 
-BROVIK_SETTING_SCREEN(exportData, "export data", exportSettings);
-
 const QString exportSettings::kXlsChoice = QStringLiteral(".xls (Excel 97\u20132003)");
 const QString exportSettings::kXlsxChoice = QStringLiteral(".xlsx");
 

@@ -17,8 +17,6 @@
 
 namespace brovik {
 
-BROVIK_SETTING_SCREEN(fanSelection, "fan selection", fanSelectionSettings);
-
 namespace {
 
 const QString kStatic = QStringLiteral("Static Pressure");

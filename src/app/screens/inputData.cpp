@@ -9,8 +9,6 @@
 
 namespace brovik {
 
-BROVIK_SETTING_SCREEN(inputPlot, "input plot", inputData);
-
 namespace {
 
 QStringList toQStrings(const std::vector<std::string>& texts) {

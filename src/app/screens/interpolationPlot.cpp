@@ -14,12 +14,11 @@
 #include "model/PlotSettings.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "model/TreeEdits.h"
 #include "model/TreeKeys.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
-
-BROVIK_SETTING_SCREEN(interpolationPlot, "interpolation plot", interpolationPlot);
 
 namespace {
 
@@ -55,16 +54,6 @@ QTabWidget* makeNotebook(QWidget* parent, const Look& look) {
     auto* notebook = new QTabWidget(parent);
     notebook->tabBar()->setFont(look.boldFont);
     return notebook;
-}
-
-// The page's own properties for "Property to Plot".
-std::vector<std::string> pageProperties(int plotIndex) {
-    switch (plotIndex) {
-        case 2: return {"Power"};
-        case 3: return {"Static Efficiency", "Total Efficiency", "FEI"};
-        case 4: return {"Noise"};
-        default: return {};
-    }
 }
 
 }  // namespace

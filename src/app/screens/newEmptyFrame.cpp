@@ -7,8 +7,6 @@
 
 namespace brovik {
 
-BROVIK_SETTING_SCREEN(empty, "empty", newEmptyFrame);
-
 newEmptyFrame::newEmptyFrame(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
     paintBackground(this, commander);
     auto* grid = new QGridLayout(this);

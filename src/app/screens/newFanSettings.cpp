@@ -17,8 +17,6 @@
 
 namespace brovik {
 
-BROVIK_SETTING_SCREEN(newFan, "new fan", newFanSettings);
-
 namespace {
 
 const QString kColumnPrefix = QStringLiteral("Column in Spreadsheet for \n");

@@ -16,8 +16,6 @@
 
 namespace brovik {
 
-BROVIK_SETTING_SCREEN(newInterpolation, "new interpolation", newInterpolationSettings);
-
 namespace {
 
 const QStringList kKinds{QStringLiteral("linear"), QStringLiteral("quadratic"), QStringLiteral("cubic")};

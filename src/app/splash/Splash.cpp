@@ -60,11 +60,12 @@ Splash::Splash(QString version_, UpdateSettings settings, QObject* parent)
     folderUsable_ = prepareUpdateFolder(tempDir);
 }
 
-Splash::~Splash() {
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
+Splash::~Splash() { joinWorker(); }
+
+void Splash::joinWorker() {
+    if (!worker_) return;
+    worker_->wait();
+    worker_.reset();
 }
 
 QString Splash::updateFolder() const { return tempDir + QStringLiteral("/Brovik"); }
@@ -84,12 +85,7 @@ void Splash::runSplashScreen() {
     screen.cycle();
     loop.exec();
     screen_ = nullptr;
-
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-    }
+    joinWorker();
 }
 
 void Splash::startCheck() {
@@ -98,7 +94,7 @@ void Splash::startCheck() {
         return;
     }
     const QString v = version;
-    worker_ = QThread::create([this, v] { updateSoftware(v, *this); });
+    worker_.reset(QThread::create([this, v] { updateSoftware(v, *this); }));
     worker_->start();
 }
 

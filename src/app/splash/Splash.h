@@ -60,12 +60,14 @@ signals:
 private:
     void startCheck();
     void endCheck();
+    // Waits for the update check's thread to finish and drops it.
+    void joinWorker();
 
     UpdateSettings settings_;
     bool folderUsable_ = false;
     bool checkEnded_ = false;
     std::function<int()> pauseSource_;
-    QThread* worker_ = nullptr;
+    std::unique_ptr<QThread> worker_;
     SplashScreen* screen_ = nullptr;
     std::unique_ptr<updateWindow> offer_;
 };

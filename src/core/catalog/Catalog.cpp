@@ -178,13 +178,57 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
         for (std::size_t i = 0; i < xs.size(); ++i) {
             xNorm_[i] = xs[i] / xFactor_;
             qNorm_[i] = qs[i] / yFactor_;
-            if (!std::isnan(xNorm_[i])) byX_.push_back(static_cast<std::uint32_t>(i));
         }
-        std::stable_sort(byX_.begin(), byX_.end(),
-                         [this](std::uint32_t a, std::uint32_t b) { return xNorm_[a] < xNorm_[b]; });
-        sortedX_.reserve(byX_.size());
-        for (std::uint32_t i : byX_) sortedX_.push_back(xNorm_[i]);
+        buildGrid();
     }
+}
+
+std::size_t Catalog::Grid::bucketOf(double v, double origin, double h, std::size_t n) const {
+    const double b = std::floor((v - origin) / h);
+    if (!(b > 0)) return 0;  // also NaN
+    return b >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::size_t>(b);
+}
+
+void Catalog::buildGrid() {
+    // A point with a NaN value has no distance and is never chosen.
+    std::vector<std::uint32_t> finite;
+    double xMin = HUGE_VAL, xMax = -HUGE_VAL, qMin = HUGE_VAL, qMax = -HUGE_VAL;
+    for (std::size_t i = 0; i < xNorm_.size(); ++i) {
+        const double x = xNorm_[i], q = qNorm_[i];
+        if (std::isnan(x) || std::isnan(q)) continue;
+        if (std::isinf(x) || std::isinf(q)) {
+            grid_.unbounded.push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
+        finite.push_back(static_cast<std::uint32_t>(i));
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        qMin = std::min(qMin, q);
+        qMax = std::max(qMax, q);
+    }
+    if (finite.empty()) return;
+    // About two points per bucket.
+    const auto side = static_cast<std::size_t>(std::max(1.0, std::ceil(std::sqrt(finite.size() / 2.0))));
+    Grid& g = grid_;
+    g.nx = g.nq = side;
+    g.x0 = xMin;
+    g.q0 = qMin;
+    g.hx = xMax > xMin ? (xMax - xMin) / static_cast<double>(side) : 1.0;
+    g.hq = qMax > qMin ? (qMax - qMin) / static_cast<double>(side) : 1.0;
+    if (!(g.hx > 0) || !std::isfinite(g.hx)) g.hx = 1.0;
+    if (!(g.hq > 0) || !std::isfinite(g.hq)) g.hq = 1.0;
+    g.start.assign(g.nx * g.nq + 1, 0);
+    std::vector<std::uint32_t> bucket(finite.size());
+    for (std::size_t k = 0; k < finite.size(); ++k) {
+        const std::uint32_t i = finite[k];
+        bucket[k] = static_cast<std::uint32_t>(g.bucketOf(xNorm_[i], g.x0, g.hx, g.nx) * g.nq +
+                                               g.bucketOf(qNorm_[i], g.q0, g.hq, g.nq));
+        ++g.start[bucket[k] + 1];
+    }
+    for (std::size_t b = 0; b < g.nx * g.nq; ++b) g.start[b + 1] += g.start[b];
+    g.points.resize(finite.size());
+    std::vector<std::uint32_t> fillAt(g.start.begin(), g.start.end() - 1);
+    for (std::size_t k = 0; k < finite.size(); ++k) g.points[fillAt[bucket[k]]++] = finite[k];
 }
 
 std::size_t Catalog::nearestOnLine(double column, std::size_t l) const {
@@ -215,11 +259,14 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
 
 std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) const {
     // The least |x - c| + |q - r| over all points, the lowest flat index
-    // (point-major, so lowest point, then lowest line) on a tie. Since the
-    // distance is never below |x - c|, the walk outward from c along the
-    // sorted x values stops where |x - c| exceeds the best distance. A hint
-    // (the answer for a nearby cell) only starts the walk with a small bound;
-    // the answer is the same without it.
+    // (point-major, so lowest point, then lowest line) on a tie. Buckets are
+    // visited ring by ring around the operating point's bucket; a bucket
+    // farther from the operating point than the best distance found is
+    // skipped, and the rings stop where the next one lies farther. The
+    // bounds are widened by a little slack, so that rounding in the bucket of
+    // a point on a bucket edge cannot hide it (looking at a point too many
+    // never changes the answer). A hint (the answer for a nearby cell) only
+    // starts the search with a small bound; the answer is the same without it.
     const double c = column / xFactor_;
     const double r = row / yFactor_;
     std::size_t best = kNoHint;
@@ -231,15 +278,48 @@ std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) 
             bestDistance = d;
         }
     };
+    const Grid& g = grid_;
     if (hint != kNoHint && !std::isnan(xNorm_[hint])) consider(hint);
-    if (std::isnan(c)) {
-        for (std::uint32_t i : byX_) consider(i);
-    } else {
-        const auto mid = static_cast<std::size_t>(std::lower_bound(sortedX_.begin(), sortedX_.end(), c) -
-                                                  sortedX_.begin());
-        for (std::size_t k = mid; k < sortedX_.size() && !(std::fabs(sortedX_[k] - c) > bestDistance); ++k)
-            consider(byX_[k]);
-        for (std::size_t k = mid; k-- > 0 && !(std::fabs(sortedX_[k] - c) > bestDistance);) consider(byX_[k]);
+    for (std::uint32_t i : g.unbounded) consider(i);
+    if (g.nx == 0) return best == kNoHint ? 0 : best;
+    if (std::isnan(c) || std::isnan(r)) {
+        for (std::uint32_t i : g.points) consider(i);
+        return best == kNoHint ? 0 : best;
+    }
+    const double slack = 1e-9 * std::max(g.hx, g.hq);
+    // How far the operating point lies outside [lo, lo + h] (0 inside).
+    auto gap = [](double v, double lo, double h) { return v < lo ? lo - v : v > lo + h ? v - (lo + h) : 0.0; };
+    auto visit = [&](std::ptrdiff_t bx, std::ptrdiff_t bq) {
+        const std::size_t b = static_cast<std::size_t>(bx) * g.nq + static_cast<std::size_t>(bq);
+        if (g.start[b] == g.start[b + 1]) return;
+        const double lower = gap(c, g.x0 + static_cast<double>(bx) * g.hx, g.hx) +
+                             gap(r, g.q0 + static_cast<double>(bq) * g.hq, g.hq);
+        if (lower > bestDistance + slack) return;
+        for (std::uint32_t k = g.start[b]; k < g.start[b + 1]; ++k) consider(g.points[k]);
+    };
+    const auto cx = static_cast<std::ptrdiff_t>(g.bucketOf(c, g.x0, g.hx, g.nx));
+    const auto cq = static_cast<std::ptrdiff_t>(g.bucketOf(r, g.q0, g.hq, g.nq));
+    const auto nx = static_cast<std::ptrdiff_t>(g.nx), nq = static_cast<std::ptrdiff_t>(g.nq);
+    for (std::ptrdiff_t k = 0;; ++k) {
+        // Ring k holds the buckets k steps from (cx, cq); nearer than the
+        // inner edge of its side no point of it lies.
+        double ringLower = HUGE_VAL;
+        if (cx - k >= 0) ringLower = std::min(ringLower, c - (g.x0 + static_cast<double>(cx - k + 1) * g.hx));
+        if (cx + k < nx) ringLower = std::min(ringLower, g.x0 + static_cast<double>(cx + k) * g.hx - c);
+        if (cq - k >= 0) ringLower = std::min(ringLower, r - (g.q0 + static_cast<double>(cq - k + 1) * g.hq));
+        if (cq + k < nq) ringLower = std::min(ringLower, g.q0 + static_cast<double>(cq + k) * g.hq - r);
+        if (ringLower == HUGE_VAL) break;  // every bucket visited
+        if (k > 0 && ringLower > bestDistance + slack) break;
+        const std::ptrdiff_t x1 = std::max<std::ptrdiff_t>(cx - k, 0), x2 = std::min(cx + k, nx - 1);
+        const std::ptrdiff_t q1 = std::max<std::ptrdiff_t>(cq - k, 0), q2 = std::min(cq + k, nq - 1);
+        for (std::ptrdiff_t bx = x1; bx <= x2; ++bx) {
+            if (bx == cx - k || bx == cx + k) {
+                for (std::ptrdiff_t bq = q1; bq <= q2; ++bq) visit(bx, bq);
+            } else {
+                if (cq - k >= 0) visit(bx, cq - k);
+                if (k > 0 && cq + k < nq) visit(bx, cq + k);
+            }
+        }
     }
     return best == kNoHint ? 0 : best;
 }

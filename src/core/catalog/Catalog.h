@@ -105,11 +105,20 @@ private:
     // the maximum over all points of all lines.
     std::vector<double> xNorm_;
     std::vector<double> qNorm_;
-    // The points with a column value, in ascending order of xNorm_: the
-    // search walks out from the column value and stops where |x - c| alone
-    // exceeds the best distance found.
-    std::vector<std::uint32_t> byX_;
-    std::vector<double> sortedX_;
+    // The points with both values finite, bucketed on a grid over the
+    // normalised plane: the search visits rings of buckets around the
+    // operating point and stops once a ring lies farther than the best
+    // distance found. Points with an infinite value are always looked at.
+    struct Grid {
+        double x0 = 0, q0 = 0, hx = 1, hq = 1;
+        std::size_t nx = 0, nq = 0;
+        std::vector<std::uint32_t> start;   // per bucket (x major), into points; one more at the end
+        std::vector<std::uint32_t> points;  // flat indices, ascending within a bucket
+        std::vector<std::uint32_t> unbounded;
+        std::size_t bucketOf(double v, double origin, double h, std::size_t n) const;
+    };
+    void buildGrid();
+    Grid grid_;
     double xFactor_ = 1;
     double yFactor_ = 1;
 };

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "formats/Xlsx.h"
+#include "parallel/ParallelFor.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/TreeKeys.h"
@@ -342,23 +343,30 @@ void fanFamily::readExcelData(const ImportProgress& progress) {
         if (pos < 0 || static_cast<std::size_t>(pos) >= fanSheets.size())
             throw ImportDataError("The workbook has no fan worksheet number " + std::to_string(pos + 1) + ".");
 
-    std::size_t done = 0;
-    for (long long pos : chosen) {
-        const std::size_t index = fanSheets[static_cast<std::size_t>(pos)];
-        readFan(names[index], index);
-        if (progress) progress(++done, chosen.size());
-    }
+    // Each worksheet is parsed, read and dropped on its own thread; the
+    // family keeps the workbook's order.
+    std::vector<Map> fans(chosen.size());
+    parallelFor(
+        chosen.size(),
+        [&](std::size_t k) {
+            const std::size_t index = fanSheets[static_cast<std::size_t>(chosen[k])];
+            fans[k] = readFan(names[index], index);
+        },
+        progress);
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        data_.set(names[fanSheets[static_cast<std::size_t>(chosen[k])]], Value(std::move(fans[k])));
 }
 
-void fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) {
+Map fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) const {
     if (isFieldKey(sheetName))
         throw ImportDataError("The worksheet name \"" + sheetName + "\" is reserved; please rename the worksheet.");
-    const xlsx::Sheet* sheet = nullptr;
+    xlsx::Sheet parsed;
     try {
-        sheet = &book_->sheet(sheetIndex);
+        parsed = book_->readSheet(sheetIndex);
     } catch (const xlsx::XlsxError&) {
         throw ImportDataError("Please open a correct file.");
     }
+    const xlsx::Sheet* sheet = &parsed;
 
     // Lines in the order their value first occurs, rows in worksheet order.
     // Values are told apart by their bits: distinct finite doubles have
@@ -439,7 +447,7 @@ void fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) {
         fields(line);
         fan.set(l.key, Value(std::move(line)));
     }
-    data_.set(sheetName, Value(std::move(fan)));
+    return fan;
 }
 
 }  // namespace brovik

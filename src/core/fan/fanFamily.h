@@ -74,7 +74,9 @@ public:
     // All worksheet names in workbook order, without the keyword sheet.
     std::vector<std::string> readFanNames() const;
     // Reads every chosen worksheet into the family record and derives the
-    // missing quantities. Throws ImportDataError with the user's message.
+    // missing quantities, the worksheets spread over the cores. Throws
+    // ImportDataError with the user's message (the first failing worksheet
+    // in workbook order, as a reading one by one would meet it).
     void readExcelData(const ImportProgress& progress = {});
     // The value stored for key on the keyword sheet, or nullopt.
     std::optional<Value> findKeyWord(std::string_view key) const;
@@ -109,7 +111,9 @@ public:
     double fanSize = 0.0;
 
 private:
-    void readFan(const std::string& sheetName, std::size_t sheetIndex);
+    // One fan worksheet as its family entry. Reads only what the arguments
+    // and the workbook give, so fans can be read on several threads at once.
+    Map readFan(const std::string& sheetName, std::size_t sheetIndex) const;
 
     Map data_;
     Value feiBaseValue_;

@@ -77,6 +77,38 @@ using StyleId = std::uint16_t;
 // The first StyleId addStyle hands out; lower ids are the format's built-ins.
 inline constexpr StyleId kFirstStyleId = 16;
 
+namespace detail {
+// How a sheet keeps its cells until the file is written; the BIFF and the
+// .xlsx writers read them from there.
+enum class CellKind : std::uint8_t { Blank, Number, Text };
+// 16 bytes: a catalog holds millions of cells.
+struct Cell {
+    std::uint32_t row;
+    std::uint16_t col;
+    std::uint16_t xfKind;  // the format in the low 12 bits, the kind in the top 2
+    union {
+        double number;
+        std::uint32_t sst;
+    };
+    std::uint64_t key() const { return (static_cast<std::uint64_t>(row) << 16) | col; }
+    StyleId xf() const { return static_cast<StyleId>(xfKind & 0x0FFF); }
+    CellKind kind() const { return static_cast<CellKind>(xfKind >> 14); }
+    static Cell of(CellKind kind, StyleId xf) {
+        Cell c{};
+        c.xfKind = static_cast<std::uint16_t>((static_cast<unsigned>(kind) << 14) | (xf & 0x0FFF));
+        return c;
+    }
+};
+struct Range {
+    std::uint32_t r1, r2;
+    std::uint16_t c1, c2;
+};
+struct Width {
+    std::uint16_t col;
+    std::uint16_t width;
+};
+}  // namespace detail
+
 class Workbook;
 
 class Sheet {
@@ -119,33 +151,10 @@ private:
     friend std::string xlsxBytes(Workbook& book);
     Sheet(Workbook* book, std::string name) : book_(book), name_(std::move(name)) {}
 
-    enum class CellKind : std::uint8_t { Blank, Number, Text };
-    // 16 bytes: a catalog holds millions of cells.
-    struct Cell {
-        std::uint32_t row;
-        std::uint16_t col;
-        std::uint16_t xfKind;  // the format in the low 12 bits, the kind in the top 2
-        union {
-            double number;
-            std::uint32_t sst;
-        };
-        std::uint64_t key() const { return (static_cast<std::uint64_t>(row) << 16) | col; }
-        StyleId xf() const { return static_cast<StyleId>(xfKind & 0x0FFF); }
-        CellKind kind() const { return static_cast<CellKind>(xfKind >> 14); }
-        static Cell of(CellKind kind, StyleId xf) {
-            Cell c{};
-            c.xfKind = static_cast<std::uint16_t>((static_cast<unsigned>(kind) << 14) | (xf & 0x0FFF));
-            return c;
-        }
-    };
-    struct Range {
-        std::uint32_t r1, r2;
-        std::uint16_t c1, c2;
-    };
-    struct Width {
-        std::uint16_t col;
-        std::uint16_t width;
-    };
+    using CellKind = detail::CellKind;
+    using Cell = detail::Cell;
+    using Range = detail::Range;
+    using Width = detail::Width;
     void checkCell(std::uint32_t row, std::uint32_t col) const;
 
     void put(std::uint32_t row, std::uint32_t col, const Cell& cell);
@@ -204,6 +213,9 @@ private:
 // Asks the system to back a large, not yet touched buffer with huge pages:
 // millions of small page faults cost more than the work done in the buffer.
 void adviseHugePages(const void* data, std::size_t bytes);
+// Backs a large buffer about to be written with memory in one system call,
+// instead of one page fault per page on first write.
+void prefaultForWriting(const void* data, std::size_t bytes);
 
 // UTF-8 with each malformed sequence replaced by U+FFFD.
 std::string wellFormedUtf8(std::string_view text);

@@ -93,8 +93,16 @@ public:
     virtual const std::vector<std::string>& sheetNames() const = 0;
     // The i-th worksheet, parsed on first use and kept. Throws XlsxError.
     virtual const Sheet& sheet(std::size_t index) = 0;
+    // The i-th worksheet parsed afresh and not kept, for reading many sheets
+    // at once with little memory: calls for different sheets may run on
+    // several threads together. Throws XlsxError.
+    virtual Sheet readSheet(std::size_t index) = 0;
     // Whether dates count from 1904 (else from 1900).
     virtual bool date1904() const = 0;
+
+protected:
+    // Throws RepeatedSheetName when two worksheets share a name.
+    static void refuseRepeatedNames(const std::vector<std::string>& names);
 };
 
 // The serial number of an ISO 8601 date/time text ("2024-03-01",

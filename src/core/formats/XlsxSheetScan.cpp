@@ -1,5 +1,7 @@
 #include "formats/XlsxSheetScan.h"
 
+#include "formats/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,24 +24,6 @@ bool needsDecoding(std::string_view text, bool controls) {
     for (char c : text)
         if (c == '&' || c == '\r' || (controls && (c == '\t' || c == '\n'))) return true;
     return false;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Appends text with its entity references decoded and line ends normalised.
@@ -80,7 +64,7 @@ bool appendText(std::string& out, std::string_view s) {
                 if (cp > 0x10FFFF) return false;
             }
             if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-            appendUtf8(out, cp);
+            utf8::append(out, cp);
         } else {
             return false;
         }

@@ -53,7 +53,7 @@ std::string formatShortest(double value) {
         out += digits[0];
         out += '.';
         out += digits.size() > 1 ? digits.substr(1) : "0";
-        // Python's repr drops ".0" in exponent form: 1e-05, 1.5e+16.
+        // Exponent form keeps no ".0" after a single digit (1e-05, but 1.5e+16).
         if (digits.size() == 1) out.resize(out.size() - 2);
         out += exponent < 0 ? "e-" : "e+";
         int mag = std::abs(exponent);
@@ -117,7 +117,7 @@ std::optional<double> parseDouble(std::string_view text) {
     if (equalsIgnoreCase(body, "nan")) return std::nan("");
     if (equalsIgnoreCase(body, "inf") || equalsIgnoreCase(body, "infinity"))
         return negative ? -HUGE_VAL : HUGE_VAL;
-    // from_chars refuses a leading '+', which Python's float() accepts.
+    // A leading '+' is a valid sign here, but from_chars refuses it.
     if (s.front() == '+') {
         s.remove_prefix(1);
         if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
@@ -125,7 +125,8 @@ std::optional<double> parseDouble(std::string_view text) {
     double out = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity, underflow as zero, as Python's float() does.
+        // A magnitude beyond the largest double reads as infinity, one below the
+        // smallest as zero, rather than as no number.
         out = std::strtod(std::string(s).c_str(), nullptr);
     } else if (res.ec != std::errc()) {
         return std::nullopt;

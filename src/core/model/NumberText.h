@@ -23,8 +23,10 @@ std::string formatRounded(double value, int decimals);
 // The same rounding as a double (the nearest double to the rounded text).
 double roundHalfEven(double value, int decimals);
 
-// Reads a whole text as a double (leading/trailing blanks allowed, as Python's
-// float() does; "nan", "inf", "infinity" in any case). nullopt when it does not read.
+// Reads a whole text as a double: blanks around it allowed, an optional sign
+// ('+' too), decimal digits with point and exponent, or "nan", "inf",
+// "infinity" in any case; out-of-range magnitudes read as infinity or zero.
+// nullopt when it does not read.
 std::optional<double> parseDouble(std::string_view text);
 
 // Reads a whole text as a decimal number and nothing else: an optional sign,

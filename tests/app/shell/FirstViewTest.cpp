@@ -10,6 +10,7 @@
 #include "frame/screenhost/settingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/Records.h"
+#include "support/CountingScreen.h"
 #include "support/TestWindow.h"
 
 using namespace brovik;
@@ -35,7 +36,7 @@ struct FirstView : ::testing::Test {
     QString store() const { return dir.filePath(QStringLiteral("selection.ini")); }
     // A window that keeps its selections in this test's own store.
     std::unique_ptr<TestWindow> window() {
-        auto w = std::make_unique<TestWindow>();
+        auto w = std::make_unique<TestWindow>(countingScreens);
         (*w)->selectionMemory = SelectionMemory(store());
         return w;
     }

@@ -8,6 +8,7 @@
 #include "frame/tree/InterpolationTree.h"
 #include "frame/tree/ProjectTreeModel.h"
 #include "model/Records.h"
+#include "support/CountingScreen.h"
 #include "support/TestWindow.h"
 
 using namespace brovik;
@@ -17,7 +18,7 @@ namespace {
 
 struct ProjectMenu : ::testing::Test {
     QTemporaryDir dir;
-    TestWindow w;
+    TestWindow w{countingScreens};
     Value project = makeProject({20.0}, 2);
 
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -268,7 +269,7 @@ TEST(StartupProject, ResolvedAgainstTheStartFolder) {
 }
 
 TEST(StartupProject, AMissingFileShowsTheOpenErrorOverTheEmptyProject) {
-    TestWindow w;
+    TestWindow w{countingScreens};
     const QString missing = startupProject({"brovik", "missing.Brovik"}, QDir::tempPath());
     EXPECT_FALSE(w->openFile(missing));
     ASSERT_EQ(w.dialogs->errors.size(), 1u);

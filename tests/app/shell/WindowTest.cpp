@@ -23,7 +23,7 @@ const TagPath kProcessedFan = pathOf({"Processed Data", "Run", "F", "Fan1"});
 const TagPath kProcessedFamily = pathOf({"Processed Data", "Run", "F"});
 
 struct WindowFixture : ::testing::Test {
-    TestWindow w;
+    TestWindow w{countingScreens};
     void SetUp() override {
         Value tree = makeProject({20.0, 25.0}, 3, {"Fan1"}, "Metric");
         addProcessedRun(tree);
@@ -35,7 +35,7 @@ struct WindowFixture : ::testing::Test {
 }  // namespace
 
 TEST(Startup, EmptyProjectShowsBranchesEmptyScreenAndFirstPage) {
-    TestWindow w;
+    TestWindow w{countingScreens};
     EXPECT_EQ(w->windowTitle(), "Brovik");
     EXPECT_EQ(w->plotIndex, 1);
     EXPECT_TRUE(w->pageButton(1)->isActive());
@@ -55,7 +55,7 @@ TEST(Startup, EmptyProjectShowsBranchesEmptyScreenAndFirstPage) {
 }
 
 TEST(Startup, SizesFollowTheScreenScale) {
-    MainWindow w(std::make_unique<ScriptedDialogs>(), 1366.0 / 1920.0);
+    MainWindow w(std::make_unique<ScriptedDialogs>(), 1366.0 / 1920.0, nullptr, countingScreens);
     EXPECT_EQ(w.settingwidth, 320);  // 450 * 0.7114..., truncated
     EXPECT_EQ(w.treewidth, 128);
     EXPECT_EQ(w.font.pointSize(), 7);

@@ -1,6 +1,6 @@
 #pragma once
 // A setting screen that counts its refreshes and records its axis choices,
-// registered by tests in place of the real screens.
+// for tests that watch the screen host rather than the screens.
 
 #include <string>
 #include <vector>
@@ -24,7 +24,8 @@ public:
     std::vector<std::string> unitTexts;
 };
 
-// Registers CountingScreen under every screen name but "empty".
-void useCountingScreens();
+// A screen maker for a test window: a CountingScreen for every screen but
+// "empty" and "fan selection", which are the window's own.
+SettingScreen* countingScreens(const std::string& name, MainWindow& commander, QWidget* parent);
 
 }  // namespace brovik::test

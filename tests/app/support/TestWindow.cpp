@@ -56,10 +56,10 @@ bool ScriptedDialogs::openInBrowser(const QUrl& url) {
     return browserWorks;
 }
 
-TestWindow::TestWindow() {
+TestWindow::TestWindow(ScreenMaker makeScreen) {
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();
-    window = std::make_unique<MainWindow>(std::move(scripted), 1.0);
+    window = std::make_unique<MainWindow>(std::move(scripted), 1.0, nullptr, std::move(makeScreen));
 }
 
 TestWindow::~TestWindow() = default;
@@ -138,11 +138,10 @@ TagPath pathOf(std::initializer_list<std::string> rootFirst) { return tagPathFro
 
 namespace brovik::test {
 
-void useCountingScreens() {
-    for (const char* name : {"new fan", "export data", "input plot", "new interpolation", "interpolation plot"})
-        registerSettingScreen(name, [](MainWindow& commander, QWidget* parent) -> SettingScreen* {
-            return new CountingScreen(commander, parent);
-        });
+SettingScreen* countingScreens(const std::string& name, MainWindow& commander, QWidget* parent) {
+    for (const char* counted : {"new fan", "export data", "input plot", "new interpolation", "interpolation plot"})
+        if (name == counted) return new CountingScreen(commander, parent);
+    return makeSettingScreen(name, commander, parent);
 }
 
 }  // namespace brovik::test

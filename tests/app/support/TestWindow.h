@@ -41,9 +41,9 @@ public:
     std::vector<QString> fileDialogs;  // "title|startDir|filter" of every file dialog
 };
 
-// A window at scale 1 with scripted dialogs.
+// A window at scale 1 with scripted dialogs and the given setting screens.
 struct TestWindow {
-    TestWindow();
+    explicit TestWindow(ScreenMaker makeScreen = makeSettingScreen);
     ~TestWindow();
     std::unique_ptr<MainWindow> window;
     ScriptedDialogs* dialogs;  // owned by the window

@@ -185,7 +185,9 @@ TEST(Catalog, RowsByFlowSearchAgreesWithAFullScan) {
             qf = std::max(qf, data(p, 0, l));
         }
     for (int trial = 0; trial < 3000; ++trial) {
-        const double c = trial % 3 ? next() : next() + 0.0625, r = next();
+        // Some operating points lie beyond the data on either side.
+        const double c = trial % 5 == 0 ? 2 * next() - 16 : trial % 3 ? next() : next() + 0.0625;
+        const double r = trial % 7 == 0 ? 2 * next() - 16 : next();
         std::pair<std::size_t, std::size_t> want{0, 0};
         double best = std::nan("");
         for (std::size_t p = 0; p < P; ++p)

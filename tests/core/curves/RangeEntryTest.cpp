@@ -41,7 +41,7 @@ struct Case {
 
 }  // namespace
 
-TEST(DecodeEntry, WorkedExamplesBitForBit) {
+TEST(DecodeEntry, RangesAndListsGiveTheirValuesBitForBitOrAnError) {
     const std::vector<Case> cases = {
         {"(10,30,5)", Kind::Values, {10, 15, 20, 25, 30}},
         {"(min,max,5)", Kind::Values, {12.3, 17.3, 22.3, 27.3}},
@@ -121,9 +121,14 @@ TEST(DecodeEntry, WordsWithoutData) {
     EXPECT_EQ(decodeEntry("1,2", std::vector<double>{}).kind, Kind::Values);
 }
 
-TEST(DecodeEntry, FailureStopsAtTheFirstUnreadablePart) {
-    // "min" after an unreadable part is never looked up, so empty data cannot matter.
-    EXPECT_EQ(decodeEntry("x,min", std::vector<double>{}).kind, Kind::Error);
+TEST(DecodeEntry, AnUnreadablePartFailsTheTextWhateverTheDataGive) {
+    // A NaN in the data leaves a range of the extremes absent; an unreadable
+    // part anywhere in the text, before or after the words, still makes it an
+    // error, also as a fourth number that the range does not use.
+    const std::vector<double> withNaN = {3.0, kNaN, 7.0};
+    ASSERT_EQ(decodeEntry("(min,max,5)", withNaN).kind, Kind::Absent);
+    for (const char* text : {"(x,min,5)", "(min,x,5)", "(min,max,x)", "(min,max,5,x)", "x,min", "min,x"})
+        EXPECT_EQ(decodeEntry(text, withNaN).kind, Kind::Error) << text;
     EXPECT_STREQ(brovik::kRangeErrorText, "Error, cannot read input.");
 }
 

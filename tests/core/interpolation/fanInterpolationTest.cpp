@@ -11,7 +11,7 @@
 using namespace brovik;
 using namespace brovik::testing;
 
-TEST(SteppedLineValues, WorkedExamples) {
+TEST(SteppedLineValues, StepFromTheFirstLineAndEndOnTheLast) {
     struct Case {
         double first, last, step;
         std::vector<double> want;

@@ -1,11 +1,6 @@
 #pragma once
-// A setting screen of the middle pane, and the registry through which the
-// host builds screens by name. A screen registers itself in its own .cpp:
-//
-//   BROVIK_SETTING_SCREEN(newFan, "new fan", newFanSettings);
-//
-// where newFanSettings derives from SettingScreen and has the constructor
-// newFanSettings(MainWindow& commander, QWidget* parent).
+// A setting screen of the middle pane, and how the host builds screens by
+// name (screens/ScreenTable.h lists the window's own).
 
 #include <QWidget>
 #include <functional>
@@ -37,23 +32,7 @@ protected:
     MainWindow& commander;
 };
 
-using SettingScreenFactory = std::function<SettingScreen*(MainWindow& commander, QWidget* parent)>;
-
-// Adds a screen under a name; a later registration of the same name wins.
-void registerSettingScreen(const std::string& name, SettingScreenFactory factory);
-// The factory of a name, or an empty function when none is registered.
-SettingScreenFactory settingScreenFactory(const std::string& name);
-
-struct SettingScreenRegistrar {
-    SettingScreenRegistrar(const char* name, SettingScreenFactory factory) {
-        registerSettingScreen(name, std::move(factory));
-    }
-};
-
-#define BROVIK_SETTING_SCREEN(ident, name, Type)                                            \
-    static ::brovik::SettingScreenRegistrar brovikSettingScreen_##ident(                    \
-        name, [](::brovik::MainWindow& commander, QWidget* parent) -> ::brovik::SettingScreen* { \
-            return new Type(commander, parent);                                             \
-        })
+// Builds the screen of a name, or returns nullptr for a name it does not know.
+using ScreenMaker = std::function<SettingScreen*(const std::string& name, MainWindow& commander, QWidget* parent)>;
 
 }  // namespace brovik

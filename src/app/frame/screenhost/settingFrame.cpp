@@ -8,23 +8,12 @@
 #include <QStackedWidget>
 
 #include "MainWindow.h"
-#include "frame/screenhost/SettingScreen.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
 
-namespace {
-
-// Stands in for a screen whose part of the program is not in this build:
-// a blank pane like the empty screen.
-class placeholderScreen : public SettingScreen {
-public:
-    using SettingScreen::SettingScreen;
-};
-
-}  // namespace
-
-settingFrame::settingFrame(MainWindow& commander, QWidget* parent) : QWidget(parent), commander(commander) {
+settingFrame::settingFrame(MainWindow& commander, QWidget* parent, ScreenMaker makeScreen)
+    : QWidget(parent), commander(commander), makeScreen_(std::move(makeScreen)) {
     setObjectName(QStringLiteral("settingFrame"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -54,8 +43,8 @@ void settingFrame::buildFrame(const std::string& name) {
     SettingScreen* screen = nullptr;
     auto it = frameStack_.find(name);
     if (it == frameStack_.end()) {
-        SettingScreenFactory factory = settingScreenFactory(name);
-        screen = factory ? factory(commander, inner_) : new placeholderScreen(commander, inner_);
+        screen = makeScreen_ ? makeScreen_(name, commander, inner_) : nullptr;
+        if (!screen) screen = new SettingScreen(commander, inner_);
         screen->setObjectName(QString::fromStdString(name));
         if (name == "new interpolation" || name == "interpolation plot" || name == "input plot") screen->updateFrame();
         inner_->addWidget(screen);

@@ -1,11 +1,13 @@
 #pragma once
 // The setting-screen host: the middle pane shows one screen at a time by
-// name; screens are built on first use and kept for the whole run.
+// name; screens are built on first use by the host's screen maker and kept
+// for the whole run.
 
 #include <QWidget>
 #include <map>
 #include <string>
 
+#include "frame/screenhost/SettingScreen.h"
 #include "model/Value.h"
 
 class QGridLayout;
@@ -14,12 +16,12 @@ class QStackedWidget;
 namespace brovik {
 
 class MainWindow;
-class SettingScreen;
 
 class settingFrame : public QWidget {
     Q_OBJECT
 public:
-    settingFrame(MainWindow& commander, QWidget* parent);
+    // makeScreen builds the screens; a name it does not know shows a blank pane.
+    settingFrame(MainWindow& commander, QWidget* parent, ScreenMaker makeScreen);
 
     // Shows the named screen, building it on first use. Asking for the shown
     // screen again does nothing, except for "interpolation plot", which is
@@ -45,6 +47,7 @@ private:
     void fitWidth();
 
     MainWindow& commander;
+    ScreenMaker makeScreen_;
     QStackedWidget* inner_ = nullptr;
     std::map<std::string, SettingScreen*> frameStack_;
     std::string activeFrame_ = "none";

@@ -10,6 +10,7 @@
 
 #include "MainWindow.h"
 #include "frame/tree/ProjectTreeModel.h"
+#include "model/TreeEdits.h"
 
 namespace brovik {
 
@@ -180,21 +181,7 @@ void InterpolationTree::updateTreeStatus() {
 
 void InterpolationTree::remove(Value& tree, const TagPath& path) {
     updateTreeStatus();
-    if (path.size() >= 2 && std::holds_alternative<std::int64_t>(path.front())) {
-        // A point: delete its row from the line's array; later rows move up.
-        const auto row = std::get<std::int64_t>(path.front());
-        Value* line = findNode(tree, TagPath(path.begin() + 2, path.end()));
-        Value* data = line ? line->get("data") : nullptr;
-        if (data && data->isArray() && data->asArray().rank() == 2 && row >= 0 &&
-            static_cast<std::size_t>(row) < data->asArray().dim(0))
-            data->asArray().eraseRow(static_cast<std::size_t>(row));
-    } else if (path.size() >= 2) {
-        // A node below a branch root: delete it with all it holds. The branch
-        // roots themselves are never removed.
-        Value* parentNode = findNode(tree, parentPath(path));
-        if (const auto* key = std::get_if<std::string>(&path.front()); key && parentNode && parentNode->isMap())
-            parentNode->asMap().erase(*key);
-    }
+    removeNode(tree, path);
     fillTree();
     commander.markModified();
     commander.updatePlot({}, std::nullopt);
