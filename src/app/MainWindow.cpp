@@ -20,6 +20,7 @@
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "model/TreeEdits.h"
+#include "model/TreeKeys.h"
 #include "plotting/Canvas.h"
 
 namespace brovik {
@@ -316,7 +317,7 @@ void MainWindow::updateWindow() {
     selectionMemory.remember(fileName, path);
     const std::optional<std::string> kind = brovik::getSelectedType(path);
     const bool input = !path.empty() && std::get_if<std::string>(&path.back()) &&
-                       std::get<std::string>(path.back()) == "Input Data";
+                       std::get<std::string>(path.back()) == kInputData;
 
     if (kind && (*kind == "Fan" || *kind == "Line")) {
         if (const Value* node = findNode(fanData, path)) units = labelsOf(node->textOr("Units"));
@@ -443,7 +444,7 @@ bool MainWindow::openFile(const QString& name) {
     } else {
         try {
             tree = loadProject(path.toStdString());
-        } catch (const ProjectFileError& e) {
+        } catch (const Error& e) {
             why = QString::fromStdString(openErrorLine(path.toStdString(), e.what()));
         }
     }
@@ -487,6 +488,11 @@ void MainWindow::restoreSelection() {
 
 bool MainWindow::writeProject(const QString& path) {
     if (!overwriteChangedFile(path)) return false;
+    const auto refuseSave = [this](const QString& target, const char* why) {
+        dialogs().showError(QStringLiteral("Error"),
+                            QStringLiteral("Cannot save the project to the file\n%1\n\n%2\n\nThe file was not changed.")
+                                .arg(target, QString::fromStdString(why)));
+    };
     try {
         // The lock keeps a command-line import into the same file from
         // interleaving with this save.
@@ -494,10 +500,11 @@ bool MainWindow::writeProject(const QString& path) {
         saveProject(fanData, path.toStdString());
         diskStateOf_ = path;
         diskState_ = fingerprintOf(path.toStdString());
+    } catch (const Error& e) {
+        refuseSave(path, e.what());
+        return false;
     } catch (const std::exception& e) {
-        dialogs().showError(QStringLiteral("Error"),
-                            QStringLiteral("Cannot save the project to the file\n%1\n\n%2\n\nThe file was not changed.")
-                                .arg(path, QString::fromStdString(e.what())));
+        refuseSave(path, e.what());  // out of memory and the like: the same box
         return false;
     }
     showStatus(QStringLiteral("Saved %1").arg(path));

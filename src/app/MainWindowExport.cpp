@@ -3,6 +3,7 @@
 // catalogs of the processed fans under a node ("Save" on the export screen).
 
 #include "MainWindow.h"
+#include "model/TreeKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ namespace {
 // for one fan the family's followed by the fan's.
 std::string exportBaseName(const TagPath& selected) {
     if (selected.size() == 3) return pathKeyText(selected[1]) + " " + pathKeyText(selected[0]);
-    return selected.empty() ? std::string("Input Data") : pathKeyText(selected.front());
+    return selected.empty() ? std::string(kInputData) : pathKeyText(selected.front());
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ void MainWindow::exportInput() {
     if (chosen.isEmpty()) return;
     try {
         brovik::exportInput(fanData, selected, chosen.toStdString(), fileName.toStdString());
-    } catch (const ExportError& e) {
+    } catch (const Error& e) {
         dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
         return;
     }
@@ -49,7 +50,7 @@ void MainWindow::exportInput() {
 
 void MainWindow::exportCatalog(const TagPath& config) {
     const TagPath path = config.empty() ? getConfig() : config;
-    const bool processed = path.size() >= 2 && pathKeyText(path.back()) == "Processed Data";
+    const bool processed = path.size() >= 2 && pathKeyText(path.back()) == kProcessedData;
     if (!processed) {
         dialogs().showError(QStringLiteral("Error"),
                             QStringLiteral("Please select an interpolation, a fan family or a fan under "
@@ -63,7 +64,7 @@ void MainWindow::exportCatalog(const TagPath& config) {
         WorkProgress progress(this, QStringLiteral("Writing rating catalogs ..."));
         try {
             report = brovik::exportCatalog(fanData, path, settings, progress.callback(), 0, fileName.toStdString());
-        } catch (const CatalogError& e) {
+        } catch (const Error& e) {
             progress.finish();
             dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
             return;

@@ -3,6 +3,7 @@
 // family and stores it under "Input Data".
 
 #include "MainWindow.h"
+#include "model/TreeKeys.h"
 
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
@@ -33,7 +34,7 @@ void MainWindow::importNewFan() {
     Map arguments;
     try {
         arguments = screen->get().asMap();
-    } catch (const ImportArgumentsError& e) {
+    } catch (const Error& e) {
         dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
         return;
     }
@@ -54,7 +55,7 @@ void MainWindow::importNewFan() {
     }
     progress.finish();
     markModified();
-    const TagPath family = tagPathFromRootKeys({"Input Data", name});
+    const TagPath family = tagPathFromRootKeys({kInputData, name});
     treeFrame->refillKeepingOpen();
     treeFrame->reveal(family);
 

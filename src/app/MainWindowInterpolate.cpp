@@ -3,6 +3,7 @@
 // stores the run under "Processed Data".
 
 #include "MainWindow.h"
+#include "model/TreeKeys.h"
 
 #include "frame/screenhost/settingFrame.h"
 #include "screens/newInterpolationSettings.h"
@@ -36,7 +37,7 @@ void MainWindow::interpolateFan() {
         WorkProgress progress(this, QStringLiteral("Interpolating fan data ..."));
         try {
             brovik::interpolateFan(fanData, options.asMap(), progress.callback());
-        } catch (const InterpolationRunError& e) {
+        } catch (const Error& e) {
             progress.finish();
             dialogs().showError(QStringLiteral("Error"), QString::fromStdString(e.what()));
             return;
@@ -47,7 +48,7 @@ void MainWindow::interpolateFan() {
     }
     markModified();
     const std::string name = options.textOr("Interpolation Name");
-    const TagPath run = tagPathFromRootKeys({"Processed Data", name});
+    const TagPath run = tagPathFromRootKeys({kProcessedData, name});
     treeFrame->refillKeepingOpen();
     treeFrame->reveal(run);
 

@@ -6,20 +6,20 @@
 
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "model/Error.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
 
 namespace brovik::cli {
 
-struct CliFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct CliFailure : Error {
+    using Error::Error;
 };
-struct CliUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct CliUsageError : Error {
+    using Error::Error;
 };
 
 using CommandFn = int (*)(const std::vector<std::string>& args);

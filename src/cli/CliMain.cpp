@@ -103,7 +103,11 @@ int main(int argc, char** argv) {
     } catch (const CliUsageError& e) {
         std::cerr << e.what() << "\n" << wrappedUsage(*c);
         return 2;
+    } catch (const brovik::Error& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
     } catch (const std::exception& e) {
+        // Not the engine's own (out of memory, a library's failure): still one line.
         std::cerr << e.what() << "\n";
         return 1;
     }

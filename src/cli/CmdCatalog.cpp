@@ -5,6 +5,7 @@
 
 #include "Cli.h"
 #include "catalog/CatalogExport.h"
+#include "model/TreeKeys.h"
 
 namespace brovik::cli {
 namespace {
@@ -23,7 +24,7 @@ int runCatalog(const std::vector<std::string>& args) {
     const std::string project = a.required("project");
     Value root = loadProjectOrFail(project);
 
-    if (pathKeyText(path.back()) != "Processed Data")
+    if (pathKeyText(path.back()) != kProcessedData)
         throw CliFailure("Catalogs are made from processed fans: choose a node under \"Processed Data\".");
     if (!isFolder(out)) throw CliFailure("The folder \"" + out + "\" does not exist.");
     if (!settings.isMap()) throw CliFailure("The export settings must be a JSON object.");

@@ -7,6 +7,7 @@
 #include "fan/ImportFan.h"
 #include "formats/ProjectFile.h"
 #include "model/Records.h"
+#include "model/TreeKeys.h"
 
 namespace brovik::cli {
 namespace {
@@ -82,7 +83,7 @@ int runImport(const std::vector<std::string>& args) {
     saveProjectOrFail(root, projectPath);
 
     if (a.flag("quiet")) return 0;
-    const Value& family = root.asMap().at("Input Data").asMap().at(name);
+    const Value& family = root.asMap().at(kInputData).asMap().at(name);
     std::size_t fans = 0, lines = 0;
     for (const MapEntry* fan : childEntries(family)) {
         ++fans;

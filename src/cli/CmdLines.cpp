@@ -8,6 +8,7 @@
 
 #include "Cli.h"
 #include "model/Records.h"
+#include "model/TreeKeys.h"
 #include "plotting/PerformanceMap.h"
 
 namespace brovik::cli {
@@ -24,7 +25,7 @@ int pageOf(const std::string& name) {
 void applyPages(Value& root, const TagPath& path, const Map& pages, int& fans) {
     Value* node = findNode(root, path);
     if (!node || !node->isMap()) return;
-    if (node->get("Entries")) {
+    if (node->get(kEntries)) {
         for (const auto& page : pages)
             if (auto error = replaceLineSettings(root, path, pageOf(page.key), page.value))
                 throw CliFailure("page \"" + page.key + "\": " + *error);
@@ -50,7 +51,7 @@ int runLines(const std::vector<std::string>& args) {
     Value root = loadProjectOrFail(projectPath);
     const TagPath path = parseNodePath(nodeText);
     const auto* branch = path.empty() ? nullptr : std::get_if<std::string>(&path.back());
-    if (!branch || *branch != "Processed Data" || path.size() < 2 || !findNode(root, path))
+    if (!branch || *branch != kProcessedData || path.size() < 2 || !findNode(root, path))
         throw CliFailure("No run, family or fan \"" + nodeText + "\" under \"Processed Data\".");
     const Value pages = readJsonFile(linesPath);
     if (!pages.isMap()) throw CliFailure(linesPath + ": must hold a JSON object of page name to line settings.");

@@ -6,13 +6,14 @@
 
 #include "Cli.h"
 #include "formats/Json.h"
+#include "model/TreeKeys.h"
 
 namespace brovik::cli {
 namespace {
 
 // The kinds as scripts read them, from the tree's node kinds.
 std::string kindWord(const std::string& selectedType) {
-    if (selectedType == "Input Data" || selectedType == "Processed Data") return "branch";
+    if (selectedType == kInputData || selectedType == kProcessedData) return "branch";
     if (selectedType == "Interpolation Name") return "run";
     if (selectedType == "Fan Family") return "family";
     if (selectedType == "Fan") return "fan";

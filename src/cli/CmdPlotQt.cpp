@@ -21,6 +21,7 @@
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "model/TreeKeys.h"
 #include "plotting/DrawingJson.h"
 #include "plotting/InputPlots.h"
 #include "plotting/PerformanceMap.h"
@@ -175,8 +176,8 @@ int runPlot(const std::vector<std::string>& args) {
     if (!searchNestedDict(root, path).found()) throw CliFailure("No node \"" + nodeText + "\" in the project.");
     const auto type = getSelectedType(path);
     const auto* branch = path.empty() ? nullptr : std::get_if<std::string>(&path.back());
-    const bool input = branch && *branch == "Input Data";
-    const bool processed = branch && *branch == "Processed Data" && type && *type == "Fan";
+    const bool input = branch && *branch == kInputData;
+    const bool processed = branch && *branch == kProcessedData && type && *type == "Fan";
     if (!input && !processed)
         throw CliFailure("Only nodes under \"Input Data\" and fans under \"Processed Data\" can be plotted by this command.");
 

@@ -3,6 +3,7 @@
 // beyond a limit follow, each with its reason.
 #include "Cli.h"
 #include "model/NumberText.h"
+#include "model/TreeKeys.h"
 #include "selection/FanSelection.h"
 
 namespace brovik::cli {
@@ -25,7 +26,7 @@ Value candidateJson(const Candidate& c, bool withReason) {
     Map m;
     m.set("Family", c.family);
     m.set("Fan", c.fan);
-    m.set("Interpolation Property", c.interpolationProperty());
+    m.set(kInterpolationProperty, c.interpolationProperty());
     m.set("Value", c.value);
     m.set("Volume Flow", p[VolumeFlow]);
     m.set("Static Pressure", p[StaticPressure]);

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 
 #include "MainWindow.h"
+#include "model/RunRecords.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
@@ -65,18 +66,16 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
 }
 
 Value exportSettings::get() const {
-    List props;
+    ExportSettingsRecord record;
+    record.x = columns_->get().toStdString();
+    record.xValue = columnValues_->get().toStdString();
+    record.y = rows_->get().toStdString();
+    record.yValue = rowValues_->get().toStdString();
     for (int position : props_->curselection())
-        props.emplace_back(exportableProperties().at(static_cast<std::size_t>(position)).second);
-    Map record;
-    record.set("x", columns_->get().toStdString());
-    record.set("xValue", columnValues_->get().toStdString());
-    record.set("y", rows_->get().toStdString());
-    record.set("yValue", rowValues_->get().toStdString());
-    record.set("props", std::move(props));
-    record.set("path", filename.toStdString());
-    record.set("format", format_->get().startsWith(kXlsxChoice) ? "xlsx" : "xls");
-    return Value(std::move(record));
+        record.props.push_back(exportableProperties().at(static_cast<std::size_t>(position)).second);
+    record.path = filename.toStdString();
+    record.format = format_->get().startsWith(kXlsxChoice) ? "xlsx" : "xls";
+    return Value(record.toRecord());
 }
 
 void exportSettings::saveToPath() {

@@ -180,7 +180,7 @@ bool fanSelectionSettings::selectFans() {
     Selection selection;
     try {
         selection = brovik::selectFans(commander.fanData, run_, duty, limits);
-    } catch (const SelectionError& e) {
+    } catch (const Error& e) {
         return fail(QString::fromStdString(e.what()));
     }
     duty_ = duty;

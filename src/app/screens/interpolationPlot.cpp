@@ -11,9 +11,11 @@
 
 #include "MainWindow.h"
 #include "curves/RangeEntry.h"
+#include "model/PlotSettings.h"
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "model/TreeEdits.h"
+#include "model/TreeKeys.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
@@ -37,11 +39,6 @@ QStringList numbersFrom(int first, int last) {
 
 // Notebook captions read "  Name\t".
 QString caption(const char* word) { return QStringLiteral("  %1\t").arg(QLatin1String(word)); }
-
-QString textIn(const Map& map, std::string_view key, const QString& fallback = {}) {
-    const Value* v = map.find(key);
-    return v && v->isText() ? QString::fromStdString(v->asText()) : fallback;
-}
 
 // A notebook page: the fields one below the other, extra room at the bottom.
 QVBoxLayout* pageLayout(QTabWidget* notebook, const char* word, const Look& look) {
@@ -164,7 +161,7 @@ interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow&
 }
 
 void interpolationPlotSettingsNotebook::updateData(const Value& record) {
-    const Value* properties = record.get("properties");
+    const Value* properties = record.get(kLineSettings);
     lines_ = properties && properties->isMap() ? properties->asMap() : Map{};
     refreshPropertyChoices();
     redraw();
@@ -184,10 +181,10 @@ void interpolationPlotSettingsNotebook::redraw() {
     }
     std::size_t k = 0;
     for (const MapEntry& line : lines_) {
-        const Map empty;
-        const Map& setting = line.value.isMap() ? line.value.asMap() : empty;
-        auto* item = new QTreeWidgetItem(QStringList{QString(), textIn(setting, "Prop"), textIn(setting, "Range")});
-        item->setIcon(0, QPixmap::fromImage(recolorImage(swatch_, textIn(setting, "Color", QStringLiteral("#000000")))));
+        const LineSetting setting = LineSetting::fromRecord(line.value.isMap() ? line.value.asMap() : Map{});
+        auto* item = new QTreeWidgetItem(QStringList{QString(), QString::fromStdString(setting.propOr()),
+                                                     QString::fromStdString(setting.rangeOr())});
+        item->setIcon(0, QPixmap::fromImage(recolorImage(swatch_, QString::fromStdString(setting.colorOr()))));
         item->setData(0, kRowRole, static_cast<qulonglong>(k++));
         item->setData(0, kLineRole, QString::fromStdString(line.key));
         tree_->insertTopLevelItem(0, item);
@@ -224,41 +221,45 @@ void interpolationPlotSettingsNotebook::clickTree() {
 void interpolationPlotSettingsNotebook::updateEntry(const std::string& lineId) {
     const Value* line = lines_.find(lineId);
     if (!line || !line->isMap()) return;
-    const Map& setting = line->asMap();
+    const LineSetting setting = LineSetting::fromRecord(line->asMap());
+    // A stored key shows its text (a value of another kind shows as empty);
+    // an absent key leaves the field as it is.
+    const auto show = [&](const std::optional<std::string>& value, const char* key, auto&& put) {
+        if (value) put(QString::fromStdString(*value));
+        else if (setting.source.contains(key)) put(QString());
+    };
+    const auto into = [](auto* field) { return [field](const QString& text) { field->set(text); }; };
     methodField->set(QStringLiteral("Band"));  // a setting stored without a method keeps the band search
-    for (const MapEntry& e : setting) {
-        const QString text = e.value.isText() ? QString::fromStdString(e.value.asText()) : QString();
-        if (e.key == "Prop") propField->set(text);
-        else if (e.key == "Range") rangeField->set(text);
-        else if (e.key == "Precision") precisionField->set(text);
-        else if (e.key == "Method") methodField->set(text);
-        else if (e.key == "Interpol") interpolField->set(text);
-        else if (e.key == "Tolerance") toleranceField->set(text);
-        else if (e.key == "Close") closeField->set(text);
-        else if (e.key == "Label") labelField->set(text);
-        else if (e.key == "ls") styleField->set(text);
-        else if (e.key == "lw") widthField->set(text);
-        else if (e.key == "Color") color_ = text;
-        else if (e.key == "Active" && e.value.isBool()) active_->set(e.value.asBool());
-    }
+    show(setting.prop, "Prop", into(propField));
+    show(setting.range, "Range", into(rangeField));
+    show(setting.precision, "Precision", into(precisionField));
+    show(setting.method, "Method", into(methodField));
+    show(setting.interpol, "Interpol", into(interpolField));
+    show(setting.tolerance, "Tolerance", into(toleranceField));
+    show(setting.close, "Close", into(closeField));
+    show(setting.label, "Label", into(labelField));
+    show(setting.lineStyle, "ls", into(styleField));
+    show(setting.lineWidth, "lw", into(widthField));
+    show(setting.color, "Color", [this](const QString& text) { color_ = text; });
+    if (setting.active) active_->set(*setting.active);
     precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
 }
 
 Map interpolationPlotSettingsNotebook::getLine() const {
-    return Map{
-        {"Prop", propField->get().toStdString()},
-        {"Range", rangeField->get().toStdString()},
-        {"Interpol", interpolField->get().toStdString()},
-        {"Label", labelField->get().toStdString()},
-        {"Tolerance", toleranceField->get().toStdString()},
-        {"Color", color_.toStdString()},
-        {"Close", closeField->get().toStdString()},
-        {"Active", active_->get()},
-        {"lw", widthField->get().toStdString()},
-        {"ls", styleField->get().toStdString()},
-        {"Precision", precisionField->get().toStdString()},
-        {"Method", methodField->get().toStdString()},
-    };
+    LineSetting s;
+    s.prop = propField->get().toStdString();
+    s.range = rangeField->get().toStdString();
+    s.interpol = interpolField->get().toStdString();
+    s.label = labelField->get().toStdString();
+    s.tolerance = toleranceField->get().toStdString();
+    s.color = color_.toStdString();
+    s.close = closeField->get().toStdString();
+    s.active = active_->get();
+    s.lineWidth = widthField->get().toStdString();
+    s.lineStyle = styleField->get().toStdString();
+    s.precision = precisionField->get().toStdString();
+    s.method = methodField->get().toStdString();
+    return s.toRecord();
 }
 
 bool interpolationPlotSettingsNotebook::checkRange() {
@@ -426,7 +427,7 @@ interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : S
 }
 
 std::string interpolationPlot::interpolationProperty() const {
-    return record_.textOr("Interpolation Property", "Blade Angle");
+    return record_.textOr(kInterpolationProperty, "Blade Angle");
 }
 
 void interpolationPlot::updateFrame() {
@@ -436,19 +437,20 @@ void interpolationPlot::updateFrame() {
 }
 
 void interpolationPlot::redraw() {
-    const Value* axis = record_.get("axis");
+    const Value* axis = record_.get(kAxis);
     if (axis && axis->isMap() && !axis->asMap().empty()) {
-        const Map& a = axis->asMap();
-        yChoice->set(textIn(a, "Ychoice"));
-        xChoice->set(textIn(a, "Xchoice"));
-        rawData->set(textIn(a, "rawData"));
-        title->set(textIn(a, "Title"));
-        yLabel->set(textIn(a, "Ylab"));
-        xLabel->set(textIn(a, "Xlab"));
-        scaleOption->set(textIn(a, "scaleOption"));
-        colormap->set(textIn(a, "colormap"));
-        rpmScale->set(textIn(a, "rpmScale"));
-        diameterScale->set(textIn(a, "diameterScale"));
+        const AxisSettings a = AxisSettings::fromRecord(axis->asMap());
+        const auto text = [](const std::optional<std::string>& value) { return QString::fromStdString(value.value_or("")); };
+        yChoice->set(text(a.yChoice));
+        xChoice->set(text(a.xChoice));
+        rawData->set(text(a.rawData));
+        title->set(text(a.title));
+        yLabel->set(text(a.yLabel));
+        xLabel->set(text(a.xLabel));
+        scaleOption->set(text(a.scaleOption));
+        colormap->set(text(a.colormap));
+        rpmScale->set(text(a.rpmScale));
+        diameterScale->set(text(a.diameterScale));
     }
     // The speeds of a speed-line fan are its own lines: nothing to scale to.
     rpmScale->setEnabled(interpolationProperty() != "RPM");
@@ -486,22 +488,21 @@ void interpolationPlot::changeData(const std::string& plot) {
 }
 
 Value interpolationPlot::updateData() const {
-    Map axis{
-        {"Xlab", xLabel->get().toStdString()},
-        {"Ylab", yLabel->get().toStdString()},
-        {"Xchoice", xChoice->get().toStdString()},
-        {"Ychoice", yChoice->get().toStdString()},
-        {"Title", title->get().toStdString()},
-        {"rawData", rawData->get().toStdString()},
-        {"rpmScale", rpmScale->get().toStdString()},
-        {"diameterScale", diameterScale->get().toStdString()},
-        {"scaleOption", scaleOption->get().toStdString()},
-        {"colormap", colormap->get().toStdString()},
-    };
+    AxisSettings axis;
+    axis.xLabel = xLabel->get().toStdString();
+    axis.yLabel = yLabel->get().toStdString();
+    axis.xChoice = xChoice->get().toStdString();
+    axis.yChoice = yChoice->get().toStdString();
+    axis.title = title->get().toStdString();
+    axis.rawData = rawData->get().toStdString();
+    axis.rpmScale = rpmScale->get().toStdString();
+    axis.diameterScale = diameterScale->get().toStdString();
+    axis.scaleOption = scaleOption->get().toStdString();
+    axis.colormap = colormap->get().toStdString();
     Map record;
-    record.set("axis", std::move(axis));
-    record.set("properties", lineTable->lines());
-    if (const Value* ip = record_.get("Interpolation Property")) record.set("Interpolation Property", *ip);
+    record.set(kAxis, axis.toRecord());
+    record.set(kLineSettings, lineTable->lines());
+    if (const Value* ip = record_.get(kInterpolationProperty)) record.set(kInterpolationProperty, *ip);
     return Value(std::move(record));
 }
 

@@ -12,6 +12,7 @@
 #include "fan/ImportFan.h"
 #include "formats/FileAccess.h"
 #include "model/NumberText.h"
+#include "model/TreeKeys.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
@@ -246,7 +247,7 @@ void newFanSettings::specificationChanged() {
 
 void newFanSettings::checkName() {
     const std::string name = getName().toStdString();
-    const Value* input = commander.fanData.get("Input Data");
+    const Value* input = commander.fanData.get(kInputData);
     const bool taken = input && input->isMap() && input->asMap().find(name) != nullptr;
     mark("Dataset Name", !name.empty() && !taken);
 }
@@ -302,14 +303,19 @@ void newFanSettings::openWorkbook(const QString& path) {
     entryField("Dataset Name")->set(q(datasetNameFromPath(path.toStdString())));
     checkName();
 
+    const auto refuseWorkbook = [&](const char* why) {
+        mark("Open", false);
+        commander.dialogs().showError(QStringLiteral("Error"), QStringLiteral("The file does not contain fan data.\n\n") +
+                                                                   q(openErrorLine(path.toStdString(), why)));
+    };
     std::vector<std::string> names;
     try {
         names = commander.readFanNames(path);
+    } catch (const Error& e) {
+        refuseWorkbook(e.what());
+        return;
     } catch (const std::exception& e) {
-        mark("Open", false);
-        commander.dialogs().showError(QStringLiteral("Error"),
-                                      QStringLiteral("The file does not contain fan data.\n\n") +
-                                          q(openErrorLine(path.toStdString(), e.what())));
+        refuseWorkbook(e.what());  // a failure outside the reader's own: the same box
         return;
     }
     mark("Open", true);

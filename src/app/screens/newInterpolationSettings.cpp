@@ -10,6 +10,8 @@
 #include "MainWindow.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
+#include "model/RunRecords.h"
+#include "model/TreeKeys.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
@@ -134,7 +136,7 @@ void newInterpolationSettings::mark(const std::string& check, bool ok) {
 
 
 void newInterpolationSettings::updateFrame() {
-    const Value* processed = commander.fanData.get("Processed Data");
+    const Value* processed = commander.fanData.get(kProcessedData);
     auto taken = [&](const QString& name) {
         return processed && processed->isMap() && processed->asMap().contains(name.toStdString());
     };
@@ -147,10 +149,10 @@ void newInterpolationSettings::updateFrame() {
 
     angleList_->erase(0, -1);
     rpmList_->erase(0, -1);
-    if (const Value* input = commander.fanData.get("Input Data"); input && input->isMap()) {
+    if (const Value* input = commander.fanData.get(kInputData); input && input->isMap()) {
         for (const MapEntry& e : input->asMap()) {
             if (isFieldKey(e.key) || !e.value.isMap()) continue;
-            const std::string property = e.value.textOr("Interpolation Property");
+            const std::string property = e.value.textOr(kInterpolationProperty);
             if (property == "Blade Angle") angleList_->insert(-1, QString::fromStdString(e.key));
             else if (property == "RPM") rpmList_->insert(-1, QString::fromStdString(e.key));
         }
@@ -160,7 +162,7 @@ void newInterpolationSettings::updateFrame() {
 }
 
 bool newInterpolationSettings::nameExists() const {
-    const Value* processed = commander.fanData.get("Processed Data");
+    const Value* processed = commander.fanData.get(kProcessedData);
     return processed && processed->isMap() && processed->asMap().contains(name_->get().toStdString());
 }
 
@@ -239,26 +241,26 @@ std::optional<QString> newInterpolationSettings::refusal() {
 
 Value newInterpolationSettings::get() const {
     auto texts = [](const QStringList& list) {
-        List out;
-        for (const QString& s : list) out.emplace_back(s.toStdString());
-        return Value(std::move(out));
+        std::vector<std::string> out;
+        for (const QString& s : list) out.push_back(s.toStdString());
+        return out;
     };
     const QString extrapolate = extrapolate_->get();
-    Map options;
-    options.set("Interpolation Name", name_->get().toStdString());
-    options.set("Angle Interpolation", texts(angleList_->get()));
-    options.set("Angle Steps", angleSteps_->get().toStdString());
-    options.set("Angle Method", angleMethod_->get().toStdString());
-    options.set("Performance Steps", points_->get().toStdString());
-    options.set("Performance Method", performanceMethod_->get().toStdString());
-    options.set("Extrapolate Flow", extrapolate.contains(QStringLiteral("Flow")));
-    options.set("Extrapolate Pressure", extrapolate.contains(QStringLiteral("Pressure")));
-    options.set("RPM Interpolation", texts(rpmList_->get()));
-    options.set("RPM Steps", rpmSteps_->get().toStdString());
-    options.set("RPM Method", rpmMethod_->get().toStdString());
-    options.set("Min RPM", minRpm_->get().toStdString());
-    options.set("Max RPM", maxRpm_->get().toStdString());
-    return Value(std::move(options));
+    InterpolationOptionsRecord options;
+    options.name = name_->get().toStdString();
+    options.angleFamilies = texts(angleList_->get());
+    options.angleSteps = angleSteps_->get().toStdString();
+    options.angleMethod = angleMethod_->get().toStdString();
+    options.performanceSteps = points_->get().toStdString();
+    options.performanceMethod = performanceMethod_->get().toStdString();
+    options.extrapolateFlow = extrapolate.contains(QStringLiteral("Flow"));
+    options.extrapolatePressure = extrapolate.contains(QStringLiteral("Pressure"));
+    options.rpmFamilies = texts(rpmList_->get());
+    options.rpmSteps = rpmSteps_->get().toStdString();
+    options.rpmMethod = rpmMethod_->get().toStdString();
+    options.minRpm = minRpm_->get().toStdString();
+    options.maxRpm = maxRpm_->get().toStdString();
+    return Value(options.toRecord());
 }
 
 }  // namespace brovik

@@ -8,13 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "formats/XlsWriter.h"
+#include "model/Error.h"
 #include "model/Properties.h"
 #include "model/Value.h"
 
@@ -25,8 +25,8 @@ namespace brovik {
 inline constexpr const char* kCannotWriteMessage = "Cannot write file. Please close the file and try again.";
 
 // A catalog that cannot be made; what() says why, for the user.
-struct CatalogError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct CatalogError : Error {
+    using Error::Error;
 };
 
 enum class RowMode { LineValue, Flow };

@@ -11,6 +11,7 @@
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
 #include "formats/AtomicFile.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -23,7 +24,7 @@ const std::string& textField(const Map& m, const char* key) {
 }
 
 std::vector<double> lineValuesOf(const Value& fan) {
-    const Value* v = fan.get("Interpolation Angles");
+    const Value* v = fan.get(kInterpolationAngles);
     if (!v) throw CatalogError("it has no \"Interpolation Angles\"");
     if (v->isArray()) return v->asArray().data();
     std::vector<double> out;
@@ -61,10 +62,10 @@ std::string lowerCase(std::string s) {
 // The row axis title of rows by line value: the fan's interpolation
 // property, kept on the fan or on its plot entries.
 std::string lineRowTitle(const Value& fan) {
-    std::string property = fan.textOr("Interpolation Property");
+    std::string property = fan.textOr(kInterpolationProperty);
     if (property.empty())
-        if (const Value* entries = fan.get("Entries"); entries && entries->isList() && !entries->asList().empty())
-            property = entries->asList().front().textOr("Interpolation Property");
+        if (const Value* entries = fan.get(kEntries); entries && entries->isList() && !entries->asList().empty())
+            property = entries->asList().front().textOr(kInterpolationProperty);
     return property == "Blade Angle" ? "Blade Angle [deg]" : "RPM";
 }
 

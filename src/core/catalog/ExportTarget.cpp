@@ -8,6 +8,7 @@
 
 #include "formats/AtomicFile.h"
 #include "formats/ProjectFile.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -34,7 +35,7 @@ bool startsLikeProject(const fs::path& path) {
     if (got < 1 || head[0] < 0xa0 || head[0] > 0xbf) return false;
     try {
         const Value root = decodeCbor(readWholeFile(path.string()));
-        return root.isMap() && (root.asMap().contains("Input Data") || root.asMap().contains("Processed Data"));
+        return root.isMap() && (root.asMap().contains(kInputData) || root.asMap().contains(kProcessedData));
     } catch (const std::exception&) {
         return false;
     }

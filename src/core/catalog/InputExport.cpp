@@ -10,6 +10,7 @@
 #include "formats/AtomicFile.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -86,7 +87,7 @@ const std::vector<int> InputExport::kIndexList = {VolumeFlow,       StaticPressu
 InputExport::InputExport(std::string path, const Value& node)
     : path_(std::move(path)),
       node_(node),
-      interpolType_(node.textOr("Interpolation Property")),
+      interpolType_(node.textOr(kInterpolationProperty)),
       metric_(node.textOr("Units") == "Metric") {}
 
 void InputExport::createWS(const std::vector<const NumArray*>& lines, const std::vector<std::string>& keys,
@@ -181,7 +182,7 @@ void exportInput(const Value& root, const TagPath& selected, const std::string& 
     if (chosenPath.empty()) return;
     auto kind = getSelectedType(selected);
     const Value* node = findNode(root, selected);
-    const bool inputBranch = !selected.empty() && pathKeyText(selected.back()) == "Input Data";
+    const bool inputBranch = !selected.empty() && pathKeyText(selected.back()) == kInputData;
     if (!node || !inputBranch || !kind || (*kind != "Fan Family" && *kind != "Fan"))
         throw ExportError("Please select an imported fan family or fan.");
     const std::string target = inputExportPath(chosenPath);

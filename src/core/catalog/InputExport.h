@@ -4,19 +4,19 @@
 // derived, as a formatted Excel 97-2003 workbook.
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "formats/XlsWriter.h"
+#include "model/Error.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
 
 namespace brovik {
 
 // A failure the user is told about; what() is the message.
-struct ExportError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ExportError : Error {
+    using Error::Error;
 };
 
 class InputExport {

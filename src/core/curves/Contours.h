@@ -6,11 +6,11 @@
 
 #include <array>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -24,8 +24,8 @@ struct ContourPoints {
 };
 
 // A "Precision" that cannot be read as a number.
-struct ContourError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ContourError : Error {
+    using Error::Error;
 };
 
 // Sensitivity of the chain's closing and cutting, by property index.

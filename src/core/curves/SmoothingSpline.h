@@ -4,10 +4,11 @@
 // evenly spaced parameter values. The performance map draws every blade-angle
 // or speed curve and every iso-line through it.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/Error.h"
 
 namespace brovik {
 
@@ -26,8 +27,8 @@ using CurveMap = std::vector<CurveRecord>;
 // A call that cannot be carried out: an unknown smoothing order, a tolerance
 // that is not a number, or a piece the curve fit refuses (two consecutive
 // points that coincide, all points equal). No curve is returned then.
-struct SplineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SplineError : Error {
+    using Error::Error;
 };
 
 // Degree of a smoothing order: "Linear" 1, "Quadratic" 2, "Cubic" 3;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/NumberText.h"
+#include "model/RunRecords.h"
 
 namespace brovik {
 namespace {
@@ -207,27 +208,22 @@ Map importArguments(const Map& fields, const std::string& fileName, const std::v
     if (interpolationProperty != "RPM" && !measuredRpmReadable(fieldText(fields, "Measured RPM")))
         throw ImportArgumentsError(kMeasuredRpmMessage);
 
-    List configurations;
-    std::vector<long long> positions = selected;
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    for (long long p : positions) configurations.emplace_back(p);
-    List data;
-    for (int i = 1; i < 10; ++i) data.emplace_back(cols[static_cast<std::size_t>(kOrder[i])]);
-
-    Map args;
-    args.set("File Name", Value(fileName));
-    args.set("Configurations", Value(std::move(configurations)));
-    args.set("Diameter", Value(diameter));
-    args.set("Drive", Value(drive));
-    args.set("Frequency", Value(frequency));
-    args.set("Interpolation Values", Value(cols[static_cast<std::size_t>(kOrder[0])]));
-    args.set("Data", Value(std::move(data)));
-    args.set("Interpolation Property", Value(interpolationProperty));
-    args.set("Units", Value(units));
-    args.set("FEI Base", Value(feiBase));
-    args.set("Measured RPM", Value(fieldText(fields, "Measured RPM")));
-    return args;
+    ImportArgumentsRecord args;
+    args.fileName = fileName;
+    args.configurations = selected;
+    std::sort(args.configurations.begin(), args.configurations.end());
+    args.configurations.erase(std::unique(args.configurations.begin(), args.configurations.end()),
+                              args.configurations.end());
+    args.diameter = diameter;
+    args.drive = drive;
+    args.frequency = frequency;
+    args.interpolationValues = cols[static_cast<std::size_t>(kOrder[0])];
+    for (int i = 1; i < 10; ++i) args.data.push_back(cols[static_cast<std::size_t>(kOrder[i])]);
+    args.interpolationProperty = interpolationProperty;
+    args.units = units;
+    args.feiBase = feiBase;
+    args.measuredRpm = fieldText(fields, "Measured RPM");
+    return args.toRecord();
 }
 
 namespace {
@@ -269,11 +265,10 @@ long long checkedColumn(const Value& v, const std::string& what) {
 }  // namespace
 
 Map checkImportArguments(const Map& in) {
-    Map out;
+    ImportArgumentsRecord out;
     const Value* file = in.find("File Name");
-    out.set("File Name", Value(file && file->isText() ? file->asText() : std::string()));
+    out.fileName = file && file->isText() ? file->asText() : std::string();
 
-    List configurations;
     if (const Value* v = in.find("Configurations")) {
         if (!v->isList()) throw ImportArgumentsError("\"Configurations\" must be a list of worksheet positions.");
         std::vector<long long> positions;
@@ -284,7 +279,7 @@ Map checkImportArguments(const Map& in) {
         }
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        for (long long p : positions) configurations.emplace_back(p);
+        out.configurations = std::move(positions);
     }
 
     const Value* diameterValue = in.find("Diameter");
@@ -319,8 +314,6 @@ Map checkImportArguments(const Map& in) {
             columns.push_back(checkedColumn(v->asList()[i], "\"Data\""));
     }
     columns.resize(9, -1);
-    List data;
-    for (long long c : columns) data.emplace_back(c);
 
     long long feiBase = 5;
     if (const Value* v = in.find("FEI Base")) {
@@ -338,17 +331,16 @@ Map checkImportArguments(const Map& in) {
     }
     if (interpolationProperty != "RPM" && !measuredRpmReadable(rpm)) throw ImportArgumentsError(kMeasuredRpmMessage);
 
-    out.set("Configurations", Value(std::move(configurations)));
-    out.set("Diameter", Value(diameter));
-    out.set("Drive", Value(drive));
-    out.set("Frequency", Value(frequency));
-    out.set("Interpolation Values", Value(property));
-    out.set("Data", Value(std::move(data)));
-    out.set("Interpolation Property", Value(interpolationProperty));
-    out.set("Units", Value(units));
-    out.set("FEI Base", Value(feiBase));
-    out.set("Measured RPM", Value(rpm));
-    return out;
+    out.diameter = diameter;
+    out.drive = drive;
+    out.frequency = frequency;
+    out.interpolationValues = property;
+    out.data = std::move(columns);
+    out.interpolationProperty = interpolationProperty;
+    out.units = units;
+    out.feiBase = feiBase;
+    out.measuredRpm = rpm;
+    return out.toRecord();
 }
 
 }  // namespace brovik

@@ -5,18 +5,18 @@
 // tables and the filling from a workbook's keyword sheet. Also the check of an
 // arguments record before anything is read.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
 
 // A record or field value that cannot become an import; what() is the message.
-struct ImportArgumentsError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ImportArgumentsError : Error {
+    using Error::Error;
 };
 
 // Field keys of the import screen in their order (also the keywords of the

@@ -1,6 +1,7 @@
 #include "fan/ImportFan.h"
 
 #include "formats/FileAccess.h"
+#include "model/TreeKeys.h"
 
 #include "fan/ImportArguments.h"
 #include "model/Properties.h"
@@ -49,7 +50,7 @@ void storeFamily(Value& root, const std::string& datasetName, Map family) {
     if (datasetName.empty()) throw ImportError("Please enter a dataset name.");
     if (isFieldKey(datasetName))
         throw ImportError("The dataset name \"" + datasetName + "\" is reserved; please choose another name.");
-    Value* input = root.get("Input Data");
+    Value* input = root.get(kInputData);
     if (!input || !input->isMap()) throw ImportError("The project has no \"Input Data\" branch.");
     input->asMap().set(datasetName, Value(std::move(family)));
 }

@@ -4,11 +4,11 @@
 // importing a fan family into the project tree. The tree changes only when
 // the whole import has succeeded.
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fan/fanFamily.h"
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -17,9 +17,9 @@ inline constexpr const char* kOpenWorkbookMessage = "Please open a correct file.
 
 // An import that cannot be done; what() is the message for the error box,
 // detail the "FILE: cause" line when the workbook could not be opened.
-struct ImportError : std::runtime_error {
+struct ImportError : Error {
     explicit ImportError(const std::string& message, std::string detail_ = {})
-        : std::runtime_error(message), detail(std::move(detail_)) {}
+        : Error(message), detail(std::move(detail_)) {}
     std::string detail;
 };
 

@@ -12,6 +12,7 @@
 #include "parallel/ParallelFor.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -68,7 +69,7 @@ fanFamily::fanFamily(const Map& args) {
     units = textArgument(args, "Units");
     drive = textArgument(args, "Drive");
     supply = textArgument(args, "Frequency");
-    interpolProp = textArgument(args, "Interpolation Property");
+    interpolProp = textArgument(args, kInterpolationProperty);
     RPM = textArgument(args, "Measured RPM");
     configuration = integerList(args, "Configurations");
     interpolValues = integerList(args, "Data");
@@ -96,7 +97,7 @@ fanFamily::fanFamily(const Map& args) {
     }
 
     data_.set("e", Value(0));
-    data_.set("Interpolation Property", Value(interpolProp));
+    data_.set(kInterpolationProperty, Value(interpolProp));
     data_.set("Units", Value(units));
     data_.set("FEI Base", Value(static_cast<long long>(FEIBase)));
     data_.set("Measured RPM", Value(RPM));
@@ -332,7 +333,7 @@ Map fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) con
     for (int j = 0; j < kPropertyCount; ++j) given[static_cast<std::size_t>(j)] = interpolValues[static_cast<std::size_t>(j)] >= 0;
 
     auto fields = [&](Map& m) {
-        m.set("Interpolation Property", Value(interpolProp));
+        m.set(kInterpolationProperty, Value(interpolProp));
         m.set("Units", Value(units));
         m.set("Motor Drive", Value(drive));
         m.set("Frequency", Value(supply));

@@ -10,12 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fan/MotorModel.h"
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -25,12 +25,12 @@ class Workbook;
 }
 
 // The workbook cannot be opened or read as a workbook.
-struct WorkbookOpenError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct WorkbookOpenError : Error {
+    using Error::Error;
 };
 // A data failure of readExcelData; what() is the message the user sees.
-struct ImportDataError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ImportDataError : Error {
+    using Error::Error;
 };
 
 // Called after each fan worksheet with (done, total).

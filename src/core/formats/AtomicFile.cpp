@@ -85,7 +85,7 @@ int writePieces(int fd, std::span<const std::string_view> pieces, std::size_t fa
 }  // namespace
 
 FileWriteError::FileWriteError(std::string path_, int err_, bool inFolder_)
-    : std::runtime_error(std::strerror(err_)), path(std::move(path_)), err(err_), inFolder(inFolder_) {}
+    : Error(std::strerror(err_)), path(std::move(path_)), err(err_), inFolder(inFolder_) {}
 
 std::string FileWriteError::message() const { return cannotWriteMessage(path, err, inFolder); }
 

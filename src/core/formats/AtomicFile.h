@@ -6,14 +6,15 @@
 
 #include <cstddef>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "model/Error.h"
 
 namespace brovik {
 
 // what() is the cause as the system words it; message() is the line for the user.
-struct FileWriteError : std::runtime_error {
+struct FileWriteError : Error {
     FileWriteError(std::string path, int err, bool inFolder);
     std::string path;
     int err;

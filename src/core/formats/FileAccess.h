@@ -8,16 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "model/Error.h"
 
 namespace brovik {
 
 // The cause in a few words: "no such file", "too large (… bytes)",
 // "cannot read (permission denied)".
-struct FileReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct FileReadError : Error {
+    using Error::Error;
 };
 
 // The one line that says why a file could not be opened: "FILE: cause".

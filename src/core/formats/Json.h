@@ -4,16 +4,16 @@
 // "inf"/"-inf", doubles in shortest round-trip form with a decimal point or
 // exponent; and a strict reader for the records the tool takes as files.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
 
-struct JsonError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct JsonError : Error {
+    using Error::Error;
 };
 
 // indent < 0 writes one line; otherwise pretty-prints with that many blanks.

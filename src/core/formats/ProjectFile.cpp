@@ -5,6 +5,7 @@
 #include "formats/AtomicFile.h"
 #include "formats/FileAccess.h"
 #include "model/Properties.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -16,14 +17,14 @@ public:
     void root(const Value& r) {
         need(r.isMap(), "the root is not a map");
         const Map& m = r.asMap();
-        need(m.size() == 2 && m.entry(0).key == "Input Data" && m.entry(1).key == "Processed Data",
+        need(m.size() == 2 && m.entry(0).key == kInputData && m.entry(1).key == kProcessedData,
              "the root must hold exactly \"Input Data\" and \"Processed Data\"");
-        branch(m.entry(0).value, "Input Data", [&](const Value& family) {
+        branch(m.entry(0).value, kInputData, [&](const Value& family) {
             node(family, "fan family", [&](const Value& fan) {
                 node(fan, "fan", [&](const Value& line) { measuredLine(line); });
             });
         });
-        branch(m.entry(1).value, "Processed Data", [&](const Value& run) {
+        branch(m.entry(1).value, kProcessedData, [&](const Value& run) {
             node(run, "interpolation run", [&](const Value& family) {
                 node(family, "processed family", [&](const Value& fan) { processedFan(fan); });
             });
@@ -69,11 +70,11 @@ private:
         const Value* data = fan.get("data");
         need(data && data->isArray() && data->asArray().rank() == 3 && data->asArray().dim(1) == kPropertyCount,
              "a processed fan's \"data\" must be a points x 9 x lines array");
-        const Value* angles = fan.get("Interpolation Angles");
+        const Value* angles = fan.get(kInterpolationAngles);
         need(angles && angles->isArray() && angles->asArray().rank() == 1 &&
                  angles->asArray().size() == data->asArray().dim(2),
              "\"Interpolation Angles\" must hold one value per processed line");
-        need(fan.get("Entries") != nullptr, "a processed fan has no \"Entries\"");
+        need(fan.get(kEntries) != nullptr, "a processed fan has no \"Entries\"");
         const Value* raw = fan.get("rawData");
         need(raw != nullptr, "a processed fan has no \"rawData\"");
         node(fan, "processed fan", [&](const Value&) { fail("a processed fan has no children"); });
@@ -83,8 +84,8 @@ private:
         need(v.isList() && v.asList().size() == 4, "\"Entries\" must be a list of four plot-page entries");
         for (const auto& entry : v.asList()) {
             need(entry.isMap(), "a plot-page entry is not a map");
-            const Value* axis = entry.get("axis");
-            const Value* props = entry.get("properties");
+            const Value* axis = entry.get(kAxis);
+            const Value* props = entry.get(kLineSettings);
             need(axis && axis->isMap() && props && props->isMap(), "a plot-page entry needs \"axis\" and \"properties\"");
             for (const auto& a : axis->asMap()) need(a.value.isText(), "axis setting \"" + a.key + "\" is not a text");
             for (const auto& p : props->asMap()) {
@@ -92,7 +93,7 @@ private:
                 for (const auto& s : p.value.asMap())
                     need(s.value.isText() || s.value.isBool(), "line setting entry \"" + s.key + "\" has a wrong kind");
             }
-            if (const Value* ip = entry.get("Interpolation Property"))
+            if (const Value* ip = entry.get(kInterpolationProperty))
                 need(ip->isText(), "\"Interpolation Property\" of an entry is not a text");
         }
     }
@@ -101,13 +102,13 @@ private:
         auto kindIs = [&](bool ok) { need(ok, "field \"" + key + "\" of a " + what + " has a wrong kind"); };
         if (key == "e" || key == "FEI Base") kindIs(v.isInt() || v.isBool());
         else if (key == "Diameter") kindIs(v.isNumber());
-        else if (key == "data" || key == "Interpolation Angles") kindIs(v.isArray());
-        else if (key == "Input Angles") {
+        else if (key == "data" || key == kInterpolationAngles) kindIs(v.isArray());
+        else if (key == kInputAngles) {
             kindIs(v.isList());
             for (const auto& x : v.asList()) kindIs(x.isNumber());
         } else if (key == "rawData") {
             kindIs(v.isList() && v.asList().size() == 2 && v.asList()[0].isText() && v.asList()[1].isText());
-        } else if (key == "Entries") {
+        } else if (key == kEntries) {
             entries(v);
         } else {
             kindIs(v.isText());  // Interpolation Property, Units, Motor Drive, Frequency, Measured RPM

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "formats/FileAccess.h"
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -24,8 +24,8 @@ inline constexpr const char* kOpenErrorMessage = "Cannot open the specified file
 
 // The cause of a failure in a few words, for "FILE: cause" lines
 // ("no such file", "truncated at byte 1234", "not a Brovik project (...)").
-struct ProjectFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ProjectFileError : Error {
+    using Error::Error;
 };
 
 // The self-describe tag 55799 (RFC 8949) that a project file begins with.

@@ -15,16 +15,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "model/Error.h"
+
 namespace brovik::xls {
 
-struct XlsError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct XlsError : brovik::Error {
+    using brovik::Error::Error;
 };
 
 inline constexpr std::uint32_t kMaxRows = 65536;

@@ -9,15 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/Error.h"
+
 namespace brovik::xlsx {
 
-struct XlsxError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct XlsxError : brovik::Error {
+    using brovik::Error::Error;
 };
 
 // A workbook whose worksheets do not have distinct names.

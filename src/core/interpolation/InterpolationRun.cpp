@@ -10,6 +10,7 @@
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "model/TagPath.h"
+#include "model/TreeKeys.h"
 #include "parallel/ParallelFor.h"
 
 namespace brovik {
@@ -230,7 +231,7 @@ std::optional<std::string> checkFan(const std::string& familyKey, const std::str
 }
 
 const Map& inputBranch(const Value& root) {
-    const Value* input = root.get("Input Data");
+    const Value* input = root.get(kInputData);
     if (!input || !input->isMap()) refuse("The project holds no \"Input Data\".");
     return input->asMap();
 }
@@ -258,7 +259,7 @@ NumArray joinLines(const NumArray& front, const NumArray& middle, const NumArray
 // Extends a processed speed fan below its slowest and above its fastest line by the fan laws.
 void extendSpeeds(Map& record, const RunOptions& o) {
     NumArray& data = record.at("data").asArray();
-    NumArray& speedArray = record.at("Interpolation Angles").asArray();
+    NumArray& speedArray = record.at(kInterpolationAngles).asArray();
     const std::vector<double> speeds = speedArray.data();
     const Extension ext = speedExtension(speeds, o);
     if (ext.below.empty() && ext.above.empty()) return;
@@ -316,7 +317,7 @@ RunOptions readRunOptions(const Map& options) {
 std::optional<std::string> checkRun(const Value& root, const RunOptions& options) {
     try {
         const Map& input = inputBranch(root);
-        const Value* processed = root.get("Processed Data");
+        const Value* processed = root.get(kProcessedData);
         if (!processed || !processed->isMap()) return std::string("The project holds no \"Processed Data\".");
         for (int pass = 0; pass < 2; ++pass) {
             const bool rpm = pass == 1;
@@ -384,7 +385,7 @@ void interpolateFan(Value& root, const Map& options, const RunProgress& progress
     const RunOptions o = readRunOptions(options);
     if (auto why = checkRun(root, o)) refuse(*why);
     Map run = runInterpolation(root, o, progress);
-    root.asMap().at("Processed Data").asMap().set(o.name, std::move(run));
+    root.asMap().at(kProcessedData).asMap().set(o.name, std::move(run));
 }
 
 }  // namespace brovik

@@ -12,18 +12,18 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "interpolation/Interpolant.h"
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
 
 // A refused run; what() is the message the user sees.
-struct InterpolationRunError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct InterpolationRunError : Error {
+    using Error::Error;
 };
 
 // The interpolation options record, read and checked.

@@ -10,6 +10,7 @@
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -247,7 +248,7 @@ Map fanInterpolation::makeRecord(NumArray data, std::vector<double> lineValues) 
     ProcessedFanSource source;
     source.familyKey = rawData.size() > 0 ? rawData[0] : std::string();
     source.fanKey = rawData.size() > 1 ? rawData[1] : std::string();
-    const Value* property = data_.find("Interpolation Property");
+    const Value* property = data_.find(kInterpolationProperty);
     source.interpolationProperty = property && property->isText() ? property->asText() : std::string();
     source.units = fieldOr(data_, "Units", Value(units));
     source.motorDrive = fieldOr(data_, "Motor Drive", Value(drive));

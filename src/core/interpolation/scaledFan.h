@@ -7,11 +7,11 @@
 // Noise follows the fan laws for sound power: +50 log10 of the speed ratio and
 // +70 log10 of the size ratio, in dB.
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "interpolation/DerivedColumns.h"
+#include "model/Error.h"
 #include "model/Value.h"
 
 namespace brovik {
@@ -40,8 +40,8 @@ public:
 
 // A processed fan that cannot be scaled (no usable reference speed or size);
 // what() is the message the plot shows.
-struct ScalingError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ScalingError : Error {
+    using Error::Error;
 };
 
 class bubbleScale {

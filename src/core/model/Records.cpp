@@ -1,51 +1,28 @@
 #include "model/Records.h"
 
+#include "model/PlotSettings.h"
+#include "model/TreeKeys.h"
+
 namespace brovik {
 
 Value newProjectRoot() {
     Map root;
-    root.set("Input Data", Map{{"e", 0}});
-    root.set("Processed Data", Map{{"e", 0}});
+    root.set(kInputData, Map{{kOpenFlag, 0}});
+    root.set(kProcessedData, Map{{kOpenFlag, 0}});
     return root;
 }
 
-Map standardInterpolationPlot() {
-    return Map{
-        {"Xlab", "Volume Flow [CFM]"},
-        {"Ylab", "Static Pressure [in.w.g.]"},
-        {"Xchoice", "Volume Flow"},
-        {"Ychoice", "Static Pressure"},
-        {"Title", ""},
-        {"rawData", "None"},
-        {"rpmScale", ""},
-        {"diameterScale", ""},
-        {"scaleOption", "Original only"},
-        {"colormap", "Brovik"},
-    };
-}
+Map standardInterpolationPlot() { return AxisSettings::defaults().toRecord(); }
 
 Map defaultLineSetting(const std::string& interpolationProperty) {
-    return Map{
-        {"Prop", interpolationProperty},
-        {"Range", "(min,max,5)"},
-        {"Interpol", "Linear"},
-        {"Label", "Show"},
-        {"Tolerance", "0"},
-        {"Color", "#000000"},
-        {"Close", "Automatic"},
-        {"Active", true},
-        {"lw", "1"},
-        {"ls", "Solid"},
-        {"Precision", "0.1"},
-        {"Method", "Exact"},
-    };
+    return LineSetting::defaults(interpolationProperty).toRecord();
 }
 
 Map defaultPlotEntry(const std::optional<std::string>& interpolationProperty) {
     Map entry;
-    entry.set("axis", standardInterpolationPlot());
-    entry.set("properties", Map{});
-    if (interpolationProperty) entry.set("Interpolation Property", *interpolationProperty);
+    entry.set(kAxis, standardInterpolationPlot());
+    entry.set(kLineSettings, Map{});
+    if (interpolationProperty) entry.set(kInterpolationProperty, *interpolationProperty);
     return entry;
 }
 
@@ -57,8 +34,8 @@ List defaultEntries(const std::optional<std::string>& interpolationProperty) {
 
 Map processedFamilySkeleton() {
     Map family;
-    family.set("e", 0);
-    family.set("Entries", defaultEntries());
+    family.set(kOpenFlag, 0);
+    family.set(kEntries, defaultEntries());
     return family;
 }
 
@@ -68,18 +45,18 @@ Map processedFanSkeleton(const ProcessedFanSource& source, NumArray data, NumArr
     inputList.reserve(inputAngles.size());
     for (double a : inputAngles) inputList.emplace_back(a);
     Map fan;
-    fan.set("e", 0);
-    fan.set("data", std::move(data));
-    fan.set("Interpolation Angles", std::move(interpolationAngles));
-    fan.set("Input Angles", std::move(inputList));
-    fan.set("Units", source.units);
-    fan.set("Motor Drive", source.motorDrive);
-    fan.set("Frequency", source.frequency);
-    fan.set("Measured RPM", source.measuredRpm);
-    fan.set("Diameter", source.diameter);
-    fan.set("Entries", defaultEntries(source.interpolationProperty));
-    fan.set("FEI Base", source.feiBase);
-    fan.set("rawData", List{Value(source.familyKey), Value(source.fanKey)});
+    fan.set(kOpenFlag, 0);
+    fan.set(kData, std::move(data));
+    fan.set(kInterpolationAngles, std::move(interpolationAngles));
+    fan.set(kInputAngles, std::move(inputList));
+    fan.set(kUnits, source.units);
+    fan.set(kMotorDrive, source.motorDrive);
+    fan.set(kFrequency, source.frequency);
+    fan.set(kMeasuredRpm, source.measuredRpm);
+    fan.set(kDiameter, source.diameter);
+    fan.set(kEntries, defaultEntries(source.interpolationProperty));
+    fan.set(kFeiBase, source.feiBase);
+    fan.set(kRawData, List{Value(source.familyKey), Value(source.fanKey)});
     return fan;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "model/Properties.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -78,8 +79,8 @@ std::optional<std::string> getSelectedType(const TagPath& path) {
     const auto* branch = std::get_if<std::string>(&path.back());
     if (!branch) return std::nullopt;
     std::size_t n = path.size();
-    if (*branch == "Input Data" && n <= inputKinds.size()) return inputKinds[n - 1];
-    if (*branch == "Processed Data" && n <= processedKinds.size()) return processedKinds[n - 1];
+    if (*branch == kInputData && n <= inputKinds.size()) return inputKinds[n - 1];
+    if (*branch == kProcessedData && n <= processedKinds.size()) return processedKinds[n - 1];
     return std::nullopt;
 }
 
@@ -91,7 +92,7 @@ TagPath parentPath(const TagPath& path) {
 Value defaultDataRecord() {
     Map m;
     m.set("data", NumArray({1, 8}, 0.0));
-    m.set("Interpolation Property", "");
+    m.set(kInterpolationProperty, "");
     return m;
 }
 

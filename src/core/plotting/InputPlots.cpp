@@ -4,6 +4,7 @@
 
 #include "model/NumberText.h"
 #include "model/Records.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 namespace {
@@ -108,7 +109,7 @@ std::optional<std::string> updatePlot(Canvas& canvas, const PlotContext& ctx, co
     canvas.clearPlot();
     std::optional<std::string> error;
     const auto branch = branchOf(config);
-    if (branch == "Input Data") {
+    if (branch == kInputData) {
         const int p = plotProperty(ctx);
         const PlotStyle black = PlotStyle().withColor(colors::black);
         if (type == "Fan") {
@@ -127,7 +128,7 @@ std::optional<std::string> updatePlot(Canvas& canvas, const PlotContext& ctx, co
         const auto name = std::string(dataIndices[static_cast<std::size_t>(p)]);
         canvas.title("Input Data: " + name);
         canvas.label("Volume Flow " + ctx.units[VolumeFlow], name + " " + ctx.units[static_cast<std::size_t>(p)]);
-    } else if (branch == "Processed Data" && type == "Fan" && processed) {
+    } else if (branch == kProcessedData && type == "Fan" && processed) {
         error = processed(canvas, ctx, config);
     }
     canvas.showPlot();
@@ -157,12 +158,12 @@ InputTableModel inputTable(const Value& root, const TagPath& config, int plotInd
     const InputPage& page = inputPage(plotIndex);
     InputTableModel model;
     model.headings = page.columns;
-    if (branchOf(config) != "Input Data") return model;
+    if (branchOf(config) != kInputData) return model;
     const auto type = getSelectedType(config);
 
     auto batchOf = [&](const Value& line, const std::string& lineKey) {
         InputTableBatch batch;
-        batch.classifier = lineKey + "_" + line.textOr("Interpolation Property");
+        batch.classifier = lineKey + "_" + line.textOr(kInterpolationProperty);
         const NumArray* a = lineArray(&line);
         if (!a) return batch;
         const std::string units = line.textOr("Units");
@@ -182,7 +183,7 @@ InputTableModel inputTable(const Value& root, const TagPath& config, int plotInd
     if (type == "Fan") {
         const Value* fan = findNode(root, config);
         if (!fan || !fan->isMap()) return model;
-        model.classifier = "_" + fan->textOr("Interpolation Property");
+        model.classifier = "_" + fan->textOr(kInterpolationProperty);
         for (const MapEntry* line : childEntries(*fan)) model.batches.push_back(batchOf(line->value, line->key));
     } else if (type == "Line" || type == "Point") {
         const TagPath linePath = type == "Line" ? config : parentPath(parentPath(config));

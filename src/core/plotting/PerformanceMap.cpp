@@ -13,7 +13,9 @@
 #include "curves/SmoothingSpline.h"
 #include "interpolation/scaledFan.h"
 #include "model/NumberText.h"
+#include "model/PlotSettings.h"
 #include "model/Properties.h"
+#include "model/TreeKeys.h"
 #include "parallel/ParallelFor.h"
 #include "plotting/ColorMaps.h"
 #include "plotting/Envelope.h"
@@ -29,17 +31,12 @@ struct StopDrawing {
 };
 
 const Map* entryOfPage(const Value& record, int plotIndex) {
-    const Value* entries = record.get("Entries");
+    const Value* entries = record.get(kEntries);
     if (!entries || !entries->isList()) return nullptr;
     const List& list = entries->asList();
     std::size_t pos = static_cast<std::size_t>(plotIndex - 1);
     if (plotIndex < 1 || pos >= list.size() || !list[pos].isMap()) return nullptr;
     return &list[pos].asMap();
-}
-
-std::string textOf(const Map& m, std::string_view key, std::string fallback = {}) {
-    const Value* v = m.find(key);
-    return (v && v->isText()) ? v->asText() : fallback;
 }
 
 // Column p of every point and line.
@@ -99,9 +96,9 @@ std::string fixedText(double v, int decimals) {
 }
 
 // The values of a line setting's range, or a message for the user.
-std::optional<std::vector<double>> rangeValues(const Map& setting, const std::vector<double>& data,
+std::optional<std::vector<double>> rangeValues(const LineSetting& setting, const std::vector<double>& data,
                                                const std::string& prop, const ErrorSink& showError) {
-    std::string range = textOf(setting, "Range");
+    std::string range = setting.rangeOr();
     RangeResult r = decodeEntry(range, data);
     if (r.kind == RangeResult::Kind::Values && !r.values.empty()) return r.values;
     std::string why = r.kind == RangeResult::Kind::Error ? kRangeErrorText : "it gives no values.";
@@ -109,16 +106,16 @@ std::optional<std::vector<double>> rangeValues(const Map& setting, const std::ve
     return std::nullopt;
 }
 
-PlotStyle styleOf(const Map& setting, const std::optional<MapScaling>& scaling) {
+PlotStyle styleOf(const LineSetting& setting, const std::optional<MapScaling>& scaling) {
     PlotStyle style;
     if (scaling) {
         style.color = scaling->color;
     } else {
-        style.color = rgbaFromHex(textOf(setting, "Color", "#000000")).value_or(colors::black);
+        style.color = rgbaFromHex(setting.colorOr()).value_or(colors::black);
     }
-    auto lw = parseInteger(textOf(setting, "lw", "1"));
+    auto lw = parseInteger(setting.lineWidthOr());
     style.lineWidth = static_cast<double>(lw.value_or(1)) / 2.0;
-    style.lineStyle = textOf(setting, "ls") == "Dashed" ? LineStyle::Dashed : LineStyle::Solid;
+    style.lineStyle = setting.lineStyleOr() == "Dashed" ? LineStyle::Dashed : LineStyle::Solid;
     return style;
 }
 
@@ -152,19 +149,18 @@ public:
     }
 
     std::optional<std::string> draw() {
-        const Map empty;
-        const Value* axisValue = entry_.find("axis");
-        const Map& axis = axisValue && axisValue->isMap() ? axisValue->asMap() : empty;
-        canvas_.title(textOf(axis, "Title"));
-        std::string xlab = textOf(axis, "Xlab"), ylab = textOf(axis, "Ylab");
+        const Value* axisValue = entry_.find(kAxis);
+        const AxisSettings axis = AxisSettings::fromRecord(axisValue && axisValue->isMap() ? axisValue->asMap() : Map{});
+        canvas_.title(axis.titleOr());
+        std::string xlab = axis.xLabelOr(), ylab = axis.yLabelOr();
         if (xlab == ylab) {
             canvas_.label(xlab, ylab);
             return std::string(kAxesMustDifferMessage);
         }
-        canvas_.label(axisLabelForDisplay(xlab, textOf(axis, "Xchoice"), unitSystem_),
-                      axisLabelForDisplay(ylab, textOf(axis, "Ychoice"), unitSystem_));
+        canvas_.label(axisLabelForDisplay(xlab, axis.xChoiceOr(), unitSystem_),
+                      axisLabelForDisplay(ylab, axis.yChoiceOr(), unitSystem_));
 
-        if (textOf(axis, "rawData", "None") != "None") {
+        if (axis.rawDataOr() != "None") {
             PlotContext rawCtx = ctx_;
             plotRawData(canvas_, rawCtx, fanPath_,
                         PlotStyle().withMarker(Marker::Cross).withLineWidth(0), showError_);
@@ -176,14 +172,14 @@ public:
             return std::nullopt;
         }
         data_ = &dataValue->asArray();
-        const Value* props = entry_.find("properties");
+        const Value* props = entry_.find(kLineSettings);
         try {
             if (props && props->isMap()) {
                 for (const auto& e : props->asMap()) {
                     if (!e.value.isMap()) continue;
-                    const Value* active = e.value.asMap().find("Active");
-                    if (active && active->isBool() && !active->asBool()) continue;
-                    drawSetting(axis, e.value.asMap());
+                    const LineSetting setting = LineSetting::fromRecord(e.value.asMap());
+                    if (!setting.activeOr()) continue;
+                    drawSetting(axis, setting);
                 }
             }
         } catch (const StopDrawing& stop) {
@@ -258,8 +254,7 @@ private:
         if (showError_) showError_(text);
     }
 
-    std::size_t axisProperty(const Map& axis, std::string_view key) const {
-        std::string name = textOf(axis, key);
+    std::size_t axisProperty(const std::string& name) const {
         auto p = propertyIndex(name);
         if (!p) throw StopDrawing{"Unknown axis property \"" + name + "\"."};
         return static_cast<std::size_t>(*p);
@@ -267,15 +262,15 @@ private:
 
     bool empty() const { return data_->dim(0) == 0 || data_->dim(2) == 0; }
 
-    void drawSetting(const Map& axis, const Map& setting) {
+    void drawSetting(const AxisSettings& axis, const LineSetting& setting) {
         const NumArray& d = *data_;
-        std::size_t xProp = axisProperty(axis, "Xchoice");
-        std::size_t yProp = axisProperty(axis, "Ychoice");
+        std::size_t xProp = axisProperty(axis.xChoiceOr());
+        std::size_t yProp = axisProperty(axis.yChoiceOr());
         auto xmax = largest(column(d, xProp));
         auto ymax = largest(column(d, yProp));
         if (xmax && ymax) canvas_.limits({0.0, 1.1 * *xmax}, {0.0, 1.1 * *ymax});
         PlotStyle style = styleOf(setting, scaling_);
-        std::string prop = textOf(setting, "Prop");
+        std::string prop = setting.propOr();
         axes_ = std::make_pair(xProp, yProp);
 
         if (prop == "Blade Angle" || prop == "RPM") {
@@ -289,28 +284,28 @@ private:
     }
 
     CurveMap fit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<long long>& split,
-                 const Map& setting) const {
+                 const LineSetting& setting) const {
         try {
-            return computeSpline(x, y, split, textOf(setting, "Interpol", "Linear"), textOf(setting, "Tolerance", "0"));
+            return computeSpline(x, y, split, setting.interpolOr(), setting.toleranceOr());
         } catch (const SplineError& e) {
             throw StopDrawing{e.what()};
         }
     }
 
-    void drawLineCurves(const Map& setting, const PlotStyle& style, std::size_t xProp, std::size_t yProp) {
+    void drawLineCurves(const LineSetting& setting, const PlotStyle& style, std::size_t xProp, std::size_t yProp) {
         const NumArray& d = *data_;
         if (empty() || std::isnan(d(0, yProp, 0)) || std::isnan(d(0, xProp, 0))) {
             say(kNoPlotDataMessage);
             return;
         }
-        const Value* anglesValue = record_.find("Interpolation Angles");
+        const Value* anglesValue = record_.find(kInterpolationAngles);
         if (!anglesValue || !anglesValue->isArray()) return;
         const std::vector<double>& angles = anglesValue->asArray().data();
-        auto values = rangeValues(setting, angles, textOf(setting, "Prop"), showError_);
+        auto values = rangeValues(setting, angles, setting.propOr(), showError_);
         if (!values) return;
-        bool show = textOf(setting, "Label", "Show") == "Show";
-        bool withLimits = textOf(setting, "Close", "Automatic") != "Automatic";
-        const std::string prop = textOf(setting, "Prop");
+        bool show = setting.labelOr() == "Show";
+        bool withLimits = setting.closeOr() != "Automatic";
+        const std::string prop = setting.propOr();
         const std::string role = scaling_ ? "scaled" : "curve";
         for (double v : *values) {
             std::size_t line = nearestLine(angles, v);
@@ -440,28 +435,28 @@ private:
         return out;
     }
 
-    void drawIsoLines(const Map& axis, const Map& setting, const PlotStyle& style, std::size_t q, std::size_t xProp,
+    void drawIsoLines(const AxisSettings& axis, const LineSetting& setting, const PlotStyle& style, std::size_t q, std::size_t xProp,
                       std::size_t yProp) {
         const NumArray& d = *data_;
         if (empty() || std::isnan(d(0, q, 0))) {
             say("No " + std::string(dataIndices[q]) + " data available for this fan.");
             return;
         }
-        double k = textOf(axis, "Ychoice") == "Total Pressure" ? CFMFactor(d) : 0.0;
-        auto values = rangeValues(setting, column(d, q), textOf(setting, "Prop"), showError_);
+        double k = axis.yChoiceOr() == "Total Pressure" ? CFMFactor(d) : 0.0;
+        auto values = rangeValues(setting, column(d, q), setting.propOr(), showError_);
         if (!values) return;
-        bool show = textOf(setting, "Label", "Show") == "Show";
-        const bool closeAlways = textOf(setting, "Close", "Automatic") == "Always";
-        const std::string close = textOf(setting, "Close", "Automatic");
-        const std::string precision = textOf(setting, "Precision", "0.1");
-        const std::string interpolation = textOf(setting, "Interpol", "Linear");
-        const std::string tolerance = textOf(setting, "Tolerance", "0");
+        bool show = setting.labelOr() == "Show";
+        const bool closeAlways = setting.closeOr() == "Always";
+        const std::string close = setting.closeOr();
+        const std::string precision = setting.precisionOr();
+        const std::string interpolation = setting.interpolOr();
+        const std::string tolerance = setting.toleranceOr();
         // Stored settings from before the exact method keep the band search.
-        const bool exact = textOf(setting, "Method", "Band") == "Exact";
+        const bool exact = setting.methodOr() == "Exact";
         const Envelope& env = envelope(xProp, yProp);
         if (close == "Along Limits") drawBorder(style, xProp, yProp);
         const int decimals = decimalsFor(*values);
-        const std::string prop = textOf(setting, "Prop");
+        const std::string prop = setting.propOr();
 
         // Every value's line is found, fitted and clipped on its own, on all
         // cores; the canvas then gets them in the order of the values, so the
@@ -524,10 +519,10 @@ private:
         }
     }
 
-    void drawConstantLines(const Map& setting, const PlotStyle& style, std::size_t p, std::size_t xProp,
+    void drawConstantLines(const LineSetting& setting, const PlotStyle& style, std::size_t p, std::size_t xProp,
                            std::size_t yProp) {
         const NumArray& d = *data_;
-        std::string prop = textOf(setting, "Prop");
+        std::string prop = setting.propOr();
         if (p == yProp) {
             auto values = rangeValues(setting, column(d, yProp), prop, showError_);
             if (values)
@@ -651,19 +646,19 @@ void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
         return;
     const std::string& familyKey = raw->asList()[0].asText();
     const std::string& fanKey = raw->asList()[1].asText();
-    const Value* fan = findNode(*ctx.root, TagPath{fanKey, familyKey, std::string("Input Data")});
+    const Value* fan = findNode(*ctx.root, TagPath{fanKey, familyKey, std::string(kInputData)});
     if (!fan) {
         if (showError)
             showError("Cannot show the measured data (rawData): the input fan \"" + fanKey + "\" of \"" + familyKey +
                       "\" is no longer in the project.");
         return;
     }
-    const Value* axisValue = entry->find("axis");
+    const Value* axisValue = entry->find(kAxis);
     if (!axisValue || !axisValue->isMap()) return;
-    const Map& axis = axisValue->asMap();
-    auto x = propertyIndex(textOf(axis, "Xchoice"));
-    auto y = propertyIndex(textOf(axis, "Ychoice"));
-    auto z = propertyIndex(textOf(axis, "rawData"));
+    const AxisSettings axis = AxisSettings::fromRecord(axisValue->asMap());
+    auto x = propertyIndex(axis.xChoiceOr());
+    auto y = propertyIndex(axis.yChoiceOr());
+    auto z = propertyIndex(axis.rawDataOr());
     if (!x || !y || !z) return;
     std::string unitSystem = fan->textOr("Units", "Imperial");
     int prec = displayPrecision(*z, unitSystem);
@@ -689,9 +684,9 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
     const Value* record = processedRecord(ctx, fanPath);
     if (!record) return std::string("The selected fan is no longer in the project.");
     const Map* entry = entryOfPage(*record, ctx.plotIndex);
-    const Value* axisValue = entry ? entry->find("axis") : nullptr;
+    const Value* axisValue = entry ? entry->find(kAxis) : nullptr;
     if (!axisValue || !axisValue->isMap()) return std::string("The fan has no settings for this plot page.");
-    const Map& axis = axisValue->asMap();
+    const AxisSettings axis = AxisSettings::fromRecord(axisValue->asMap());
 
     auto rpm = parseDouble(record->textOr("Measured RPM"));
     const Value* diameterValue = record->get("Diameter");
@@ -704,14 +699,14 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
     if (!rpm || !std::isfinite(*rpm)) return original(kNoMeasuredRpmMessage);
     if (!std::isfinite(diameter)) return original(kNoDiameterMessage);
 
-    std::string rpmText = textOf(axis, "rpmScale"), sizeText = textOf(axis, "diameterScale");
+    std::string rpmText = axis.rpmScaleOr(), sizeText = axis.diameterScaleOr();
     RangeResult speeds = decodeEntry(rpmText, std::vector<double>{0.8 * *rpm, 1.2 * *rpm});
     RangeResult sizes = decodeEntry(sizeText, std::vector<double>{0.8 * diameter, 1.2 * diameter});
     if (!speeds.hasValues()) return original("Cannot draw the scaled fans: the speeds \"" + rpmText + "\" give no values.");
     if (!sizes.hasValues()) return original("Cannot draw the scaled fans: the sizes \"" + sizeText + "\" give no values.");
 
     std::vector<std::pair<double, double>> scalings;
-    if (textOf(axis, "scaleOption") == "Pairs") {
+    if (axis.scaleOptionOr() == "Pairs") {
         if (sizes.values.size() < speeds.values.size())
             say("\"Pairs\" needs a size for every speed: " + std::to_string(speeds.values.size()) + " speeds but " +
                 std::to_string(sizes.values.size()) + " sizes; the speeds without a size are left out.");
@@ -722,7 +717,7 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
             for (double d : sizes.values) scalings.emplace_back(s, d);
     }
 
-    std::string mapName = textOf(axis, "colormap", "Brovik");
+    std::string mapName = axis.colormapOr();
     auto map = colorMapForChoice(mapName);
     if (!map) {
         say("Unknown colour map \"" + mapName + "\"; the scaled fans are drawn with \"Brovik\".");
@@ -754,16 +749,15 @@ std::optional<std::string> replaceLineSettings(Value& root, const TagPath& fanPa
     if (!lines.isMap()) return std::string("The line settings must be a JSON object of line id to line setting.");
     for (const auto& e : lines.asMap()) {
         if (!e.value.isMap()) return "The line setting \"" + e.key + "\" must be a JSON object.";
-        const Value* prop = e.value.asMap().find("Prop");
-        if (!prop || !prop->isText()) return "The line setting \"" + e.key + "\" has no \"Prop\".";
+        if (!LineSetting::fromRecord(e.value.asMap()).prop) return "The line setting \"" + e.key + "\" has no \"Prop\".";
     }
     Value* record = findNode(root, fanPath);
-    Value* entries = record && record->isMap() ? record->get("Entries") : nullptr;
+    Value* entries = record && record->isMap() ? record->get(kEntries) : nullptr;
     if (!entries || !entries->isList() || plotIndex < 1 ||
         static_cast<std::size_t>(plotIndex) > entries->asList().size() ||
         !entries->asList()[static_cast<std::size_t>(plotIndex - 1)].isMap())
         return std::string("The fan has no settings for this plot page.");
-    entries->asList()[static_cast<std::size_t>(plotIndex - 1)].asMap().set("properties", lines);
+    entries->asList()[static_cast<std::size_t>(plotIndex - 1)].asMap().set(kLineSettings, lines);
     return std::nullopt;
 }
 
@@ -772,9 +766,9 @@ ProcessedFanPlotter processedFanPlotter(ErrorSink showError) {
         const Value* record = processedRecord(ctx, path);
         if (!record) return std::nullopt;
         const Map* entry = entryOfPage(*record, ctx.plotIndex);
-        const Value* axis = entry ? entry->find("axis") : nullptr;
-        std::string option = axis && axis->isMap() ? textOf(axis->asMap(), "scaleOption", "Original only")
-                                                   : std::string("Original only");
+        const Value* axis = entry ? entry->find(kAxis) : nullptr;
+        const std::string option =
+            axis && axis->isMap() ? AxisSettings::fromRecord(axis->asMap()).scaleOptionOr() : std::string("Original only");
         if (option == "Original only") return plotInterpolation(canvas, ctx, path, std::nullopt, showError);
         return bubblePlot(canvas, ctx, path, showError);
     };

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "model/NumberText.h"
+#include "model/PlotSettings.h"
 #include "model/Properties.h"
+#include "model/TreeKeys.h"
 
 namespace brovik {
 
@@ -14,15 +16,15 @@ constexpr Rgba kBracketColor{0x80, 0x80, 0x80, 255};
 constexpr int kSystemCurvePoints = 60;
 constexpr double kLabelLift = 0.04;  // of the map's greatest value on the y axis
 
-std::optional<std::size_t> axisOf(const Map& record, int plotIndex, const char* key) {
-    const Value* entries = record.find("Entries");
+std::optional<std::size_t> axisOf(const Map& record, int plotIndex, bool x) {
+    const Value* entries = record.find(kEntries);
     if (!entries || !entries->isList()) return std::nullopt;
     const auto page = static_cast<std::size_t>(plotIndex - 1);
     if (plotIndex < 1 || page >= entries->asList().size()) return std::nullopt;
-    const Value* axis = entries->asList()[page].get("axis");
-    const Value* choice = axis ? axis->get(key) : nullptr;
-    if (!choice || !choice->isText()) return std::nullopt;
-    const auto p = propertyIndex(choice->asText());
+    const Value* axis = entries->asList()[page].get(kAxis);
+    if (!axis || !axis->isMap()) return std::nullopt;
+    const AxisSettings settings = AxisSettings::fromRecord(axis->asMap());
+    const auto p = propertyIndex(x ? settings.xChoiceOr() : settings.yChoiceOr());
     if (!p) return std::nullopt;
     return static_cast<std::size_t>(*p);
 }
@@ -65,8 +67,8 @@ std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx,
     const Map& record = node->asMap();
     std::optional<std::string> error = plotInterpolation(canvas, ctx, path, std::nullopt, showError);
 
-    const auto xProp = axisOf(record, ctx.plotIndex, "Xchoice");
-    const auto yProp = axisOf(record, ctx.plotIndex, "Ychoice");
+    const auto xProp = axisOf(record, ctx.plotIndex, true);
+    const auto yProp = axisOf(record, ctx.plotIndex, false);
     const Value* data = record.find("data");
     if (!c.reached || !xProp || !yProp || !data || !data->isArray() || data->asArray().rank() != 3) {
         canvas.showPlot();

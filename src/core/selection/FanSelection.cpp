@@ -6,6 +6,7 @@
 
 #include "interpolation/scaledFan.h"
 #include "model/NumberText.h"
+#include "model/TreeKeys.h"
 #include "selection/SelectionSteps.h"
 
 namespace brovik {
@@ -82,16 +83,16 @@ FanKind fanKindOf(const Value& root, const Map& record) {
         if (v->asText() == "Blade Angle") return FanKind::BladeAngle;
         return std::nullopt;
     };
-    if (const Value* entries = record.find("Entries"); entries && entries->isList())
+    if (const Value* entries = record.find(kEntries); entries && entries->isList())
         for (const Value& e : entries->asList())
-            if (auto kind = kindOf(e.get("Interpolation Property"))) return *kind;
+            if (auto kind = kindOf(e.get(kInterpolationProperty))) return *kind;
     if (const Value* raw = record.find("rawData"); raw && raw->isList() && raw->asList().size() == 2 &&
                                                    raw->asList()[0].isText() && raw->asList()[1].isText()) {
-        const Value* input = root.get("Input Data");
+        const Value* input = root.get(kInputData);
         const Value* family = input ? input->get(raw->asList()[0].asText()) : nullptr;
         const Value* fan = family ? family->get(raw->asList()[1].asText()) : nullptr;
         if (fan)
-            if (auto kind = kindOf(fan->get("Interpolation Property"))) return *kind;
+            if (auto kind = kindOf(fan->get(kInterpolationProperty))) return *kind;
     }
     return FanKind::BladeAngle;
 }
@@ -118,7 +119,7 @@ Candidate selectFan(const Value& root, const Map& record, const std::string& fam
 
 Selection selectFans(const Value& root, const std::string& run, const DutyPoint& duty, const SelectionLimits& limits) {
     checkDuty(duty, limits);
-    const Value* processed = root.get("Processed Data");
+    const Value* processed = root.get(kProcessedData);
     const Value* runNode = processed ? processed->get(run) : nullptr;
     if (run.empty() || !runNode || !runNode->isMap() || isFieldKey(run))
         throw SelectionError("There is no run \"" + run + "\" under Processed Data.");
@@ -136,7 +137,7 @@ Selection selectFans(const Value& root, const std::string& run, const DutyPoint&
 }
 
 TagPath candidatePath(const std::string& run, const Candidate& candidate) {
-    return tagPathFromRootKeys({"Processed Data", run, candidate.family, candidate.fan});
+    return tagPathFromRootKeys({kProcessedData, run, candidate.family, candidate.fan});
 }
 
 NumArray scaledLineOf(const Map& record, const Candidate& candidate) {

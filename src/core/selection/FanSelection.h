@@ -21,10 +21,10 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "model/Error.h"
 #include "model/Properties.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
@@ -92,8 +92,8 @@ struct Selection {
 
 // A selection that cannot be made (no such run, a duty point that is no
 // number); what() is the message the user sees.
-struct SelectionError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SelectionError : Error {
+    using Error::Error;
 };
 
 // The duty point of one processed fan (record under

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "model/NumberText.h"
+#include "model/TreeKeys.h"
 #include "selection/SelectionSteps.h"
 
 namespace brovik::selection {
@@ -22,7 +23,7 @@ const Map* inputFanOf(const Value& root, const Map& record) {
     if (!raw || !raw->isList() || raw->asList().size() != 2) return nullptr;
     const List& keys = raw->asList();
     if (!keys[0].isText() || !keys[1].isText()) return nullptr;
-    const Value* input = root.get("Input Data");
+    const Value* input = root.get(kInputData);
     const Value* family = input ? input->get(keys[0].asText()) : nullptr;
     const Value* fan = family ? family->get(keys[1].asText()) : nullptr;
     return fan && fan->isMap() ? &fan->asMap() : nullptr;
@@ -61,7 +62,7 @@ std::pair<double, double> flowSpan(const MeasuredLine& m) {
 }
 
 bool withinInputAngles(const Map& record, double value) {
-    const Value* angles = record.find("Input Angles");
+    const Value* angles = record.find(kInputAngles);
     if (!angles) return false;
     std::vector<double> values;
     if (angles->isList()) {

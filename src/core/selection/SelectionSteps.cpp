@@ -1,3 +1,4 @@
+#include "model/TreeKeys.h"
 #include "selection/SelectionSteps.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ std::vector<std::size_t> Lines::ascending() const {
 
 std::optional<Lines> linesOf(const Map& record) {
     const Value* data = record.find("data");
-    const Value* angles = record.find("Interpolation Angles");
+    const Value* angles = record.find(kInterpolationAngles);
     if (!data || !data->isArray() || !angles || !angles->isArray()) return std::nullopt;
     const NumArray& d = data->asArray();
     const NumArray& a = angles->asArray();

@@ -1,0 +1,135 @@
+#include "model/PlotSettings.h"
+
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace brovik {
+
+namespace {
+
+// One stored key and the field that holds it.
+template <class Settings, class T>
+struct Field {
+    const char* key;
+    std::optional<T> Settings::*member;
+};
+
+template <class T>
+bool holds(const Value& v) {
+    if constexpr (std::is_same_v<T, bool>) return v.isBool();
+    else return v.isText();
+}
+
+template <class T>
+T valueOf(const Value& v) {
+    if constexpr (std::is_same_v<T, bool>) return v.asBool();
+    else return v.asText();
+}
+
+template <class Settings, class T>
+void readField(Settings& s, const Field<Settings, T>& f, const Map& record) {
+    if (const Value* v = record.find(f.key); v && holds<T>(*v)) s.*(f.member) = valueOf<T>(*v);
+}
+
+// Sets a present field in place (or at the end); removes a key the field
+// was read from and no longer holds; leaves any other stored key alone.
+template <class Settings, class T>
+void writeField(const Settings& s, const Field<Settings, T>& f, Map& record) {
+    const std::optional<T>& value = s.*(f.member);
+    if (value) {
+        record.set(f.key, Value(*value));
+    } else if (const Value* v = record.find(f.key); v && holds<T>(*v)) {
+        record.erase(f.key);
+    }
+}
+
+template <class Settings, class... Fields>
+Settings readAll(const Map& record, const Fields&... fields) {
+    Settings s;
+    (readField(s, fields, record), ...);
+    s.source = record;
+    return s;
+}
+
+template <class Settings, class... Fields>
+Map writeAll(const Settings& s, const Fields&... fields) {
+    Map record = s.source;
+    (writeField(s, fields, record), ...);
+    return record;
+}
+
+using L = LineSetting;
+using A = AxisSettings;
+
+// The stored keys in the order a new record is written.
+auto lineFields() {
+    return std::tuple{Field<L, std::string>{"Prop", &L::prop},       Field<L, std::string>{"Range", &L::range},
+                      Field<L, std::string>{"Interpol", &L::interpol}, Field<L, std::string>{"Label", &L::label},
+                      Field<L, std::string>{"Tolerance", &L::tolerance}, Field<L, std::string>{"Color", &L::color},
+                      Field<L, std::string>{"Close", &L::close},     Field<L, bool>{"Active", &L::active},
+                      Field<L, std::string>{"lw", &L::lineWidth},    Field<L, std::string>{"ls", &L::lineStyle},
+                      Field<L, std::string>{"Precision", &L::precision}, Field<L, std::string>{"Method", &L::method}};
+}
+
+auto axisFields() {
+    return std::tuple{Field<A, std::string>{"Xlab", &A::xLabel},         Field<A, std::string>{"Ylab", &A::yLabel},
+                      Field<A, std::string>{"Xchoice", &A::xChoice},     Field<A, std::string>{"Ychoice", &A::yChoice},
+                      Field<A, std::string>{"Title", &A::title},         Field<A, std::string>{"rawData", &A::rawData},
+                      Field<A, std::string>{"rpmScale", &A::rpmScale},
+                      Field<A, std::string>{"diameterScale", &A::diameterScale},
+                      Field<A, std::string>{"scaleOption", &A::scaleOption},
+                      Field<A, std::string>{"colormap", &A::colormap}};
+}
+
+}  // namespace
+
+LineSetting LineSetting::defaults(const std::string& property) {
+    LineSetting s;
+    s.prop = property;
+    s.range = "(min,max,5)";
+    s.interpol = "Linear";
+    s.label = "Show";
+    s.tolerance = "0";
+    s.color = "#000000";
+    s.close = "Automatic";
+    s.active = true;
+    s.lineWidth = "1";
+    s.lineStyle = "Solid";
+    s.precision = "0.1";
+    s.method = "Exact";
+    return s;
+}
+
+LineSetting LineSetting::fromRecord(const Map& record) {
+    return std::apply([&](const auto&... f) { return readAll<L>(record, f...); }, lineFields());
+}
+
+Map LineSetting::toRecord() const {
+    return std::apply([&](const auto&... f) { return writeAll(*this, f...); }, lineFields());
+}
+
+AxisSettings AxisSettings::defaults() {
+    AxisSettings s;
+    s.xLabel = "Volume Flow [CFM]";
+    s.yLabel = "Static Pressure [in.w.g.]";
+    s.xChoice = "Volume Flow";
+    s.yChoice = "Static Pressure";
+    s.title = "";
+    s.rawData = "None";
+    s.rpmScale = "";
+    s.diameterScale = "";
+    s.scaleOption = "Original only";
+    s.colormap = "Brovik";
+    return s;
+}
+
+AxisSettings AxisSettings::fromRecord(const Map& record) {
+    return std::apply([&](const auto&... f) { return readAll<A>(record, f...); }, axisFields());
+}
+
+Map AxisSettings::toRecord() const {
+    return std::apply([&](const auto&... f) { return writeAll(*this, f...); }, axisFields());
+}
+
+}  // namespace brovik
