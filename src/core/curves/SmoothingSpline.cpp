@@ -9,7 +9,8 @@
 namespace brovik {
 namespace {
 
-// Python slice bounds of a cut position.
+// Where a cut position falls: a negative position counts from the end, and
+// positions are clamped to 0..size.
 std::size_t slicePosition(long long pos, std::size_t size) {
     const long long n = static_cast<long long>(size);
     if (pos < 0) pos = std::max(0LL, pos + n);

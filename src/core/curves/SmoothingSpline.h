@@ -38,8 +38,8 @@ int splineDegree(std::string_view kind);
 // Reads a tolerance text ("5", " 2.5 "); SplineError when it is not a finite number.
 double readTolerance(std::string_view text);
 
-// Cuts x and y at the positions in split (each starts a new piece; Python
-// slice rules for positions past the end or below zero), drops pieces of
+// Cuts x and y at the positions in split (each starts a new piece; a negative
+// position counts from the end, and positions are clamped to 0..size), drops pieces of
 // three points or fewer, fits the others (closed when the first and last x are
 // equal; smoothing factor 100 * tolerance^2 * (m - 1)) and evaluates each at
 // `points` parameter values from 0 to 1.
