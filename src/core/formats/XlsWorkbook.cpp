@@ -27,31 +27,22 @@ public:
             fail("bad sheet count");
         if (freexl_get_info(handle_, FREEXL_BIFF_DATEMODE, &mode) == FREEXL_OK)
             date1904_ = mode == FREEXL_BIFF_DATEMODE_1904;
+        std::vector<std::string> names;
         for (unsigned int i = 0; i < count; ++i) {
             const char* name = nullptr;
             if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
                 fail("bad sheet name");
-            names_.emplace_back(name);
+            names.emplace_back(name);
         }
-        refuseRepeatedNames(names_);
-        sheets_.resize(names_.size());
+        setSheetNames(std::move(names));
     }
     ~XlsWorkbook() override {
         if (handle_) freexl_close(handle_);
     }
 
-    const std::vector<std::string>& sheetNames() const override { return names_; }
-    bool date1904() const override { return date1904_; }
-
-    const Sheet& sheet(std::size_t index) override {
-        if (index >= names_.size()) throw XlsxError("no such worksheet");
-        if (!sheets_[index]) sheets_[index] = std::make_unique<Sheet>(readSheet(index));
-        return *sheets_[index];
-    }
-
     // FreeXL reads through one active worksheet: one sheet at a time.
     Sheet readSheet(std::size_t index) override {
-        if (index >= names_.size()) throw XlsxError("no such worksheet");
+        checkIndex(index);
         std::lock_guard lock(mutex_);
         if (freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index)) != FREEXL_OK)
             throw XlsxError("cannot select worksheet");
@@ -103,10 +94,7 @@ private:
 
     const void* handle_ = nullptr;
     Limits limits_;
-    std::vector<std::string> names_;
-    std::vector<std::unique_ptr<Sheet>> sheets_;
     std::mutex mutex_;
-    bool date1904_ = false;
 };
 
 }  // namespace

@@ -31,10 +31,23 @@ Workbook::~Workbook() = default;
 
 // Fans are keyed by their worksheet's name, so a second sheet of the same
 // name would silently replace the first one's data.
-void Workbook::refuseRepeatedNames(const std::vector<std::string>& names) {
+void Workbook::setSheetNames(std::vector<std::string> names) {
     std::unordered_set<std::string_view> seen;
     for (const std::string& name : names)
         if (!seen.insert(name).second) throw RepeatedSheetName("two worksheets are named \"" + name + "\"");
+    names_ = std::move(names);
+    sheets_.clear();
+    sheets_.resize(names_.size());
+}
+
+void Workbook::checkIndex(std::size_t index) const {
+    if (index >= names_.size()) throw XlsxError("no such worksheet");
+}
+
+const Sheet& Workbook::sheet(std::size_t index) {
+    checkIndex(index);
+    if (!sheets_[index]) sheets_[index] = std::make_unique<Sheet>(readSheet(index));
+    return *sheets_[index];
 }
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Limits& limits) {

@@ -90,19 +90,28 @@ public:
 
     virtual ~Workbook();
     // Worksheet names in workbook order.
-    virtual const std::vector<std::string>& sheetNames() const = 0;
+    const std::vector<std::string>& sheetNames() const { return names_; }
     // The i-th worksheet, parsed on first use and kept. Throws XlsxError.
-    virtual const Sheet& sheet(std::size_t index) = 0;
+    const Sheet& sheet(std::size_t index);
     // The i-th worksheet parsed afresh and not kept, for reading many sheets
     // at once with little memory: calls for different sheets may run on
     // several threads together. Throws XlsxError.
     virtual Sheet readSheet(std::size_t index) = 0;
     // Whether dates count from 1904 (else from 1900).
-    virtual bool date1904() const = 0;
+    bool date1904() const { return date1904_; }
 
 protected:
-    // Throws RepeatedSheetName when two worksheets share a name.
-    static void refuseRepeatedNames(const std::vector<std::string>& names);
+    // Takes the sheet list a reader found; throws RepeatedSheetName when two
+    // worksheets share a name.
+    void setSheetNames(std::vector<std::string> names);
+    // Throws XlsxError("no such worksheet") for an index past the list.
+    void checkIndex(std::size_t index) const;
+
+    bool date1904_ = false;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::unique_ptr<Sheet>> sheets_;
 };
 
 // The serial number of an ISO 8601 date/time text ("2024-03-01",

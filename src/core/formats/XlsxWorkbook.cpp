@@ -107,17 +107,8 @@ public:
         readStructure();
     }
 
-    const std::vector<std::string>& sheetNames() const override { return names_; }
-    bool date1904() const override { return date1904_; }
-
-    const Sheet& sheet(std::size_t index) override {
-        if (index >= names_.size()) throw XlsxError("no such worksheet");
-        if (!sheets_[index]) sheets_[index] = std::make_unique<Sheet>(readSheet(index));
-        return *sheets_[index];
-    }
-
     Sheet readSheet(std::size_t index) override {
-        if (index >= names_.size()) throw XlsxError("no such worksheet");
+        checkIndex(index);
         std::call_once(sharedLoaded_, [this] { loadSharedStrings(); });
         if (sharedError_) std::rethrow_exception(sharedError_);
         return parseSheet(parts_[index]);
@@ -167,6 +158,7 @@ private:
             const char* d = attribute(pr, "date1904");
             date1904_ = d && (std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0);
         }
+        std::vector<std::string> names;
         for (pugi::xml_node s = child(workbook, "sheets").first_child(); s; s = s.next_sibling()) {
             if (!isNamed(s, "sheet")) continue;
             const char* name = attribute(s, "name");
@@ -175,12 +167,11 @@ private:
             auto it = rels.find(id);
             if (it == rels.end()) throw XlsxError("sheet without a part");
             if (!endsWith(it->second.first, "/worksheet")) continue;  // chart and dialog sheets hold no cells
-            if (names_.size() >= limits_.maxSheets) throw XlsxError("too many sheets");
-            names_.push_back(name);
+            if (names.size() >= limits_.maxSheets) throw XlsxError("too many sheets");
+            names.push_back(name);
             parts_.push_back(it->second.second);
         }
-        refuseRepeatedNames(names_);
-        sheets_.resize(names_.size());
+        setSheetNames(std::move(names));
     }
 
     // Once, before the first worksheet; a failure is kept and given to every
@@ -263,16 +254,13 @@ private:
 
     std::unique_ptr<ZipArchive> zip_;
     Limits limits_;
-    std::vector<std::string> names_;
     std::vector<std::string> parts_;
-    std::vector<std::unique_ptr<Sheet>> sheets_;
     std::vector<std::string> shared_;
     std::string sharedPart_;
     std::once_flag sharedLoaded_;
     std::mutex buffersMutex_;
     std::vector<EntryBytes> buffers_;
     std::exception_ptr sharedError_;
-    bool date1904_ = false;
 };
 
 }  // namespace

@@ -343,8 +343,9 @@ TEST(Import, InputWorkbookRoundTripKeepsEveryValue) {
             const NumArray& b = lineData(again, "Fan A", line);
             ASSERT_EQ(a.shape(), b.shape()) << ext << " " << line;
             for (std::size_t i = 0; i < a.size(); ++i)
-                if (!(std::isnan(a.data()[i]) && std::isnan(b.data()[i])))
+                if (!(std::isnan(a.data()[i]) && std::isnan(b.data()[i]))) {
                     EXPECT_EQ(a.data()[i], b.data()[i]) << ext << " line " << line << " element " << i;
+                }
         }
     }
 }

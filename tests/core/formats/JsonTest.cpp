@@ -56,8 +56,11 @@ TEST(Json, Numbers) {
         {std::numeric_limits<double>::infinity(), "\"inf\""}, {-std::numeric_limits<double>::infinity(), "\"-inf\""},
     };
     for (const auto& w : written) EXPECT_EQ(jsonNumber(w.value), w.text);
-    for (const auto& w : written)
-        if (std::isfinite(w.value)) EXPECT_EQ(parseJson(w.text).asDouble(), w.value) << w.text;
+    for (const auto& w : written) {
+        if (std::isfinite(w.value)) {
+            EXPECT_EQ(parseJson(w.text).asDouble(), w.value) << w.text;
+        }
+    }
 
     EXPECT_EQ(parseJson("-12").kind(), Kind::Int);
     EXPECT_EQ(parseJson("9223372036854775807").asInt(), std::numeric_limits<long long>::max());
