@@ -17,23 +17,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "formats/Json.h"
+#include "BenchFiles.h"
 #include "formats/ProjectFile.h"
 #include "interpolation/InterpolationRun.h"
 
 using namespace brovik;
+using namespace brovik::bench;
 
 namespace {
-
-std::string benchDir() {
-    const char* dir = std::getenv("BROVIK_BENCH_DIR");
-    return dir ? dir : "build/bench";
-}
-
-std::string sourceDir() {
-    const char* dir = std::getenv("BROVIK_SOURCE_DIR");
-    return dir ? dir : ".";
-}
 
 const Value& project() {
     static const Value root = loadProject(benchDir() + "/interp40.Brovik");
@@ -41,15 +32,8 @@ const Value& project() {
 }
 
 const RunOptions& options() {
-    static const RunOptions o = [] {
-        FILE* f = std::fopen((benchDir() + "/interp40_options.json").c_str(), "rb");
-        if (!f) throw std::runtime_error("no interp40_options.json; run bench/make_interpolation_bench.py");
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
-        return readRunOptions(parseJson(text).asMap());
-    }();
+    static const RunOptions o =
+        readRunOptions(readBenchJson("interp40_options.json", "make_interpolation_bench.py").asMap());
     return o;
 }
 

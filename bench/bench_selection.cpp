@@ -15,23 +15,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "formats/Json.h"
+#include "BenchFiles.h"
 #include "formats/ProjectFile.h"
 #include "selection/FanSelection.h"
 
 using namespace brovik;
+using namespace brovik::bench;
 
 namespace {
-
-std::string benchDir() {
-    const char* dir = std::getenv("BROVIK_BENCH_DIR");
-    return dir ? dir : "build/bench";
-}
-
-std::string sourceDir() {
-    const char* dir = std::getenv("BROVIK_SOURCE_DIR");
-    return dir ? dir : ".";
-}
 
 const Value& project() {
     static const Value root = loadProject(benchDir() + "/sel40.Brovik");
@@ -39,15 +30,7 @@ const Value& project() {
 }
 
 const Map& duty() {
-    static const Value d = [] {
-        FILE* f = std::fopen((benchDir() + "/sel40_duty.json").c_str(), "rb");
-        if (!f) throw std::runtime_error("no sel40_duty.json; run bench/make_selection_bench.py");
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
-        return parseJson(text);
-    }();
+    static const Value d = readBenchJson("sel40_duty.json", "make_selection_bench.py");
     return d.asMap();
 }
 

@@ -13,11 +13,11 @@ line's previous point is left out (interpolating along the flow needs
 distinct flows).
 """
 import glob
-import importlib.util
 import json
 import os
 import random
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
@@ -39,11 +39,9 @@ OPTIONS = {"Interpolation Name": "Run", "Angle Interpolation": ["AX-24 Series"],
 
 
 def example_model():
-    spec = importlib.util.spec_from_file_location("make_example_workbook",
-                                                  os.path.join(SOURCE, "examples", "make_example_workbook.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, os.path.join(SOURCE, "examples"))
+    import make_example_workbook
+    return make_example_workbook
 
 
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
