@@ -200,7 +200,9 @@ class CatalogCase(unittest.TestCase):
                 if got_style is not None:
                     self.assertEqual(got_style, style, (p, pos))
             self.assertEqual(got_merges, sorted(merges), p)
-            self.assertEqual(widths, {}, p)  # default widths
+            # Default widths, but for a row title longer than a default column shows.
+            title = cells[(1, 0)][1]
+            self.assertEqual(widths, {0: len(title) + 2} if len(title) > 8 else {}, p)
         return None if path.endswith(".xlsx") else open_book(path).sheet_by_index(0)
 
 

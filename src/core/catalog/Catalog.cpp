@@ -324,6 +324,9 @@ std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) 
     return best == kNoHint ? 0 : best;
 }
 
+// Characters a column of the default width shows in the default font.
+constexpr std::size_t kDefaultColumnChars = 8;
+
 void Catalog::fill(xls::Workbook& book) const {
     const CatalogStyles st(book, opt_.prec);
     xls::Sheet& sheet = book.addSheet("Catalog Data");
@@ -337,6 +340,11 @@ void Catalog::fill(xls::Workbook& book) const {
     // title fills A2:A4, the column axis title spans all groups.
     sheet.text(1, 0, opt_.yName, st.yName);
     sheet.merge(1, 3, 0, 0);
+    // A merged title cell clips its text rather than spilling over, so the
+    // first column is widened to a title longer than the default column
+    // shows ("Blade Angle [deg]"); short titles keep the default width.
+    if (opt_.yName.size() > kDefaultColumnChars)
+        sheet.columnWidth(0, static_cast<std::uint16_t>(std::min<std::size_t>(opt_.yName.size() + 2, 255) * 256));
     sheet.text(1, 1, opt_.xName, st.standard);
     for (std::uint32_t c = 2; c <= C * E; ++c) sheet.blank(1, c, st.standard);
     sheet.merge(1, 1, 1, C * E);
