@@ -5,6 +5,7 @@
 
 #include "BuildVersions.h"
 #include "Cli.h"
+#include "parallel/MemoryPolicy.h"
 
 using namespace brovik::cli;
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
         std::cout << commandHelpText(*c);
         return 0;
     }
+    brovik::useLargeBlockPolicy();  // before a project is read: its arrays are most of what a command holds
     try {
         return c->run(args);
     } catch (const CliUsageError& e) {

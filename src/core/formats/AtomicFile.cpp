@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -82,6 +83,90 @@ int writePieces(int fd, std::span<const std::string_view> pieces, std::size_t fa
     }
 }
 
+// Large files bypass the page cache (O_DIRECT): copying 40 MB into the
+// cache and then flushing it took a third of a whole interpolate command and
+// more than half of its wait, where the device reads straight from our
+// buffer. The pieces are gathered into an aligned staging buffer, the last
+// block is padded and the file cut back to its length. Returns 0, an errno,
+// or kDirectRefused when the file system will not do direct writes (nothing
+// is written then).
+constexpr std::size_t kDirectMinimum = std::size_t{4} << 20;
+constexpr std::size_t kDirectAlign = 4096;  // a multiple of every device's logical block
+constexpr std::size_t kStage = std::size_t{2} << 20;
+constexpr int kDirectRefused = -1;
+
+int writeAll(int fd, const char* data, std::size_t len) {
+    while (len > 0) {
+        const ssize_t w = ::write(fd, data, len);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += w;
+        len -= static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+int writePiecesDirect(int fd, std::span<const std::string_view> pieces, std::size_t total) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0) return kDirectRefused;
+    void* mapped = ::mmap(nullptr, kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        ::fcntl(fd, F_SETFL, flags);
+        return kDirectRefused;
+    }
+#ifdef MADV_HUGEPAGE
+    ::madvise(mapped, kStage, MADV_HUGEPAGE);  // a hint only
+#endif
+    char* stage = static_cast<char*>(mapped);
+    bool direct = true;
+    std::size_t written = 0, piece = 0, offset = 0;
+    int err = 0;
+    while (err == 0 && written < total) {
+        std::size_t fill = 0;
+        for (; piece < pieces.size() && fill < kStage; offset = 0, ++piece) {
+            const std::size_t len = std::min(pieces[piece].size() - offset, kStage - fill);
+            if (len > 0) std::memcpy(stage + fill, pieces[piece].data() + offset, len);
+            fill += len;
+            if (offset + len < pieces[piece].size()) {
+                offset += len;
+                break;
+            }
+        }
+        if (!direct) {
+            err = writeAll(fd, stage, fill);
+            written += fill;
+            continue;
+        }
+        // Only the last stage is short of kStage; it is padded to a block.
+        const std::size_t len = (fill + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
+        std::memset(stage + fill, 0, len - fill);
+        ssize_t w;
+        do w = ::write(fd, stage, len);
+        while (w < 0 && errno == EINTR);
+        if (w < 0) {
+            err = errno == EINVAL && written == 0 ? kDirectRefused : errno;
+            break;
+        }
+        // A short write (a device filling up, say) ends direct writing; the
+        // rest goes through the cache, which reports the cause.
+        const std::size_t done = std::min(static_cast<std::size_t>(w), fill);
+        if (done < fill) {
+            direct = false;
+            if (::fcntl(fd, F_SETFL, flags) != 0 || ::lseek(fd, static_cast<off_t>(written + done), SEEK_SET) < 0)
+                err = errno;
+            else
+                err = writeAll(fd, stage + done, fill - done);
+        }
+        written += fill;
+    }
+    ::munmap(mapped, kStage);
+    ::fcntl(fd, F_SETFL, flags);
+    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(total)) != 0) err = errno;
+    return err;
+}
+
 }  // namespace
 
 FileWriteError::FileWriteError(std::string path_, int err_, bool inFolder_)
@@ -159,7 +244,15 @@ void writeFileAtomically(const std::string& requested, std::span<const std::stri
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
 
-    if (int err = writePieces(fd, pieces, failAfterBytes)) fail(err);
+    std::size_t total = 0;
+    for (const auto& p : pieces) total += p.size();
+    int err = kDirectRefused;
+    if (total >= kDirectMinimum && failAfterBytes >= total) {
+        err = writePiecesDirect(fd, pieces, total);
+        if (err == kDirectRefused && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) err = errno;
+    }
+    if (err == kDirectRefused) err = writePieces(fd, pieces, failAfterBytes);
+    if (err) fail(err);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         int err = errno;

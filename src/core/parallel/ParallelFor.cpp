@@ -1,5 +1,7 @@
 #include "parallel/ParallelFor.h"
 
+#include "parallel/MemoryPolicy.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,9 +13,6 @@
 
 #if defined(__linux__)
 #include <sched.h>
-#endif
-#if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 namespace brovik {
@@ -33,35 +32,6 @@ std::size_t workerCount() {
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
-
-namespace {
-
-// Workers allocate the blocks they fill and hand them to the calling thread.
-// glibc gives every thread its own arena and gives a worker arena's free
-// pages back to the system at once, so each block would be faulted in anew;
-// measured on two cores, that made two threads slower than one. One arena
-// keeps the pages in the process (allocations are few and large here, so
-// its lock costs nothing).
-//
-// Blocks of a few hundred KiB to a few MiB are the rule here (a processed
-// fan is points x 9 x lines). glibc maps each block above 128 KiB afresh and
-// unmaps it when freed, until some large block happens to be freed and
-// raises that limit; a run then costs a page fault per 4 KiB of its results,
-// every time, or not, by chance. The limits are set once to what glibc
-// would raise them to at most (blocks up to 32 MiB from the heap, up to 64
-// MiB of free heap kept), so that a second run reuses the first one's pages.
-void useLargeBlockPolicy() {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_ARENA_MAX, 1);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
-#endif
-}
-
-}  // namespace
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
                  const std::function<void(std::size_t, std::size_t)>& progress) {

@@ -450,3 +450,27 @@ TEST(ProjectFile, AFailureInsideAPieceLeavesTheEarlierFileIntact) {
     EXPECT_EQ(readWholeFile(target), a + b + c);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
 }
+
+TEST(ProjectFile, LargeFilesAreWrittenExactlyWhateverTheirLengthAndPieces) {
+    // Large files go past the page cache in aligned blocks, the last one
+    // padded and cut back: lengths around a block and a staging buffer, odd
+    // and empty pieces, and a shorter file over a longer one.
+    TempDir dir;
+    const std::string target = dir.file("large.Brovik");
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    std::mt19937 rng(7);
+    for (std::size_t total : {4 * MiB, 4 * MiB + 1, 6 * MiB - 1, 6 * MiB + 4095, 9 * MiB + 517, 5 * MiB}) {
+        std::string bytes(total, '\0');
+        for (auto& ch : bytes) ch = static_cast<char>(rng());
+        std::vector<std::string_view> pieces;
+        for (std::size_t at = 0, step = 1; at < total; step = step * 7 % 3001 + 1) {
+            const std::size_t len = std::min(step * 997, total - at);
+            pieces.emplace_back(bytes.data() + at, len);
+            pieces.emplace_back();  // an empty piece between every two
+            at += len;
+        }
+        writeFileAtomically(target, pieces);
+        EXPECT_TRUE(readWholeFile(target) == bytes) << total;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
+}
