@@ -14,6 +14,7 @@
 #include "Look.h"
 #include "MainWindow.h"
 #include "Startup.h"
+#include "parallel/MemoryPolicy.h"
 #include "splash/Splash.h"
 
 namespace {
@@ -41,6 +42,7 @@ std::optional<int> answerInfoOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const auto status = answerInfoOption(argc, argv)) return *status;
+    brovik::useLargeBlockPolicy();  // projects and runs are a few large arrays
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brovik"));
     QApplication::setApplicationVersion(QStringLiteral(BROVIK_VERSION_TEXT));
