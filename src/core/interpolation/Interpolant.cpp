@@ -6,6 +6,8 @@
 #include <numeric>
 #include <string>
 
+#include "interpolation/StableOrder.h"
+
 namespace brovik {
 
 std::optional<InterpolantKind> parseInterpolantKind(std::string_view text) {
@@ -35,9 +37,7 @@ Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind)
     for (double v : x)
         if (!std::isfinite(v)) throw InterpolantError("an abscissa is not a finite number");
 
-    order_.resize(n);
-    std::iota(order_.begin(), order_.end(), std::size_t{0});
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    stableOrder(order_, n, [&](std::size_t i) { return x[i]; });
     x_.resize(n);
     for (std::size_t i = 0; i < n; ++i) x_[i] = x[order_[i]];
     if (kind_ == InterpolantKind::Linear) return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/Json.h"
+#include "interpolation/StableOrder.h"
 #include "interpolation/fanInterpolation.h"
 #include "interpolation/scaledFan.h"
 #include "model/NumberText.h"
@@ -159,9 +160,8 @@ std::optional<std::string> checkFan(const std::string& familyKey, const std::str
             flows[r] = a(r, VolumeFlow);
             if (!std::isfinite(flows[r])) return lineCtx + "a point has no volume flow.";
         }
-        std::vector<std::size_t> order(n);
-        for (std::size_t r = 0; r < n; ++r) order[r] = r;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return flows[i] < flows[j]; });
+        std::vector<std::size_t> order;
+        stableOrder(order, n, [&](std::size_t i) { return flows[i]; });
         for (std::size_t r = 1; r < n; ++r)
             if (flows[order[r]] == flows[order[r - 1]])
                 return lineCtx + "two points have the same volume flow (" + numberText(flows[order[r]]) +

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "interpolation/DerivedColumns.h"
+#include "interpolation/StableOrder.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
@@ -124,10 +125,7 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             if (!std::isfinite(a(r, VolumeFlow))) throw InterpolantError("a point of line " + key + " has no flow");
 
         // Points in increasing order of flow; equal flows keep their worksheet order.
-        order.resize(n);
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t i, std::size_t j) { return a(i, VolumeFlow) < a(j, VolumeFlow); });
+        stableOrder(order, n, [&](std::size_t i) { return a(i, VolumeFlow); });
         auto sortedColumn = [&](int p, std::vector<double>& dst) {
             dst.resize(n);
             for (std::size_t r = 0; r < n; ++r) dst[r] = a(order[r], static_cast<std::size_t>(p));
