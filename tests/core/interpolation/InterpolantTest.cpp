@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interpolation/Interpolant.h"
+#include "interpolation/StableOrder.h"
 
 using namespace brovik;
 
@@ -122,5 +123,25 @@ TEST(Interpolant, CoefficientsThenValuesEqualEvaluateMany) {
                 else EXPECT_EQ(a, b) << "vector " << r << " at " << t[m];
             }
         }
+    }
+}
+
+TEST(StableOrder, SortsByKeyAndKeepsEqualKeysInTheirOrder) {
+    struct Case {
+        std::vector<double> keys;
+        std::vector<std::size_t> order;
+    };
+    const std::vector<Case> cases{
+        {{}, {}},
+        {{5}, {0}},
+        {{1, 2, 2, 3}, {0, 1, 2, 3}},     // rising, ties kept
+        {{4, 3, 2, 1}, {3, 2, 1, 0}},     // falling: reversed
+        {{3, 2, 2, 1}, {3, 1, 2, 0}},     // falling with a tie: the tie keeps its order
+        {{2, 0, 1, 0}, {1, 3, 2, 0}},     // mixed
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> order{9, 9};  // reused storage is overwritten
+        brovik::stableOrder(order, c.keys.size(), [&](std::size_t i) { return c.keys[i]; });
+        EXPECT_EQ(order, c.order);
     }
 }
