@@ -1,5 +1,6 @@
 #include "parallel/MemoryPolicy.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,15 +28,18 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 void reserveHugeHeapTop() {
 #if defined(MADV_HUGEPAGE)
     mallopt(M_TOP_PAD, static_cast<int>(kKeptHeap));
-    const struct mallinfo2 info = mallinfo2();
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     // Larger than the free top of the heap, so the heap has to grow (by
     // this block plus the padding); below the direct-mapping limit.
-    void* probe = std::malloc(info.keepcost + kHugePage);
+    void* probe = std::malloc(mallinfo2().keepcost + kHugePage);
     if (!probe) return;
     std::free(probe);
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    if (end == static_cast<std::uintptr_t>(-1) || end < kKeptHeap) return;
-    const std::uintptr_t begin = (end - kKeptHeap + kHugePage - 1) & ~(kHugePage - 1);
+    // Only what this growth added is known to be heap (an allocator that
+    // does not use the break, as under the address sanitizer, adds nothing).
+    if (before == static_cast<std::uintptr_t>(-1) || end == static_cast<std::uintptr_t>(-1) || end <= before) return;
+    const std::uintptr_t from = std::max(before, end > kKeptHeap ? end - kKeptHeap : 0);
+    const std::uintptr_t begin = (from + kHugePage - 1) & ~(kHugePage - 1);
     if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
 #endif
 }
