@@ -7,6 +7,7 @@
 #include <string>
 
 #include "curves/fitpack/BSpline.h"
+#include "curves/fitpack/CyclicBand.h"
 #include "curves/fitpack/GivensSystem.h"
 
 namespace brovik::fitpack {
@@ -49,6 +50,59 @@ double rationalStep(double& p1, double& f1, double p2, double f2, double& p3, do
     return p;
 }
 
+// Scratch of the fits and evaluations, kept per thread: an interpolating fit
+// then allocates nothing but its result.
+struct Scratch {
+    std::vector<double> inv;
+    std::vector<double> rows;
+    std::vector<double> elim;
+    std::vector<double> rhs;
+    std::vector<double> work;
+    std::vector<std::size_t> interval;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+// inv[(r - 1) * n + j] = 1 / (t[j] - t[j - r]) for r = 1..K and j >= r, and
+// 0 for an empty span: the divisors of the basis recurrence depend on the
+// knots alone, so one table serves every point.
+template <int K>
+void reciprocalSpans(const double* t, std::size_t n, double* inv) {
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
+        double* row = inv + (r - 1) * n;
+        for (std::size_t j = 0; j < r && j < n; ++j) row[j] = 0.0;
+        for (std::size_t j = r; j < n; ++j) {
+            const double d = t[j] - t[j - r];
+            row[j] = 1.0 / (d > 0.0 ? d : HUGE_VAL);
+        }
+    }
+}
+
+// The K + 1 B-splines that do not vanish on the knot interval l at x (de
+// Boor's recurrence on the distances to the knots), with the table above.
+template <int K>
+inline void basisAt(const double* t, const double* inv, std::size_t stride, double x, std::size_t l, double* h) {
+    double left[K + 1], right[K + 1];
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
+        left[r] = x - t[l + 1 - r];
+        right[r] = t[l + r] - x;
+    }
+    h[0] = 1.0;
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
+        const double* ir = inv + (r - 1) * stride + l + 1;
+        double saved = 0.0;
+        for (std::size_t i = 0; i < r; ++i) {
+            const double f = h[i] * ir[i];
+            h[i] = saved + right[i + 1] * f;
+            saved = left[r - i] * f;
+        }
+        h[r] = saved;
+    }
+}
+
 class CurveFitter {
 public:
     CurveFitter(const std::vector<std::vector<double>>& points, int degree, double s, int nest, bool closed)
@@ -75,7 +129,9 @@ private:
     std::vector<double> fullKnots() const;
     void leastSquares(std::vector<double> knots);
     void collocate();
-    void interpolateOpen();
+    template <int K>
+    bool interpolate();
+    bool interpolateDirect();
     double residualSquares(std::size_t it, const std::vector<std::vector<double>>& c) const;
     double residualSum(const std::vector<std::vector<double>>& c) const;
     std::vector<double> intervalResiduals(std::size_t nrint) const;
@@ -104,7 +160,7 @@ private:
     std::size_t unknowns_ = 0;
     std::vector<std::size_t> interval_;  // knot interval of every fitted point
     std::vector<double> basis_;          // its k + 1 B-spline values
-    GivensSystem system_{0, 1, 0, 1};
+    GivensSystem system_{0, 0, 0, 0};
     std::vector<std::vector<double>> coef_;
     double fp_ = 0.0;
 };
@@ -218,48 +274,144 @@ void CurveFitter::collocate() {
     }
 }
 
-// The open interpolating spline solves a square banded system whose row i
-// holds the B-splines at u[i]. Such collocation matrices are totally
-// positive, so elimination needs no pivoting (de Boor, "A Practical Guide to
-// Splines", chapter XIII); the result is the least-squares fit with no
-// residual, reached without the rotations.
-void CurveFitter::interpolateOpen() {
-    const std::size_t k = static_cast<std::size_t>(k_);
+// The interpolating spline solves a square system whose row i holds the
+// B-splines at u[i]. For an open curve it is a band; such collocation
+// matrices are totally positive, so elimination needs no pivoting (de Boor,
+// "A Practical Guide to Splines", chapter XIII). A closed curve's band wraps
+// around (solveCyclicBand). Either way the result is the least-squares fit
+// with no residual, reached without the rotations. False when a closed
+// curve's points fall outside the usual pattern of one point per knot
+// interval, or its system has a zero pivot: the rotations take over.
+template <int K>
+bool CurveFitter::interpolate() {
+    constexpr std::size_t k = K;
+    constexpr std::size_t k1 = K + 1;
+    constexpr bool even = K % 2 == 0;
+    Scratch& w = scratch();
     const std::size_t m = mFit_;
-    unknowns_ = m;
-    collocate();
-    // Row i keeps the columns interval_[i] - k .. interval_[i]; elimination
-    // fills in nothing outside them.
-    std::vector<double> a = basis_;
-    std::vector<double> rhs(dims_ * m);
-    for (std::size_t d = 0; d < dims_; ++d)
-        for (std::size_t i = 0; i < m; ++i) rhs[d * m + i] = x_[d][i];
-    auto first = [&](std::size_t i) { return interval_[i] - k; };
-    for (std::size_t j = 0; j < m; ++j) {
-        const double pivot = a[j * k1_ + (j - first(j))];
-        for (std::size_t i = j + 1; i < m && first(i) <= j; ++i) {
-            double* row = &a[i * k1_];
-            const double f = row[j - first(i)] / pivot;
-            if (f == 0.0) continue;
-            row[j - first(i)] = 0.0;
-            for (std::size_t c = j + 1; c <= first(j) + k; ++c) row[c - first(i)] -= f * a[j * k1_ + (c - first(j))];
-            for (std::size_t d = 0; d < dims_; ++d) rhs[d * m + i] -= f * rhs[d * m + j];
+    const std::vector<double>& u = u_;
+
+    // Knots at the data parameters for odd degree, halfway between them for
+    // even degree; a closed curve repeats the pattern one period on.
+    const std::size_t nt = closed_ ? m_ + 2 * k : m_ + k1;
+    t_.resize(nt);
+    double* t = t_.data();
+    if (closed_) {
+        for (std::size_t i = 1; i + 1 < m_; ++i) t[k + i] = even ? (u[i] + u[i - 1]) * 0.5 : u[i];
+        const double period = u[m_ - 1] - u[0];
+        const std::size_t end = nt - k - 1;
+        t[k] = u[0];
+        t[end] = u[m_ - 1];
+        for (std::size_t j = 1; j <= k; ++j) {
+            t[end + j] = t[k + j] + period;
+            t[k - j] = t[end - j] - period;
+        }
+    } else {
+        for (std::size_t j = 0; j < k1; ++j) {
+            t[j] = 0.0;
+            t[nt - 1 - j] = 1.0;
+        }
+        for (std::size_t l = 0; l + k1 < m_; ++l) {
+            const std::size_t j = k / 2 + 1 + l;
+            t[k1 + l] = even ? (u[j] + u[j - 1]) * 0.5 : u[j];
         }
     }
-    // Back substitution row by row for all dimensions together: each
-    // dimension's chain of divisions is independent of the others', so they
-    // overlap instead of running one after another.
-    coef_.assign(dims_, std::vector<double>(m, 0.0));
-    for (std::size_t j = m; j-- > 0;) {
-        const double* row = &a[j * k1_];
+
+    w.inv.resize(k * nt);
+    reciprocalSpans<K>(t, nt, w.inv.data());
+    w.rows.resize(m * k1);
+    w.interval.resize(m);
+    double* rows = w.rows.data();
+    std::size_t* interval = w.interval.data();
+    const std::size_t nk1 = nt - k1;
+    std::size_t l = k;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double x = u[i];
+        while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
+        interval[i] = l;
+        basisAt<K>(t, w.inv.data(), nt, x, l, rows + i * k1);
+    }
+
+    w.rhs.resize(dims_ * m);
+    double* rhs = w.rhs.data();
+    for (std::size_t d = 0; d < dims_; ++d) std::copy_n(x_[d].data(), m, rhs + d * m);
+
+    coef_.resize(dims_);
+    if (closed_) {
+        for (std::size_t i = 0; i < m; ++i) {
+            if (interval[i] != k + i) return false;
+        }
+        // solveCyclicBand puts each row's middle B-spline on the diagonal:
+        // its unknown j is the coefficient of B-spline j + k / 2.
+        if (!solveCyclicBand(K, m, rows, dims_, rhs, w.work)) return false;
         for (std::size_t d = 0; d < dims_; ++d) {
             std::vector<double>& c = coef_[d];
-            double sum = rhs[d * m + j];
-            for (std::size_t col = j + 1; col <= first(j) + k; ++col) sum -= row[col - first(j)] * c[col];
-            c[j] = sum / row[j - first(j)];
+            c.resize(m + k);
+            const double* x = rhs + d * m;
+            for (std::size_t j = 0; j < m; ++j) c[(j + k / 2) % m] = x[j];
+            for (std::size_t j = 0; j < k; ++j) c[m + j] = c[j];
         }
+    } else {
+        // Row i keeps the columns interval[i] - k .. interval[i]; elimination
+        // fills in nothing outside them.
+        w.elim.assign(rows, rows + m * k1);
+        double* a = w.elim.data();
+        auto first = [&](std::size_t i) { return interval[i] - k; };
+        for (std::size_t j = 0; j < m; ++j) {
+            const double* pr = a + j * k1;
+            const std::size_t fj = first(j);
+            const double pivot = pr[j - fj];
+            for (std::size_t i = j + 1; i < m && first(i) <= j; ++i) {
+                double* row = a + i * k1;
+                const std::size_t fi = first(i);
+                const double f = row[j - fi] / pivot;
+                if (f == 0.0) continue;
+                row[j - fi] = 0.0;
+                for (std::size_t c = j + 1; c <= fj + k; ++c) row[c - fi] -= f * pr[c - fj];
+                for (std::size_t d = 0; d < dims_; ++d) rhs[d * m + i] -= f * rhs[d * m + j];
+            }
+        }
+        // Back substitution row by row for all dimensions together: each
+        // dimension's chain of divisions is independent of the others', so
+        // they overlap instead of running one after another.
+        for (std::size_t j = m; j-- > 0;) {
+            const double* row = a + j * k1;
+            const std::size_t fj = first(j);
+            for (std::size_t d = 0; d < dims_; ++d) {
+                double* c = rhs + d * m;
+                double sum = c[j];
+                for (std::size_t col = j + 1; col <= fj + k; ++col) sum -= row[col - fj] * c[col];
+                c[j] = sum / row[j - fj];
+            }
+        }
+        for (std::size_t d = 0; d < dims_; ++d) coef_[d].assign(rhs + d * m, rhs + (d + 1) * m);
     }
-    fp_ = residualSum(coef_);
+
+    fp_ = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double* h = rows + i * k1;
+        const std::size_t base = interval[i] - k;
+        double term = 0.0;
+        for (std::size_t d = 0; d < dims_; ++d) {
+            const double* c = coef_[d].data() + base;
+            double value = 0.0;
+            for (std::size_t j = 0; j < k1; ++j) value += c[j] * h[j];
+            const double r = x_[d][i] - value;
+            term += r * r;
+        }
+        fp_ += term;
+    }
+    return true;
+}
+
+bool CurveFitter::interpolateDirect() {
+    switch (k_) {
+        case 1: return interpolate<1>();
+        case 2: return interpolate<2>();
+        case 3: return interpolate<3>();
+        case 4: return interpolate<4>();
+        default: return interpolate<5>();
+    }
 }
 
 void CurveFitter::leastSquares(std::vector<double> knots) {
@@ -415,12 +567,7 @@ CurveFit CurveFitter::run() {
     double fpold = 0.0;
     int nplus = 0;
 
-    if (!(s_ > 0.0) && !closed_) {
-        interpolationKnots();
-        t_ = fullKnots();
-        interpolateOpen();
-        return result(FitStatus::Interpolating);
-    }
+    if (!(s_ > 0.0) && interpolateDirect()) return result(FitStatus::Interpolating);
     if (!(s_ > 0.0)) {
         interpolationKnots();
         inside_.assign(interior_.size() + 1, 0);
@@ -613,63 +760,33 @@ CurveFit fitClosedCurve(const std::vector<std::vector<double>>& points, int degr
 namespace {
 
 // Evaluation with the degree fixed at compile time, so that the basis
-// recurrence (de Boor's, with the knot distances to the left and right of
-// the point) unrolls; ascending parameters walk on from the last interval.
-// The parameters go through in blocks, every step of the recurrence over the
-// whole block at once: the points do not depend on one another, so their
-// divisions overlap (and vectorise) instead of waiting on each other, while
-// each point still sees exactly the operations of the one-point recurrence.
+// recurrence unrolls; its divisors come from one table of reciprocal knot
+// spans, and ascending parameters walk on from the last interval.
 template <int K>
 void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
                    std::vector<std::vector<double>>& out) {
-    constexpr std::size_t kBlock = 64;
     const std::vector<double>& t = spline.knots;
-    const std::size_t last = t.size() - K - 2;
+    const std::size_t nt = t.size();
+    const std::size_t last = nt - K - 2;
     const std::size_t dims = spline.coefs.size();
+    std::vector<double>& inv = scratch().inv;
+    inv.resize(K * nt);
+    reciprocalSpans<K>(t.data(), nt, inv.data());
     std::size_t l = K;
-    std::size_t interval[kBlock];
-    double h[K + 1][kBlock], left[K + 1][kBlock], right[K + 1][kBlock], saved[kBlock];
-    for (std::size_t j0 = 0; j0 < u.size(); j0 += kBlock) {
-        const std::size_t n = std::min(kBlock, u.size() - j0);
-        for (std::size_t q = 0; q < n; ++q) {
-            const std::size_t j = j0 + q;
-            const double x = u[j];
-            if (j == 0 || !(x >= u[j - 1])) {
-                l = findInterval(t, K, x);
-            } else {
-                while (l < last && x >= t[l + 1]) ++l;
-            }
-            interval[q] = l;
-            for (int r = 1; r <= K; ++r) {
-                left[r][q] = x - t[l + 1 - static_cast<std::size_t>(r)];
-                right[r][q] = t[l + static_cast<std::size_t>(r)] - x;
-            }
-            h[0][q] = 1.0;
+    for (std::size_t j = 0; j < u.size(); ++j) {
+        const double x = u[j];
+        if (j == 0 || !(x >= u[j - 1])) {
+            l = findInterval(t, K, x);
+        } else {
+            while (l < last && x >= t[l + 1]) ++l;
         }
-        for (int r = 1; r <= K; ++r) {
-            for (std::size_t q = 0; q < n; ++q) saved[q] = 0.0;
-            for (int i = 0; i < r; ++i) {
-                const double* rt = right[i + 1];
-                const double* lf = left[r - i];
-                double* hi = h[i];
-                for (std::size_t q = 0; q < n; ++q) {
-                    const double span = rt[q] + lf[q];
-                    const double f = span == 0.0 ? 0.0 : hi[q] / span;
-                    hi[q] = saved[q] + rt[q] * f;
-                    saved[q] = lf[q] * f;
-                }
-            }
-            for (std::size_t q = 0; q < n; ++q) h[r][q] = saved[q];
-        }
+        double h[K + 1];
+        basisAt<K>(t.data(), inv.data(), nt, x, l, h);
         for (std::size_t d = 0; d < dims; ++d) {
-            const double* coef = spline.coefs[d].data();
-            double* o = out[d].data() + j0;
-            for (std::size_t q = 0; q < n; ++q) {
-                const double* c = coef + (interval[q] - K);
-                double sum = 0.0;
-                for (int i = 0; i <= K; ++i) sum += c[i] * h[i][q];
-                o[q] = sum;
-            }
+            const double* c = spline.coefs[d].data() + (l - K);
+            double sum = 0.0;
+            for (int i = 0; i <= K; ++i) sum += c[i] * h[i];
+            out[d][j] = sum;
         }
     }
 }
