@@ -70,13 +70,14 @@ Scratch& scratch() {
 // 0 for an empty span: the divisors of the basis recurrence depend on the
 // knots alone, so one table serves every point.
 template <int K>
-void reciprocalSpans(const double* t, std::size_t n, double* inv) {
+void reciprocalSpans(const double* __restrict t, std::size_t n, double* __restrict inv) {
     for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
-        double* row = inv + (r - 1) * n;
+        double* __restrict row = inv + (r - 1) * n;
         for (std::size_t j = 0; j < r && j < n; ++j) row[j] = 0.0;
         for (std::size_t j = r; j < n; ++j) {
             const double d = t[j] - t[j - r];
-            row[j] = 1.0 / (d > 0.0 ? d : HUGE_VAL);
+            const double q = 1.0 / d;
+            row[j] = d > 0.0 ? q : 0.0;
         }
     }
 }
@@ -185,26 +186,39 @@ void CurveFitter::validate() const {
 }
 
 void CurveFitter::chordParameters() {
-    for (const auto& coord : x_) {
-        for (double v : coord) {
-            if (!std::isfinite(v)) throw FitInputError("a point of the curve is not a finite number");
+    // The distances first, then their running sum: the square roots do not
+    // wait on one another.
+    u_.resize(m_);
+    double* u = u_.data();
+    u[0] = 0.0;
+    for (std::size_t i = 1; i < m_; ++i) u[i] = 0.0;
+    for (std::size_t d = 0; d < dims_; ++d) {
+        const double* x = x_[d].data();
+        for (std::size_t i = 1; i < m_; ++i) {
+            const double delta = x[i] - x[i - 1];
+            u[i] += delta * delta;
         }
     }
-    u_.assign(m_, 0.0);
+    double total = 0.0;
+    for (std::size_t i = 1; i < m_; ++i) u[i] = std::sqrt(u[i]);
     for (std::size_t i = 1; i < m_; ++i) {
-        double dist = 0.0;
-        for (std::size_t d = 0; d < dims_; ++d) {
-            const double delta = x_[d][i] - x_[d][i - 1];
-            dist += delta * delta;
-        }
-        u_[i] = u_[i - 1] + std::sqrt(dist);
+        total += u[i];
+        u[i] = total;
     }
-    const double total = u_[m_ - 1];
+    // Every point enters a distance, so a point that is not finite leaves a
+    // total that is not finite either.
+    if (!std::isfinite(total)) {
+        for (const auto& coord : x_) {
+            for (double v : coord) {
+                if (!std::isfinite(v)) throw FitInputError("a point of the curve is not a finite number");
+            }
+        }
+    }
     if (!(total > 0.0)) throw FitInputError("all points of the curve coincide");
-    for (std::size_t i = 1; i < m_; ++i) u_[i] = u_[i] / total;
-    u_[m_ - 1] = 1.0;
+    for (std::size_t i = 1; i < m_; ++i) u[i] = u[i] / total;
+    u[m_ - 1] = 1.0;
     for (std::size_t i = 1; i < m_; ++i) {
-        if (!(u_[i - 1] < u_[i])) throw FitInputError("two consecutive points of the curve coincide");
+        if (!(u[i - 1] < u[i])) throw FitInputError("two consecutive points of the curve coincide");
     }
 }
 
@@ -321,25 +335,22 @@ bool CurveFitter::interpolate() {
     reciprocalSpans<K>(t, nt, w.inv.data());
     w.rows.resize(m * k1);
     w.interval.resize(m);
+    w.rhs.resize(dims_ * m);
     double* rows = w.rows.data();
     std::size_t* interval = w.interval.data();
-    const std::size_t nk1 = nt - k1;
-    std::size_t l = k;
-    for (std::size_t i = 0; i < m; ++i) {
-        const double x = u[i];
-        while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
-        interval[i] = l;
-        basisAt<K>(t, w.inv.data(), nt, x, l, rows + i * k1);
-    }
-
-    w.rhs.resize(dims_ * m);
     double* rhs = w.rhs.data();
     for (std::size_t d = 0; d < dims_; ++d) std::copy_n(x_[d].data(), m, rhs + d * m);
-
+    const std::size_t nk1 = nt - k1;
     coef_.resize(dims_);
+
     if (closed_) {
+        std::size_t l = k;
         for (std::size_t i = 0; i < m; ++i) {
-            if (interval[i] != k + i) return false;
+            const double x = u[i];
+            while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
+            if (l != k + i) return false;
+            interval[i] = l;
+            basisAt<K>(t, w.inv.data(), nt, x, l, rows + i * k1);
         }
         // solveCyclicBand puts each row's middle B-spline on the diagonal:
         // its unknown j is the coefficient of B-spline j + k / 2.
@@ -353,35 +364,45 @@ bool CurveFitter::interpolate() {
         }
     } else {
         // Row i keeps the columns interval[i] - k .. interval[i]; elimination
-        // fills in nothing outside them.
-        w.elim.assign(rows, rows + m * k1);
+        // fills in nothing outside them. Each row is eliminated as soon as
+        // its B-splines are known: the next rows' B-splines do not depend on
+        // the elimination and fill the waits of its chain of pivots.
+        w.elim.resize(m * k1);
+        w.work.resize(m);
         double* a = w.elim.data();
-        auto first = [&](std::size_t i) { return interval[i] - k; };
-        for (std::size_t j = 0; j < m; ++j) {
-            const double* pr = a + j * k1;
-            const std::size_t fj = first(j);
-            const double pivot = pr[j - fj];
-            for (std::size_t i = j + 1; i < m && first(i) <= j; ++i) {
-                double* row = a + i * k1;
-                const std::size_t fi = first(i);
-                const double f = row[j - fi] / pivot;
+        double* pivInv = w.work.data();
+        std::size_t l = k;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double x = u[i];
+            while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
+            interval[i] = l;
+            double* h = rows + i * k1;
+            basisAt<K>(t, w.inv.data(), nt, x, l, h);
+            double* row = a + i * k1;
+            for (std::size_t j = 0; j < k1; ++j) row[j] = h[j];
+            const std::size_t fi = l - k;
+            for (std::size_t j = fi; j < i; ++j) {
+                const double* pr = a + j * k1;
+                const std::size_t fj = interval[j] - k;
+                const double f = row[j - fi] * pivInv[j];
                 if (f == 0.0) continue;
                 row[j - fi] = 0.0;
                 for (std::size_t c = j + 1; c <= fj + k; ++c) row[c - fi] -= f * pr[c - fj];
                 for (std::size_t d = 0; d < dims_; ++d) rhs[d * m + i] -= f * rhs[d * m + j];
             }
+            pivInv[i] = 1.0 / row[i - fi];
         }
         // Back substitution row by row for all dimensions together: each
-        // dimension's chain of divisions is independent of the others', so
-        // they overlap instead of running one after another.
+        // dimension's chain is independent of the others', so they overlap
+        // instead of running one after another.
         for (std::size_t j = m; j-- > 0;) {
             const double* row = a + j * k1;
-            const std::size_t fj = first(j);
+            const std::size_t fj = interval[j] - k;
             for (std::size_t d = 0; d < dims_; ++d) {
                 double* c = rhs + d * m;
                 double sum = c[j];
                 for (std::size_t col = j + 1; col <= fj + k; ++col) sum -= row[col - fj] * c[col];
-                c[j] = sum / row[j - fj];
+                c[j] = sum * pivInv[j];
             }
         }
         for (std::size_t d = 0; d < dims_; ++d) coef_[d].assign(rhs + d * m, rhs + (d + 1) * m);

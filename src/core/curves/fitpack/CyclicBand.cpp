@@ -76,14 +76,16 @@ bool solveBand(std::size_t n, const double* rows, std::size_t dims, double* rhs,
         for (std::size_t j = 0; j < W; ++j) dense[b * n + (i + j + n - P) % n] += rows[i * W + j];
     }
 
+    // The pivots' reciprocals take the place of the band's diagonal.
     for (std::size_t j = 0; j < nb; ++j) {
-        const double* uj = band + j * W;
+        double* uj = band + j * W;
         const double* bj = border + j * Q;
-        const double piv = uj[P];
-        if (piv == 0.0) return false;
+        if (uj[P] == 0.0) return false;
+        const double piv = 1.0 / uj[P];
+        uj[P] = piv;
         for (std::size_t s = 1; s <= P && j + s < nb; ++s) {
             double* ui = band + (j + s) * W;
-            const double f = ui[P - s] / piv;
+            const double f = ui[P - s] * piv;
             if (f == 0.0) continue;
             ui[P - s] = 0.0;
             for (std::size_t t = 1; t <= Q; ++t) ui[P - s + t] -= f * uj[P + t];
@@ -95,7 +97,7 @@ bool solveBand(std::size_t n, const double* rows, std::size_t dims, double* rhs,
         // the border, so the dense rows take them from there.
         for (std::size_t b = 0; b < Q; ++b) {
             double* row = dense + b * n;
-            const double f = row[j] / piv;
+            const double f = row[j] * piv;
             if (f == 0.0) continue;
             row[j] = 0.0;
             for (std::size_t t = 1; t <= Q; ++t) row[j + t] -= f * uj[P + t];
@@ -113,7 +115,7 @@ bool solveBand(std::size_t n, const double* rows, std::size_t dims, double* rhs,
             double sum = x[j];
             for (std::size_t t = 1; t <= Q; ++t) sum -= uj[P + t] * x[j + t];
             for (std::size_t b = 0; b < Q; ++b) sum -= bj[b] * x[nb + b];
-            x[j] = sum / uj[P];
+            x[j] = sum * uj[P];
         }
     }
     return true;
