@@ -780,34 +780,82 @@ CurveFit fitClosedCurve(const std::vector<std::vector<double>>& points, int degr
 
 namespace {
 
+// Two parameters side by side: the same operations on both, one vector
+// instruction for each.
+typedef double Pair __attribute__((vector_size(16)));
+
 // Evaluation with the degree fixed at compile time, so that the basis
 // recurrence unrolls; its divisors come from one table of reciprocal knot
-// spans, and ascending parameters walk on from the last interval.
-template <int K>
+// spans. An ascending run of parameters is taken interval by interval, and
+// within an interval two points at a time: they share the knots, the
+// reciprocals and the coefficients, and their recurrences do not wait on one
+// another. D is the number of coordinates when known at compile time (plane
+// curves), else 0.
+template <int K, std::size_t D>
 void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
                    std::vector<std::vector<double>>& out) {
-    const std::vector<double>& t = spline.knots;
-    const std::size_t nt = t.size();
+    const std::vector<double>& knots = spline.knots;
+    const double* t = knots.data();
+    const std::size_t nt = knots.size();
     const std::size_t last = nt - K - 2;
-    const std::size_t dims = spline.coefs.size();
-    std::vector<double>& inv = scratch().inv;
-    inv.resize(K * nt);
-    reciprocalSpans<K>(t.data(), nt, inv.data());
-    std::size_t l = K;
-    for (std::size_t j = 0; j < u.size(); ++j) {
-        const double x = u[j];
-        if (j == 0 || !(x >= u[j - 1])) {
-            l = findInterval(t, K, x);
-        } else {
-            while (l < last && x >= t[l + 1]) ++l;
-        }
-        double h[K + 1];
-        basisAt<K>(t.data(), inv.data(), nt, x, l, h);
-        for (std::size_t d = 0; d < dims; ++d) {
-            const double* c = spline.coefs[d].data() + (l - K);
-            double sum = 0.0;
-            for (int i = 0; i <= K; ++i) sum += c[i] * h[i];
-            out[d][j] = sum;
+    const std::size_t dims = D != 0 ? D : spline.coefs.size();
+    std::vector<double>& table = scratch().inv;
+    table.resize(K * nt);
+    reciprocalSpans<K>(t, nt, table.data());
+    const double* inv = table.data();
+    const std::size_t count = u.size();
+    std::size_t j = 0;
+    while (j < count) {
+        std::size_t l = findInterval(knots, K, u[j]);
+        std::size_t runEnd = j + 1;
+        while (runEnd < count && u[runEnd] >= u[runEnd - 1]) ++runEnd;
+        for (; j < runEnd; ++l) {
+            // Points j..e-1 lie in interval l (the last one takes the rest).
+            std::size_t e = runEnd;
+            if (l < last) {
+                const double end = t[l + 1];
+                for (e = j; e < runEnd && u[e] < end; ++e) {
+                }
+            }
+            for (; j + 1 < e; j += 2) {
+                const Pair x = {u[j], u[j + 1]};
+                Pair h[K + 1], left[K + 1], right[K + 1];
+                for (std::size_t r = 1; r <= K; ++r) {
+                    const double tl = t[l + 1 - r];
+                    const double tr = t[l + r];
+                    left[r] = x - Pair{tl, tl};
+                    right[r] = Pair{tr, tr} - x;
+                }
+                h[0] = Pair{1.0, 1.0};
+                for (std::size_t r = 1; r <= K; ++r) {
+                    const double* ir = inv + (r - 1) * nt + l + 1;
+                    Pair saved = {0.0, 0.0};
+                    for (std::size_t i = 0; i < r; ++i) {
+                        const Pair f = h[i] * Pair{ir[i], ir[i]};
+                        h[i] = saved + right[i + 1] * f;
+                        saved = left[r - i] * f;
+                    }
+                    h[r] = saved;
+                }
+                for (std::size_t d = 0; d < dims; ++d) {
+                    const double* c = spline.coefs[d].data() + (l - K);
+                    Pair sum = {0.0, 0.0};
+                    for (std::size_t i = 0; i <= K; ++i) sum += Pair{c[i], c[i]} * h[i];
+                    out[d][j] = sum[0];
+                    out[d][j + 1] = sum[1];
+                }
+            }
+            if (j < e) {
+                double h[K + 1];
+                basisAt<K>(t, inv, nt, u[j], l, h);
+                for (std::size_t d = 0; d < dims; ++d) {
+                    const double* c = spline.coefs[d].data() + (l - K);
+                    double sum = 0.0;
+                    for (std::size_t i = 0; i <= K; ++i) sum += c[i] * h[i];
+                    out[d][j] = sum;
+                }
+                ++j;
+            }
         }
     }
 }
@@ -816,12 +864,13 @@ void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
 
 std::vector<std::vector<double>> evaluateCurve(const ParametricSpline& spline, const std::vector<double>& u) {
     std::vector<std::vector<double>> out(spline.coefs.size(), std::vector<double>(u.size(), 0.0));
+    const bool plane = spline.coefs.size() == 2;
     switch (spline.degree) {
-        case 1: evaluateFixed<1>(spline, u, out); break;
-        case 2: evaluateFixed<2>(spline, u, out); break;
-        case 3: evaluateFixed<3>(spline, u, out); break;
-        case 4: evaluateFixed<4>(spline, u, out); break;
-        case 5: evaluateFixed<5>(spline, u, out); break;
+        case 1: plane ? evaluateFixed<1, 2>(spline, u, out) : evaluateFixed<1, 0>(spline, u, out); break;
+        case 2: plane ? evaluateFixed<2, 2>(spline, u, out) : evaluateFixed<2, 0>(spline, u, out); break;
+        case 3: plane ? evaluateFixed<3, 2>(spline, u, out) : evaluateFixed<3, 0>(spline, u, out); break;
+        case 4: plane ? evaluateFixed<4, 2>(spline, u, out) : evaluateFixed<4, 0>(spline, u, out); break;
+        case 5: plane ? evaluateFixed<5, 2>(spline, u, out) : evaluateFixed<5, 0>(spline, u, out); break;
         default: break;
     }
     return out;
