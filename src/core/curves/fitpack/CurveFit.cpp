@@ -66,15 +66,15 @@ Scratch& scratch() {
     return s;
 }
 
-// inv[(r - 1) * n + j] = 1 / (t[j] - t[j - r]) for r = 1..K and j >= r, and
-// 0 for an empty span: the divisors of the basis recurrence depend on the
-// knots alone, so one table serves every point.
+// inv[(r - 1) * n + j] = 1 / (t[j] - t[j - r]) for r = 1..K and K < j < n - 1
+// (what the recurrence on the intervals K..n-K-2 reads), and 0 for an empty
+// span: the divisors of the basis recurrence depend on the knots alone, so
+// one table serves every point.
 template <int K>
 void reciprocalSpans(const double* __restrict t, std::size_t n, double* __restrict inv) {
     for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
         double* __restrict row = inv + (r - 1) * n;
-        for (std::size_t j = 0; j < r && j < n; ++j) row[j] = 0.0;
-        for (std::size_t j = r; j < n; ++j) {
+        for (std::size_t j = K + 1; j + 1 < n; ++j) {
             const double d = t[j] - t[j - r];
             const double q = 1.0 / d;
             row[j] = d > 0.0 ? q : 0.0;
@@ -359,7 +359,13 @@ bool CurveFitter::interpolate() {
             std::vector<double>& c = coef_[d];
             c.resize(m + k);
             const double* x = rhs + d * m;
-            for (std::size_t j = 0; j < m; ++j) c[(j + k / 2) % m] = x[j];
+            constexpr std::size_t shift = k / 2;
+            if (m > shift) {
+                std::copy_n(x, m - shift, c.data() + shift);
+                std::copy_n(x + (m - shift), shift, c.data());
+            } else {
+                for (std::size_t j = 0; j < m; ++j) c[(j + shift) % m] = x[j];
+            }
             for (std::size_t j = 0; j < k; ++j) c[m + j] = c[j];
         }
     } else {
