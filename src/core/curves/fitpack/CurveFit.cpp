@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -54,6 +55,10 @@ double rationalStep(double& p1, double& f1, double p2, double f2, double& p3, do
 // then allocates nothing but its result.
 struct Scratch {
     std::vector<double> inv;
+    // The knots and degree that inv was made for: evaluating the spline a
+    // fit has just made finds its table ready.
+    std::vector<double> invKnots;
+    int invDegree = 0;
     std::vector<double> rows;
     std::vector<double> elim;
     std::vector<double> rhs;
@@ -64,6 +69,23 @@ struct Scratch {
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
+}
+
+template <int K>
+void reciprocalSpans(const double* __restrict t, std::size_t n, double* __restrict inv);
+
+// The reciprocal table of the knots t for degree K, made afresh only when
+// the last one was made for other knots.
+template <int K>
+const double* spanTable(Scratch& w, const std::vector<double>& t) {
+    if (w.invDegree != K || w.invKnots.size() != t.size() ||
+        std::memcmp(w.invKnots.data(), t.data(), t.size() * sizeof(double)) != 0) {
+        w.inv.resize(K * t.size());
+        reciprocalSpans<K>(t.data(), t.size(), w.inv.data());
+        w.invKnots.assign(t.begin(), t.end());
+        w.invDegree = K;
+    }
+    return w.inv.data();
 }
 
 // inv[(r - 1) * n + j] = 1 / (t[j] - t[j - r]) for r = 1..K and K < j < n - 1
@@ -331,8 +353,7 @@ bool CurveFitter::interpolate() {
         }
     }
 
-    w.inv.resize(k * nt);
-    reciprocalSpans<K>(t, nt, w.inv.data());
+    const double* inv = spanTable<K>(w, t_);
     w.rows.resize(m * k1);
     w.interval.resize(m);
     w.rhs.resize(dims_ * m);
@@ -350,7 +371,7 @@ bool CurveFitter::interpolate() {
             while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
             if (l != k + i) return false;
             interval[i] = l;
-            basisAt<K>(t, w.inv.data(), nt, x, l, rows + i * k1);
+            basisAt<K>(t, inv, nt, x, l, rows + i * k1);
         }
         // solveCyclicBand puts each row's middle B-spline on the diagonal:
         // its unknown j is the coefficient of B-spline j + k / 2.
@@ -383,7 +404,7 @@ bool CurveFitter::interpolate() {
             while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
             interval[i] = l;
             double* h = rows + i * k1;
-            basisAt<K>(t, w.inv.data(), nt, x, l, h);
+            basisAt<K>(t, inv, nt, x, l, h);
             double* row = a + i * k1;
             for (std::size_t j = 0; j < k1; ++j) row[j] = h[j];
             const std::size_t fi = l - k;
@@ -805,10 +826,7 @@ void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
     const std::size_t nt = knots.size();
     const std::size_t last = nt - K - 2;
     const std::size_t dims = D != 0 ? D : spline.coefs.size();
-    std::vector<double>& table = scratch().inv;
-    table.resize(K * nt);
-    reciprocalSpans<K>(t, nt, table.data());
-    const double* inv = table.data();
+    const double* inv = spanTable<K>(scratch(), knots);
     const std::size_t count = u.size();
     std::size_t j = 0;
     while (j < count) {
