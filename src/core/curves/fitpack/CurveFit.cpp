@@ -887,7 +887,8 @@ void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
 }  // namespace
 
 std::vector<std::vector<double>> evaluateCurve(const ParametricSpline& spline, const std::vector<double>& u) {
-    std::vector<std::vector<double>> out(spline.coefs.size(), std::vector<double>(u.size(), 0.0));
+    std::vector<std::vector<double>> out(spline.coefs.size());
+    for (auto& coord : out) coord.resize(u.size());
     const bool plane = spline.coefs.size() == 2;
     switch (spline.degree) {
         case 1: plane ? evaluateFixed<1, 2>(spline, u, out) : evaluateFixed<1, 0>(spline, u, out); break;
