@@ -353,6 +353,15 @@ bool CurveFitter::interpolate() {
         }
     }
 
+    if constexpr (K == 1) {
+        // The hat functions on knots at the data parameters: each point is
+        // its own coefficient (a closed curve's last point repeats the first,
+        // as its periodic coefficients do).
+        coef_.resize(dims_);
+        for (std::size_t d = 0; d < dims_; ++d) coef_[d] = x_[d];
+        fp_ = 0.0;
+        return true;
+    }
     const double* inv = spanTable<K>(w, t_);
     w.rows.resize(m * k1);
     w.interval.resize(m);
@@ -421,14 +430,16 @@ bool CurveFitter::interpolate() {
         }
         // Back substitution row by row for all dimensions together: each
         // dimension's chain is independent of the others', so they overlap
-        // instead of running one after another.
+        // instead of running one after another. The unknown just found
+        // enters last, so that a row waits on it for one product and one
+        // difference only.
         for (std::size_t j = m; j-- > 0;) {
             const double* row = a + j * k1;
             const std::size_t fj = interval[j] - k;
             for (std::size_t d = 0; d < dims_; ++d) {
                 double* c = rhs + d * m;
                 double sum = c[j];
-                for (std::size_t col = j + 1; col <= fj + k; ++col) sum -= row[col - fj] * c[col];
+                for (std::size_t col = fj + k; col > j; --col) sum -= row[col - fj] * c[col];
                 c[j] = sum * pivInv[j];
             }
         }

@@ -107,14 +107,16 @@ bool solveBand(std::size_t n, const double* rows, std::size_t dims, double* rhs,
     }
     if (!solvePivoted(Q, dense + nb, n, dims, rhs + nb, n)) return false;
 
+    // The unknown just found enters last: each row waits on the one below it
+    // for one product and one difference only.
     for (std::size_t j = nb; j-- > 0;) {
         const double* uj = band + j * W;
         const double* bj = border + j * Q;
         for (std::size_t d = 0; d < dims; ++d) {
             double* x = rhs + d * n;
             double sum = x[j];
-            for (std::size_t t = 1; t <= Q; ++t) sum -= uj[P + t] * x[j + t];
             for (std::size_t b = 0; b < Q; ++b) sum -= bj[b] * x[nb + b];
+            for (std::size_t t = Q; t >= 1; --t) sum -= uj[P + t] * x[j + t];
             x[j] = sum * uj[P];
         }
     }
