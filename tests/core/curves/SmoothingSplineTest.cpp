@@ -70,7 +70,7 @@ TEST(ComputeSpline, ClosedInterpolatingFitsPassThroughThePointsAtEveryDegree) {
     // many, on unevenly spaced loops: the wrapped system must reproduce every
     // point.
     for (int k = 1; k <= 5; ++k) {
-        for (std::size_t m : {4u, 5u, 6u, 7u, 9u, 40u}) {
+        for (std::size_t m : {3u, 4u, 5u, 6u, 7u, 9u, 40u}) {
             std::vector<std::vector<double>> pts(2);
             for (std::size_t i = 0; i + 1 < m; ++i) {
                 const double a = 2.0 * M_PI * (static_cast<double>(i) + 0.3 * std::sin(3.0 * i)) / static_cast<double>(m - 1);
