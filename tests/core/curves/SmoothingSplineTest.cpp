@@ -65,6 +65,48 @@ TEST(ComputeSpline, InterpolatingFitsPassThroughThePoints) {
     }
 }
 
+TEST(ComputeSpline, ClosedInterpolatingFitsPassThroughThePointsAtEveryDegree) {
+    // From the fewest points (fewer unknowns than a row has B-splines) to
+    // many, on unevenly spaced loops: the wrapped system must reproduce every
+    // point.
+    for (int k = 1; k <= 5; ++k) {
+        for (std::size_t m : {3u, 4u, 5u, 6u, 7u, 9u, 40u}) {
+            std::vector<std::vector<double>> pts(2);
+            for (std::size_t i = 0; i + 1 < m; ++i) {
+                const double a = 2.0 * M_PI * (static_cast<double>(i) + 0.3 * std::sin(3.0 * i)) / static_cast<double>(m - 1);
+                pts[0].push_back(20000.0 + 8000.0 * std::cos(a));
+                pts[1].push_back(3.0 + 1.5 * std::sin(a));
+            }
+            pts[0].push_back(pts[0][0]);
+            pts[1].push_back(pts[1][0]);
+            fitpack::CurveFit fit = fitpack::fitClosedCurve(pts, k, 0.0, static_cast<int>(m) + 2 * k);
+            EXPECT_EQ(fit.status, fitpack::FitStatus::Interpolating);
+            auto at = fitpack::evaluateCurve(fit.spline, fit.u);
+            for (std::size_t i = 0; i < m; ++i) {
+                EXPECT_NEAR(at[0][i], pts[0][i], 1e-9 * 16000) << "k " << k << " m " << m << " point " << i;
+                EXPECT_NEAR(at[1][i], pts[1][i], 1e-9 * 3) << "k " << k << " m " << m << " point " << i;
+            }
+        }
+    }
+}
+
+TEST(ComputeSpline, EvaluationDoesNotDependOnTheOrderOfParameters) {
+    std::vector<double> x, y;
+    fanCurve(12, x, y, 0.05);
+    for (int k = 1; k <= 5; ++k) {
+        fitpack::CurveFit fit = fitpack::fitOpenCurve({x, y}, k, 0.0, static_cast<int>(x.size()) + k + 1);
+        // Ascending runs broken by falls, repeats, points outside [0, 1] and
+        // several points within one knot interval.
+        const std::vector<double> u = {0.5, 0.51, 0.52, 0.9, 0.1, 0.1, 0.3, 1.0, 1.2, -0.2, 0.0, 0.95, 0.96, 0.2};
+        auto all = fitpack::evaluateCurve(fit.spline, u);
+        for (std::size_t j = 0; j < u.size(); ++j) {
+            auto one = fitpack::evaluateCurve(fit.spline, {u[j]});
+            EXPECT_EQ(all[0][j], one[0][0]) << "k " << k << " u " << u[j];
+            EXPECT_EQ(all[1][j], one[1][0]) << "k " << k << " u " << u[j];
+        }
+    }
+}
+
 TEST(ComputeSpline, LinearInterpolationResamplesThePolylineByLength) {
     // Corners at (0,0), (3,4), (3,10): lengths 5 and 6.
     const std::vector<double> x = {0, 3, 3, 3};

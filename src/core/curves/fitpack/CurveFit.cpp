@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "curves/fitpack/BSpline.h"
+#include "curves/fitpack/CyclicBand.h"
 #include "curves/fitpack/GivensSystem.h"
 
 namespace brovik::fitpack {
@@ -49,6 +51,81 @@ double rationalStep(double& p1, double& f1, double p2, double f2, double& p3, do
     return p;
 }
 
+// Scratch of the fits and evaluations, kept per thread: an interpolating fit
+// then allocates nothing but its result.
+struct Scratch {
+    std::vector<double> inv;
+    // The knots and degree that inv was made for: evaluating the spline a
+    // fit has just made finds its table ready.
+    std::vector<double> invKnots;
+    int invDegree = 0;
+    std::vector<double> rows;
+    std::vector<double> elim;
+    std::vector<double> rhs;
+    std::vector<double> work;
+    std::vector<std::size_t> interval;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+template <int K>
+void reciprocalSpans(const double* __restrict t, std::size_t n, double* __restrict inv);
+
+// The reciprocal table of the knots t for degree K, made afresh only when
+// the last one was made for other knots.
+template <int K>
+const double* spanTable(Scratch& w, const std::vector<double>& t) {
+    if (w.invDegree != K || w.invKnots.size() != t.size() ||
+        std::memcmp(w.invKnots.data(), t.data(), t.size() * sizeof(double)) != 0) {
+        w.inv.resize(K * t.size());
+        reciprocalSpans<K>(t.data(), t.size(), w.inv.data());
+        w.invKnots.assign(t.begin(), t.end());
+        w.invDegree = K;
+    }
+    return w.inv.data();
+}
+
+// inv[(r - 1) * n + j] = 1 / (t[j] - t[j - r]) for r = 1..K and K < j < n - 1
+// (what the recurrence on the intervals K..n-K-2 reads), and 0 for an empty
+// span: the divisors of the basis recurrence depend on the knots alone, so
+// one table serves every point.
+template <int K>
+void reciprocalSpans(const double* __restrict t, std::size_t n, double* __restrict inv) {
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
+        double* __restrict row = inv + (r - 1) * n;
+        for (std::size_t j = K + 1; j + 1 < n; ++j) {
+            const double d = t[j] - t[j - r];
+            const double q = 1.0 / d;
+            row[j] = d > 0.0 ? q : 0.0;
+        }
+    }
+}
+
+// The K + 1 B-splines that do not vanish on the knot interval l at x (de
+// Boor's recurrence on the distances to the knots), with the table above.
+template <int K>
+inline void basisAt(const double* t, const double* inv, std::size_t stride, double x, std::size_t l, double* h) {
+    double left[K + 1], right[K + 1];
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
+        left[r] = x - t[l + 1 - r];
+        right[r] = t[l + r] - x;
+    }
+    h[0] = 1.0;
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(K); ++r) {
+        const double* ir = inv + (r - 1) * stride + l + 1;
+        double saved = 0.0;
+        for (std::size_t i = 0; i < r; ++i) {
+            const double f = h[i] * ir[i];
+            h[i] = saved + right[i + 1] * f;
+            saved = left[r - i] * f;
+        }
+        h[r] = saved;
+    }
+}
+
 class CurveFitter {
 public:
     CurveFitter(const std::vector<std::vector<double>>& points, int degree, double s, int nest, bool closed)
@@ -75,7 +152,9 @@ private:
     std::vector<double> fullKnots() const;
     void leastSquares(std::vector<double> knots);
     void collocate();
-    void interpolateOpen();
+    template <int K>
+    bool interpolate();
+    bool interpolateDirect();
     double residualSquares(std::size_t it, const std::vector<std::vector<double>>& c) const;
     double residualSum(const std::vector<std::vector<double>>& c) const;
     std::vector<double> intervalResiduals(std::size_t nrint) const;
@@ -104,7 +183,7 @@ private:
     std::size_t unknowns_ = 0;
     std::vector<std::size_t> interval_;  // knot interval of every fitted point
     std::vector<double> basis_;          // its k + 1 B-spline values
-    GivensSystem system_{0, 1, 0, 1};
+    GivensSystem system_{0, 0, 0, 0};
     std::vector<std::vector<double>> coef_;
     double fp_ = 0.0;
 };
@@ -129,26 +208,39 @@ void CurveFitter::validate() const {
 }
 
 void CurveFitter::chordParameters() {
-    for (const auto& coord : x_) {
-        for (double v : coord) {
-            if (!std::isfinite(v)) throw FitInputError("a point of the curve is not a finite number");
+    // The distances first, then their running sum: the square roots do not
+    // wait on one another.
+    u_.resize(m_);
+    double* u = u_.data();
+    u[0] = 0.0;
+    for (std::size_t i = 1; i < m_; ++i) u[i] = 0.0;
+    for (std::size_t d = 0; d < dims_; ++d) {
+        const double* x = x_[d].data();
+        for (std::size_t i = 1; i < m_; ++i) {
+            const double delta = x[i] - x[i - 1];
+            u[i] += delta * delta;
         }
     }
-    u_.assign(m_, 0.0);
+    double total = 0.0;
+    for (std::size_t i = 1; i < m_; ++i) u[i] = std::sqrt(u[i]);
     for (std::size_t i = 1; i < m_; ++i) {
-        double dist = 0.0;
-        for (std::size_t d = 0; d < dims_; ++d) {
-            const double delta = x_[d][i] - x_[d][i - 1];
-            dist += delta * delta;
-        }
-        u_[i] = u_[i - 1] + std::sqrt(dist);
+        total += u[i];
+        u[i] = total;
     }
-    const double total = u_[m_ - 1];
+    // Every point enters a distance, so a point that is not finite leaves a
+    // total that is not finite either.
+    if (!std::isfinite(total)) {
+        for (const auto& coord : x_) {
+            for (double v : coord) {
+                if (!std::isfinite(v)) throw FitInputError("a point of the curve is not a finite number");
+            }
+        }
+    }
     if (!(total > 0.0)) throw FitInputError("all points of the curve coincide");
-    for (std::size_t i = 1; i < m_; ++i) u_[i] = u_[i] / total;
-    u_[m_ - 1] = 1.0;
+    for (std::size_t i = 1; i < m_; ++i) u[i] = u[i] / total;
+    u[m_ - 1] = 1.0;
     for (std::size_t i = 1; i < m_; ++i) {
-        if (!(u_[i - 1] < u_[i])) throw FitInputError("two consecutive points of the curve coincide");
+        if (!(u[i - 1] < u[i])) throw FitInputError("two consecutive points of the curve coincide");
     }
 }
 
@@ -218,48 +310,167 @@ void CurveFitter::collocate() {
     }
 }
 
-// The open interpolating spline solves a square banded system whose row i
-// holds the B-splines at u[i]. Such collocation matrices are totally
-// positive, so elimination needs no pivoting (de Boor, "A Practical Guide to
-// Splines", chapter XIII); the result is the least-squares fit with no
-// residual, reached without the rotations.
-void CurveFitter::interpolateOpen() {
-    const std::size_t k = static_cast<std::size_t>(k_);
+// The interpolating spline solves a square system whose row i holds the
+// B-splines at u[i]. For an open curve it is a band; such collocation
+// matrices are totally positive, so elimination needs no pivoting (de Boor,
+// "A Practical Guide to Splines", chapter XIII). A closed curve's band wraps
+// around (solveCyclicBand). Either way the result is the least-squares fit
+// with no residual, reached without the rotations. False when a closed
+// curve's points fall outside the usual pattern of one point per knot
+// interval, or its system has a zero pivot: the rotations take over.
+template <int K>
+bool CurveFitter::interpolate() {
+    constexpr std::size_t k = K;
+    constexpr std::size_t k1 = K + 1;
+    constexpr bool even = K % 2 == 0;
+    Scratch& w = scratch();
     const std::size_t m = mFit_;
-    unknowns_ = m;
-    collocate();
-    // Row i keeps the columns interval_[i] - k .. interval_[i]; elimination
-    // fills in nothing outside them.
-    std::vector<double> a = basis_;
-    std::vector<double> rhs(dims_ * m);
-    for (std::size_t d = 0; d < dims_; ++d)
-        for (std::size_t i = 0; i < m; ++i) rhs[d * m + i] = x_[d][i];
-    auto first = [&](std::size_t i) { return interval_[i] - k; };
-    for (std::size_t j = 0; j < m; ++j) {
-        const double pivot = a[j * k1_ + (j - first(j))];
-        for (std::size_t i = j + 1; i < m && first(i) <= j; ++i) {
-            double* row = &a[i * k1_];
-            const double f = row[j - first(i)] / pivot;
-            if (f == 0.0) continue;
-            row[j - first(i)] = 0.0;
-            for (std::size_t c = j + 1; c <= first(j) + k; ++c) row[c - first(i)] -= f * a[j * k1_ + (c - first(j))];
-            for (std::size_t d = 0; d < dims_; ++d) rhs[d * m + i] -= f * rhs[d * m + j];
+    const std::vector<double>& u = u_;
+
+    // Knots at the data parameters for odd degree, halfway between them for
+    // even degree; a closed curve repeats the pattern one period on.
+    const std::size_t nt = closed_ ? m_ + 2 * k : m_ + k1;
+    t_.resize(nt);
+    double* t = t_.data();
+    if (closed_) {
+        for (std::size_t i = 1; i + 1 < m_; ++i) t[k + i] = even ? (u[i] + u[i - 1]) * 0.5 : u[i];
+        const double period = u[m_ - 1] - u[0];
+        const std::size_t end = nt - k - 1;
+        t[k] = u[0];
+        t[end] = u[m_ - 1];
+        for (std::size_t j = 1; j <= k; ++j) {
+            t[end + j] = t[k + j] + period;
+            t[k - j] = t[end - j] - period;
+        }
+    } else {
+        for (std::size_t j = 0; j < k1; ++j) {
+            t[j] = 0.0;
+            t[nt - 1 - j] = 1.0;
+        }
+        for (std::size_t l = 0; l + k1 < m_; ++l) {
+            const std::size_t j = k / 2 + 1 + l;
+            t[k1 + l] = even ? (u[j] + u[j - 1]) * 0.5 : u[j];
         }
     }
-    // Back substitution row by row for all dimensions together: each
-    // dimension's chain of divisions is independent of the others', so they
-    // overlap instead of running one after another.
-    coef_.assign(dims_, std::vector<double>(m, 0.0));
-    for (std::size_t j = m; j-- > 0;) {
-        const double* row = &a[j * k1_];
+
+    if constexpr (K == 1) {
+        // The hat functions on knots at the data parameters: each point is
+        // its own coefficient (a closed curve's last point repeats the first,
+        // as its periodic coefficients do).
+        coef_.resize(dims_);
+        for (std::size_t d = 0; d < dims_; ++d) coef_[d] = x_[d];
+        fp_ = 0.0;
+        return true;
+    }
+    const double* inv = spanTable<K>(w, t_);
+    w.rows.resize(m * k1);
+    w.interval.resize(m);
+    w.rhs.resize(dims_ * m);
+    double* rows = w.rows.data();
+    std::size_t* interval = w.interval.data();
+    double* rhs = w.rhs.data();
+    for (std::size_t d = 0; d < dims_; ++d) std::copy_n(x_[d].data(), m, rhs + d * m);
+    const std::size_t nk1 = nt - k1;
+    coef_.resize(dims_);
+
+    if (closed_) {
+        std::size_t l = k;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double x = u[i];
+            while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
+            if (l != k + i) return false;
+            interval[i] = l;
+            basisAt<K>(t, inv, nt, x, l, rows + i * k1);
+        }
+        // solveCyclicBand puts each row's middle B-spline on the diagonal:
+        // its unknown j is the coefficient of B-spline j + k / 2.
+        if (!solveCyclicBand(K, m, rows, dims_, rhs, w.work)) return false;
         for (std::size_t d = 0; d < dims_; ++d) {
             std::vector<double>& c = coef_[d];
-            double sum = rhs[d * m + j];
-            for (std::size_t col = j + 1; col <= first(j) + k; ++col) sum -= row[col - first(j)] * c[col];
-            c[j] = sum / row[j - first(j)];
+            c.resize(m + k);
+            const double* x = rhs + d * m;
+            constexpr std::size_t shift = k / 2;
+            if (m > shift) {
+                std::copy_n(x, m - shift, c.data() + shift);
+                std::copy_n(x + (m - shift), shift, c.data());
+            } else {
+                for (std::size_t j = 0; j < m; ++j) c[(j + shift) % m] = x[j];
+            }
+            for (std::size_t j = 0; j < k; ++j) c[m + j] = c[j];
         }
+    } else {
+        // Row i keeps the columns interval[i] - k .. interval[i]; elimination
+        // fills in nothing outside them. Each row is eliminated as soon as
+        // its B-splines are known: the next rows' B-splines do not depend on
+        // the elimination and fill the waits of its chain of pivots.
+        w.elim.resize(m * k1);
+        w.work.resize(m);
+        double* a = w.elim.data();
+        double* pivInv = w.work.data();
+        std::size_t l = k;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double x = u[i];
+            while (!(x < t[l + 1]) && l + 1 < nk1) ++l;
+            interval[i] = l;
+            double* h = rows + i * k1;
+            basisAt<K>(t, inv, nt, x, l, h);
+            double* row = a + i * k1;
+            for (std::size_t j = 0; j < k1; ++j) row[j] = h[j];
+            const std::size_t fi = l - k;
+            for (std::size_t j = fi; j < i; ++j) {
+                const double* pr = a + j * k1;
+                const std::size_t fj = interval[j] - k;
+                const double f = row[j - fi] * pivInv[j];
+                if (f == 0.0) continue;
+                row[j - fi] = 0.0;
+                for (std::size_t c = j + 1; c <= fj + k; ++c) row[c - fi] -= f * pr[c - fj];
+                for (std::size_t d = 0; d < dims_; ++d) rhs[d * m + i] -= f * rhs[d * m + j];
+            }
+            pivInv[i] = 1.0 / row[i - fi];
+        }
+        // Back substitution row by row for all dimensions together: each
+        // dimension's chain is independent of the others', so they overlap
+        // instead of running one after another. The unknown just found
+        // enters last, so that a row waits on it for one product and one
+        // difference only.
+        for (std::size_t j = m; j-- > 0;) {
+            const double* row = a + j * k1;
+            const std::size_t fj = interval[j] - k;
+            for (std::size_t d = 0; d < dims_; ++d) {
+                double* c = rhs + d * m;
+                double sum = c[j];
+                for (std::size_t col = fj + k; col > j; --col) sum -= row[col - fj] * c[col];
+                c[j] = sum * pivInv[j];
+            }
+        }
+        for (std::size_t d = 0; d < dims_; ++d) coef_[d].assign(rhs + d * m, rhs + (d + 1) * m);
     }
-    fp_ = residualSum(coef_);
+
+    fp_ = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double* h = rows + i * k1;
+        const std::size_t base = interval[i] - k;
+        double term = 0.0;
+        for (std::size_t d = 0; d < dims_; ++d) {
+            const double* c = coef_[d].data() + base;
+            double value = 0.0;
+            for (std::size_t j = 0; j < k1; ++j) value += c[j] * h[j];
+            const double r = x_[d][i] - value;
+            term += r * r;
+        }
+        fp_ += term;
+    }
+    return true;
+}
+
+bool CurveFitter::interpolateDirect() {
+    switch (k_) {
+        case 1: return interpolate<1>();
+        case 2: return interpolate<2>();
+        case 3: return interpolate<3>();
+        case 4: return interpolate<4>();
+        default: return interpolate<5>();
+    }
 }
 
 void CurveFitter::leastSquares(std::vector<double> knots) {
@@ -415,12 +626,7 @@ CurveFit CurveFitter::run() {
     double fpold = 0.0;
     int nplus = 0;
 
-    if (!(s_ > 0.0) && !closed_) {
-        interpolationKnots();
-        t_ = fullKnots();
-        interpolateOpen();
-        return result(FitStatus::Interpolating);
-    }
+    if (!(s_ > 0.0) && interpolateDirect()) return result(FitStatus::Interpolating);
     if (!(s_ > 0.0)) {
         interpolationKnots();
         inside_.assign(interior_.size() + 1, 0);
@@ -612,63 +818,78 @@ CurveFit fitClosedCurve(const std::vector<std::vector<double>>& points, int degr
 
 namespace {
 
+// Two parameters side by side: the same operations on both, one vector
+// instruction for each.
+typedef double Pair __attribute__((vector_size(16)));
+
 // Evaluation with the degree fixed at compile time, so that the basis
-// recurrence (de Boor's, with the knot distances to the left and right of
-// the point) unrolls; ascending parameters walk on from the last interval.
-// The parameters go through in blocks, every step of the recurrence over the
-// whole block at once: the points do not depend on one another, so their
-// divisions overlap (and vectorise) instead of waiting on each other, while
-// each point still sees exactly the operations of the one-point recurrence.
-template <int K>
+// recurrence unrolls; its divisors come from one table of reciprocal knot
+// spans. An ascending run of parameters is taken interval by interval, and
+// within an interval two points at a time: they share the knots, the
+// reciprocals and the coefficients, and their recurrences do not wait on one
+// another. D is the number of coordinates when known at compile time (plane
+// curves), else 0.
+template <int K, std::size_t D>
 void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
                    std::vector<std::vector<double>>& out) {
-    constexpr std::size_t kBlock = 64;
-    const std::vector<double>& t = spline.knots;
-    const std::size_t last = t.size() - K - 2;
-    const std::size_t dims = spline.coefs.size();
-    std::size_t l = K;
-    std::size_t interval[kBlock];
-    double h[K + 1][kBlock], left[K + 1][kBlock], right[K + 1][kBlock], saved[kBlock];
-    for (std::size_t j0 = 0; j0 < u.size(); j0 += kBlock) {
-        const std::size_t n = std::min(kBlock, u.size() - j0);
-        for (std::size_t q = 0; q < n; ++q) {
-            const std::size_t j = j0 + q;
-            const double x = u[j];
-            if (j == 0 || !(x >= u[j - 1])) {
-                l = findInterval(t, K, x);
-            } else {
-                while (l < last && x >= t[l + 1]) ++l;
-            }
-            interval[q] = l;
-            for (int r = 1; r <= K; ++r) {
-                left[r][q] = x - t[l + 1 - static_cast<std::size_t>(r)];
-                right[r][q] = t[l + static_cast<std::size_t>(r)] - x;
-            }
-            h[0][q] = 1.0;
-        }
-        for (int r = 1; r <= K; ++r) {
-            for (std::size_t q = 0; q < n; ++q) saved[q] = 0.0;
-            for (int i = 0; i < r; ++i) {
-                const double* rt = right[i + 1];
-                const double* lf = left[r - i];
-                double* hi = h[i];
-                for (std::size_t q = 0; q < n; ++q) {
-                    const double span = rt[q] + lf[q];
-                    const double f = span == 0.0 ? 0.0 : hi[q] / span;
-                    hi[q] = saved[q] + rt[q] * f;
-                    saved[q] = lf[q] * f;
+    const std::vector<double>& knots = spline.knots;
+    const double* t = knots.data();
+    const std::size_t nt = knots.size();
+    const std::size_t last = nt - K - 2;
+    const std::size_t dims = D != 0 ? D : spline.coefs.size();
+    const double* inv = spanTable<K>(scratch(), knots);
+    const std::size_t count = u.size();
+    std::size_t j = 0;
+    while (j < count) {
+        std::size_t l = findInterval(knots, K, u[j]);
+        std::size_t runEnd = j + 1;
+        while (runEnd < count && u[runEnd] >= u[runEnd - 1]) ++runEnd;
+        for (; j < runEnd; ++l) {
+            // Points j..e-1 lie in interval l (the last one takes the rest).
+            std::size_t e = runEnd;
+            if (l < last) {
+                const double end = t[l + 1];
+                for (e = j; e < runEnd && u[e] < end; ++e) {
                 }
             }
-            for (std::size_t q = 0; q < n; ++q) h[r][q] = saved[q];
-        }
-        for (std::size_t d = 0; d < dims; ++d) {
-            const double* coef = spline.coefs[d].data();
-            double* o = out[d].data() + j0;
-            for (std::size_t q = 0; q < n; ++q) {
-                const double* c = coef + (interval[q] - K);
-                double sum = 0.0;
-                for (int i = 0; i <= K; ++i) sum += c[i] * h[i][q];
-                o[q] = sum;
+            for (; j + 1 < e; j += 2) {
+                const Pair x = {u[j], u[j + 1]};
+                Pair h[K + 1], left[K + 1], right[K + 1];
+                for (std::size_t r = 1; r <= K; ++r) {
+                    const double tl = t[l + 1 - r];
+                    const double tr = t[l + r];
+                    left[r] = x - Pair{tl, tl};
+                    right[r] = Pair{tr, tr} - x;
+                }
+                h[0] = Pair{1.0, 1.0};
+                for (std::size_t r = 1; r <= K; ++r) {
+                    const double* ir = inv + (r - 1) * nt + l + 1;
+                    Pair saved = {0.0, 0.0};
+                    for (std::size_t i = 0; i < r; ++i) {
+                        const Pair f = h[i] * Pair{ir[i], ir[i]};
+                        h[i] = saved + right[i + 1] * f;
+                        saved = left[r - i] * f;
+                    }
+                    h[r] = saved;
+                }
+                for (std::size_t d = 0; d < dims; ++d) {
+                    const double* c = spline.coefs[d].data() + (l - K);
+                    Pair sum = {0.0, 0.0};
+                    for (std::size_t i = 0; i <= K; ++i) sum += Pair{c[i], c[i]} * h[i];
+                    out[d][j] = sum[0];
+                    out[d][j + 1] = sum[1];
+                }
+            }
+            if (j < e) {
+                double h[K + 1];
+                basisAt<K>(t, inv, nt, u[j], l, h);
+                for (std::size_t d = 0; d < dims; ++d) {
+                    const double* c = spline.coefs[d].data() + (l - K);
+                    double sum = 0.0;
+                    for (std::size_t i = 0; i <= K; ++i) sum += c[i] * h[i];
+                    out[d][j] = sum;
+                }
+                ++j;
             }
         }
     }
@@ -677,13 +898,15 @@ void evaluateFixed(const ParametricSpline& spline, const std::vector<double>& u,
 }  // namespace
 
 std::vector<std::vector<double>> evaluateCurve(const ParametricSpline& spline, const std::vector<double>& u) {
-    std::vector<std::vector<double>> out(spline.coefs.size(), std::vector<double>(u.size(), 0.0));
+    std::vector<std::vector<double>> out(spline.coefs.size());
+    for (auto& coord : out) coord.resize(u.size());
+    const bool plane = spline.coefs.size() == 2;
     switch (spline.degree) {
-        case 1: evaluateFixed<1>(spline, u, out); break;
-        case 2: evaluateFixed<2>(spline, u, out); break;
-        case 3: evaluateFixed<3>(spline, u, out); break;
-        case 4: evaluateFixed<4>(spline, u, out); break;
-        case 5: evaluateFixed<5>(spline, u, out); break;
+        case 1: plane ? evaluateFixed<1, 2>(spline, u, out) : evaluateFixed<1, 0>(spline, u, out); break;
+        case 2: plane ? evaluateFixed<2, 2>(spline, u, out) : evaluateFixed<2, 0>(spline, u, out); break;
+        case 3: plane ? evaluateFixed<3, 2>(spline, u, out) : evaluateFixed<3, 0>(spline, u, out); break;
+        case 4: plane ? evaluateFixed<4, 2>(spline, u, out) : evaluateFixed<4, 0>(spline, u, out); break;
+        case 5: plane ? evaluateFixed<5, 2>(spline, u, out) : evaluateFixed<5, 0>(spline, u, out); break;
         default: break;
     }
     return out;
