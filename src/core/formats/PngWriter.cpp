@@ -99,61 +99,54 @@ private:
 // colours are gathered on the way; false once there are more than 256.
 bool deflatedRows(const std::uint32_t* pixels, int width, int height, std::size_t stride, Palette* palette,
                   std::string& out) {
-    const std::size_t rowBytes = 1 + (palette ? 1 : 3) * std::size_t(width);
+    const std::size_t bytesPerPixel = palette ? 1 : 3;
     RunDeflater deflater(out);
-    // Rows are deflated some at a time.
-    const std::size_t batchRows = std::max<std::size_t>(1, (std::size_t(64) << 10) / rowBytes);
-    std::vector<unsigned char> batch(batchRows * rowBytes);
+    // The rows' bytes go to the deflater as runs: the zeros between two
+    // pixels unlike the ones above are one run, found without looking at them.
     std::vector<unsigned char> indices(palette ? std::size_t(width) : 0);  // of the row above, then of this one
-    std::size_t filled = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = pixels + std::size_t(y) * stride;
         const std::uint32_t* above = y ? row - stride : nullptr;
-        unsigned char* filtered = batch.data() + filled * rowBytes;
-        filtered[0] = 2;  // Up
-        unsigned char* bytes = filtered + 1;
-        if (palette) {
-            std::uint32_t last = kNoColor;
-            int index = 0;
-            const auto indexOf = [&](int x) {
-                const std::uint32_t c = row[x] & kRgb;
-                if (c != last) {
-                    last = c;
-                    index = palette->indexOrAdd(c);
-                }
-                return index;
-            };
-            if (!above) {
-                for (int x = 0; x < width; ++x) {
-                    if (indexOf(x) < 0) return false;
-                    bytes[x] = indices[x] = static_cast<unsigned char>(index);
-                }
-            } else {
-                std::memset(bytes, 0, rowBytes - 1);
-                for (int x = nextChange(row, above, 0, width); x < width; x = nextChange(row, above, x + 1, width)) {
-                    if (indexOf(x) < 0) return false;
-                    bytes[x] = static_cast<unsigned char>(index - indices[x]);
-                    indices[x] = static_cast<unsigned char>(index);
-                }
+        deflater.writeRun(2, 1);  // Up
+        std::uint32_t last = kNoColor;
+        int index = 0;
+        const auto indexOf = [&](int x) {
+            const std::uint32_t c = row[x] & kRgb;
+            if (c != last) {
+                last = c;
+                index = palette->indexOrAdd(c);
             }
-        } else if (!above) {
+            return index;
+        };
+        if (!above) {
             for (int x = 0; x < width; ++x) {
-                bytes[3 * x] = static_cast<unsigned char>(row[x] >> 16);
-                bytes[3 * x + 1] = static_cast<unsigned char>(row[x] >> 8);
-                bytes[3 * x + 2] = static_cast<unsigned char>(row[x]);
+                if (palette) {
+                    if (indexOf(x) < 0) return false;
+                    indices[x] = static_cast<unsigned char>(index);
+                    deflater.writeRun(indices[x], 1);
+                } else {
+                    deflater.writeRun(static_cast<unsigned char>(row[x] >> 16), 1);
+                    deflater.writeRun(static_cast<unsigned char>(row[x] >> 8), 1);
+                    deflater.writeRun(static_cast<unsigned char>(row[x]), 1);
+                }
             }
-        } else {
-            std::memset(bytes, 0, rowBytes - 1);
-            for (int x = nextChange(row, above, 0, width); x < width; x = nextChange(row, above, x + 1, width)) {
-                bytes[3 * x] = static_cast<unsigned char>((row[x] >> 16) - (above[x] >> 16));
-                bytes[3 * x + 1] = static_cast<unsigned char>((row[x] >> 8) - (above[x] >> 8));
-                bytes[3 * x + 2] = static_cast<unsigned char>(row[x] - above[x]);
+            continue;
+        }
+        int done = 0;  // the pixels before are written
+        for (int x = nextChange(row, above, 0, width); x < width; x = nextChange(row, above, x + 1, width)) {
+            deflater.writeRun(0, bytesPerPixel * std::size_t(x - done));
+            done = x + 1;
+            if (palette) {
+                if (indexOf(x) < 0) return false;
+                deflater.writeRun(static_cast<unsigned char>(index - indices[x]), 1);
+                indices[x] = static_cast<unsigned char>(index);
+            } else {
+                deflater.writeRun(static_cast<unsigned char>((row[x] >> 16) - (above[x] >> 16)), 1);
+                deflater.writeRun(static_cast<unsigned char>((row[x] >> 8) - (above[x] >> 8)), 1);
+                deflater.writeRun(static_cast<unsigned char>(row[x] - above[x]), 1);
             }
         }
-        if (++filled == batchRows || y + 1 == height) {
-            deflater.write(batch.data(), filled * rowBytes);
-            filled = 0;
-        }
+        deflater.writeRun(0, bytesPerPixel * std::size_t(width - done));
     }
     deflater.finish();
     return true;

@@ -140,9 +140,20 @@ void RunDeflater::write(const unsigned char* data, std::size_t size) {
             }
         }
         while (j < size && data[j] == byte) ++j;
-        addRun(byte, j - i);
+        writeRun(byte, j - i);
         i = j;
     }
+}
+
+void RunDeflater::writeRun(unsigned char byte, std::size_t count) {
+    if (!count) return;
+    if (runCount_ && byte == runByte_) {
+        runCount_ += count;
+        return;
+    }
+    if (runCount_) addRun(runByte_, runCount_);
+    runByte_ = byte;
+    runCount_ = count;
 }
 
 void RunDeflater::addRun(unsigned char byte, std::size_t count) {
@@ -268,6 +279,8 @@ void RunDeflater::flushBlock(bool last) {
 }
 
 void RunDeflater::finish() {
+    if (runCount_) addRun(runByte_, runCount_);
+    runCount_ = 0;
     flushBlock(true);
     while (bitCount_ > 0) {
         out_.push_back(char(bits_));

@@ -19,6 +19,8 @@ public:
     explicit RunDeflater(std::string& out);
 
     void write(const unsigned char* data, std::size_t size);
+    // count copies of byte, for a writer that knows where its runs are.
+    void writeRun(unsigned char byte, std::size_t count);
     // Ends the stream (last block, checksum); nothing may be written after.
     void finish();
 
@@ -27,6 +29,8 @@ private:
     std::vector<std::uint16_t> tokens_;  // a literal byte, or 256 + a run length - 3
     std::vector<std::uint32_t> litlenCount_;
     int previous_ = -1;  // the byte before, once there is one
+    unsigned char runByte_ = 0;  // the run not yet coded: it may go on
+    std::size_t runCount_ = 0;
     std::uint32_t adlerA_ = 1, adlerB_ = 0;
     std::uint64_t bits_ = 0;
     int bitCount_ = 0;

@@ -13,18 +13,23 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Deflates the pieces one write each; returns what zlib inflates back.
-Bytes roundTrip(const std::vector<Bytes>& pieces, std::size_t total) {
-    std::string stream;
-    brovik::RunDeflater deflater(stream);
-    for (const Bytes& piece : pieces) deflater.write(piece.data(), piece.size());
-    deflater.finish();
+// What zlib inflates back from a stream.
+Bytes inflated(const std::string& stream, std::size_t total) {
     Bytes back(total + 1);
     uLongf size = back.size();
     const int status = uncompress(back.data(), &size, reinterpret_cast<const Bytef*>(stream.data()), stream.size());
     EXPECT_EQ(status, Z_OK);
     back.resize(status == Z_OK ? size : 0);
     return back;
+}
+
+// Deflates the pieces one write each; returns what zlib inflates back.
+Bytes roundTrip(const std::vector<Bytes>& pieces, std::size_t total) {
+    std::string stream;
+    brovik::RunDeflater deflater(stream);
+    for (const Bytes& piece : pieces) deflater.write(piece.data(), piece.size());
+    deflater.finish();
+    return inflated(stream, total);
 }
 
 void expectRoundTrip(const std::string& name, const std::vector<Bytes>& pieces) {
@@ -64,6 +69,21 @@ TEST(RunDeflate, BytesComeBackAsWritten) {
         {"skewed", {skewed}},
     };
     for (const auto& [name, pieces] : cases) expectRoundTrip(name, pieces);
+}
+
+// Runs handed over as runs (as the PNG writer does) join those before them.
+TEST(RunDeflate, RunsComeBackAsWritten) {
+    const std::vector<std::pair<unsigned char, std::size_t>> runs = {
+        {2, 1}, {0, 100000}, {0, 0}, {5, 1}, {5, 300}, {0, 2}, {7, 1}, {7, 1}, {7, 1}, {0, 259}, {2, 1}};
+    std::string stream;
+    brovik::RunDeflater deflater(stream);
+    Bytes expected;
+    for (const auto& [byte, count] : runs) {
+        deflater.writeRun(byte, count);
+        expected.insert(expected.end(), count, byte);
+    }
+    deflater.finish();
+    EXPECT_EQ(inflated(stream, expected.size()), expected);
 }
 
 }  // namespace
