@@ -20,6 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BROVIK_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libzip is opened when a workbook is first read, so dpkg-shlibdeps does not
+# see it: its package is named here (Debian calls it after the SONAME).
+string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" BROVIK_LIBZIP_PACKAGE "${BROVIK_LIBZIP_SONAME}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${BROVIK_LIBZIP_PACKAGE}")
 # The web browser shows the terms and the privacy policy (xdg-open); the
 # update check verifies a downloaded installer with osslsigncode.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, osslsigncode")

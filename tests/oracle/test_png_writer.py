@@ -2,7 +2,8 @@
 matplotlib's reader (Pillow): every pixel as written, for a single pixel, odd
 sizes, flat pictures that compress to little and noise that does not
 compress at all (the output buffer has to grow), rows repeating the row above
-in a picture of many colours, and pictures of exactly 256
+in a picture of many colours, scattered pixels on a flat picture (of fewer
+and of more colours than a palette holds), and pictures of exactly 256
 colours (the most a palette holds) and of 257 (written as RGB)."""
 import io
 import os
@@ -26,6 +27,15 @@ def picture(kind, w, h):
     if kind == "stripes":
         # Noise rows, each repeated: rows like the one above in an RGB picture.
         return np.repeat(rng.integers(0, 256, (h // 3 + 1, w, 3), dtype=np.uint8), 3, axis=0)[:h]
+    if kind.startswith("sparse"):
+        # A flat picture with scattered pixels of n colours: rows mostly like
+        # the one above, new colours still turning up far down.
+        n = int(kind[len("sparse"):])
+        img = np.full((h, w, 3), 0xF3, dtype=np.uint8)
+        y, x = rng.integers(0, h, 4 * n), rng.integers(0, w, 4 * n)
+        k = np.arange(4 * n) % n
+        img[y, x] = np.stack([k % 7 * 36, k // 7 % 7 * 40, 255 - k // 49 * 50], axis=-1)
+        return img
     if kind.startswith("colours"):
         # n distinct colours in runs along the rows, the last one repeated to fill.
         n = int(kind[len("colours"):])
@@ -41,7 +51,7 @@ def picture(kind, w, h):
 
 for kind, w, h in [("flat", 1, 1), ("noise", 1, 1), ("noise", 257, 129), ("flat", 1600, 1000),
                    ("noise", 1600, 3), ("noise", 3, 700), ("colours256", 64, 40), ("colours257", 64, 40),
-                   ("stripes", 300, 200)]:
+                   ("stripes", 300, 200), ("sparse200", 203, 150), ("sparse300", 203, 150)]:
     img = picture(kind, w, h)
     r = subprocess.run([DRIVER, str(w), str(h)], input=img.tobytes(), capture_output=True)
     if r.returncode != 0:

@@ -117,7 +117,8 @@ class Layout(Unpacked):
         fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Depends"], check=True).stdout
         self.assertIn("Package: brovik", fields)
         self.assertIn(f"Version: {VERSION}", fields)
-        # Found by dpkg-shlibdeps from the programs' libraries.
+        # Found by dpkg-shlibdeps from the programs' libraries; libzip, which
+        # the programs open when they first read a workbook, named by the build.
         for library in ("libc6", "libqt6widgets6", "libzip4"):
             self.assertIn(library, fields)
 

@@ -1,7 +1,13 @@
 #include "formats/PngWriter.h"
 
-#include <zlib.h>
+#include "formats/RunDeflate.h"
 
+#include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -30,6 +36,33 @@ std::size_t openChunk(std::string& out, const char* type) {
     return start;
 }
 
+constexpr std::uint32_t kRgb = 0xffffffu;       // the top byte of a pixel is not looked at
+constexpr std::uint32_t kNoColor = 0xffffffffu;  // never a masked pixel
+
+// The first pixel from x on whose colour differs from the one above it, or
+// width. Plot rows are mostly like the row above: eight pixels are compared
+// at a time where the processor allows.
+int nextChange(const std::uint32_t* row, const std::uint32_t* above, int x, int width) {
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(int(kRgb));
+    const auto differs = [&](int at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + at));
+        return _mm_and_si128(_mm_xor_si128(a, b), mask);
+    };
+    for (; x + 8 <= width; x += 8) {
+        const __m128i low = differs(x), high = differs(x + 4);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(low, high), _mm_setzero_si128())) == 0xffff) continue;
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(low, _mm_setzero_si128()))) |
+                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128()))) << 16;
+        return x + __builtin_ctz(~same) / 4;
+    }
+#endif
+    for (; x < width; ++x)
+        if ((row[x] ^ above[x]) & kRgb) return x;
+    return width;
+}
+
 // The picture's colours in order of first appearance, when there are at
 // most 256 of them: plots are a few line colours and their antialiased
 // blends, so most of them fit and are written one byte a pixel.
@@ -37,79 +70,105 @@ class Palette {
 public:
     static constexpr std::size_t kMaxColors = 256;
 
-    // Adds the colours of a row; false once there are more than 256.
-    bool addRow(const std::uint32_t* row, int width) {
-        std::uint32_t last = kEmpty;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t c = row[x] & 0xffffffu;
-            if (c == last) continue;
-            last = c;
-            if (indexOf(c) < 0) {
-                if (colors_.size() == kMaxColors) return false;
-                insert(c);
-            }
-        }
-        return true;
-    }
-
-    void indexRow(const std::uint32_t* row, int width, unsigned char* out) const {
-        std::uint32_t last = kEmpty;
-        unsigned char index = 0;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t c = row[x] & 0xffffffu;
-            if (c != last) {
-                last = c;
-                index = static_cast<unsigned char>(indexOf(c));
-            }
-            out[x] = index;
-        }
+    // The index of a colour (masked), added if new; -1 once there would be more than 256.
+    int indexOrAdd(std::uint32_t c) {
+        std::size_t s = slotOf(c);
+        for (; keys_[s] != kNoColor; s = (s + 1) & (kSlots - 1))
+            if (keys_[s] == c) return values_[s];
+        if (colors_.size() == kMaxColors) return -1;
+        keys_[s] = c;
+        values_[s] = static_cast<unsigned char>(colors_.size());
+        colors_.push_back(c);
+        return values_[s];
     }
 
     const std::vector<std::uint32_t>& colors() const { return colors_; }
 
 private:
-    static constexpr std::uint32_t kEmpty = 0xffffffffu;  // no colour: the top byte is masked off
-    static constexpr std::size_t kSlots = 1024;           // a power of two, four times the colours
-    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots, kEmpty);
+    static constexpr std::size_t kSlots = 1024;  // a power of two, four times the colours
+    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots, kNoColor);
     std::vector<unsigned char> values_ = std::vector<unsigned char>(kSlots, 0);
     std::vector<std::uint32_t> colors_;
 
     static std::size_t slotOf(std::uint32_t c) { return (c * 2654435761u) >> 22; }  // top 10 bits
-
-    int indexOf(std::uint32_t c) const {
-        for (std::size_t s = slotOf(c);; s = (s + 1) & (kSlots - 1)) {
-            if (keys_[s] == c) return values_[s];
-            if (keys_[s] == kEmpty) return -1;
-        }
-    }
-
-    void insert(std::uint32_t c) {
-        std::size_t s = slotOf(c);
-        while (keys_[s] != kEmpty) s = (s + 1) & (kSlots - 1);
-        keys_[s] = c;
-        values_[s] = static_cast<unsigned char>(colors_.size());
-        colors_.push_back(c);
-    }
 };
+
+// The IDAT data of the picture, its rows filtered against the row above
+// ("Up"; the first against zeros, as the format defines): a pixel like the
+// one above is zero, so only the others are looked at. With a palette, its
+// colours are gathered on the way; false once there are more than 256.
+bool deflatedRows(const std::uint32_t* pixels, int width, int height, std::size_t stride, Palette* palette,
+                  std::string& out) {
+    const std::size_t bytesPerPixel = palette ? 1 : 3;
+    RunDeflater deflater(out);
+    // The rows' bytes go to the deflater as runs: the zeros between two
+    // pixels unlike the ones above are one run, found without looking at them.
+    std::vector<unsigned char> indices(palette ? std::size_t(width) : 0);  // of the row above, then of this one
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = pixels + std::size_t(y) * stride;
+        const std::uint32_t* above = y ? row - stride : nullptr;
+        deflater.writeRun(2, 1);  // Up
+        std::uint32_t last = kNoColor;
+        int index = 0;
+        const auto indexOf = [&](int x) {
+            const std::uint32_t c = row[x] & kRgb;
+            if (c != last) {
+                last = c;
+                index = palette->indexOrAdd(c);
+            }
+            return index;
+        };
+        if (!above) {
+            for (int x = 0; x < width; ++x) {
+                if (palette) {
+                    if (indexOf(x) < 0) return false;
+                    indices[x] = static_cast<unsigned char>(index);
+                    deflater.writeRun(indices[x], 1);
+                } else {
+                    deflater.writeRun(static_cast<unsigned char>(row[x] >> 16), 1);
+                    deflater.writeRun(static_cast<unsigned char>(row[x] >> 8), 1);
+                    deflater.writeRun(static_cast<unsigned char>(row[x]), 1);
+                }
+            }
+            continue;
+        }
+        int done = 0;  // the pixels before are written
+        for (int x = nextChange(row, above, 0, width); x < width; x = nextChange(row, above, x + 1, width)) {
+            deflater.writeRun(0, bytesPerPixel * std::size_t(x - done));
+            done = x + 1;
+            if (palette) {
+                if (indexOf(x) < 0) return false;
+                deflater.writeRun(static_cast<unsigned char>(index - indices[x]), 1);
+                indices[x] = static_cast<unsigned char>(index);
+            } else {
+                deflater.writeRun(static_cast<unsigned char>((row[x] >> 16) - (above[x] >> 16)), 1);
+                deflater.writeRun(static_cast<unsigned char>((row[x] >> 8) - (above[x] >> 8)), 1);
+                deflater.writeRun(static_cast<unsigned char>(row[x] - above[x]), 1);
+            }
+        }
+        deflater.writeRun(0, bytesPerPixel * std::size_t(width - done));
+    }
+    deflater.finish();
+    return true;
+}
 
 }  // namespace
 
 std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std::size_t stride) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("a PNG needs at least one pixel");
+    // The image data first, with a palette while the colours fit in one
+    // (the usual plot); a picture of more colours is done again as RGB.
+    std::string idat("\0\0\0\0IDAT", 8);
+    // Plots deflate to a few percent of their bytes; the string grows when not.
+    idat.reserve(std::size_t(width) * std::size_t(height) / 16 + 4096);
     Palette palette;
-    bool indexed = true;
-    const std::size_t rowSize = std::size_t(width) * sizeof(std::uint32_t);
-    // A row like the one above (most rows of a plot) adds no colour and is
-    // all zeros once filtered.
-    const auto sameAsAbove = [&](int y) {
-        return y > 0 && std::memcmp(pixels + std::size_t(y) * stride, pixels + std::size_t(y - 1) * stride, rowSize) == 0;
-    };
-    for (int y = 0; y < height && indexed; ++y)
-        if (!sameAsAbove(y)) indexed = palette.addRow(pixels + std::size_t(y) * stride, width);
-    const std::size_t bytesPerPixel = indexed ? 1 : 3;
-    const std::size_t rowBytes = 1 + bytesPerPixel * std::size_t(width);
-    std::string out("\x89PNG\r\n\x1a\n", 8);
+    const bool indexed = deflatedRows(pixels, width, height, stride, &palette, idat);
+    if (!indexed) {
+        idat.resize(8);
+        deflatedRows(pixels, width, height, stride, nullptr, idat);
+    }
 
+    std::string out("\x89PNG\r\n\x1a\n", 8);
     std::size_t chunk = openChunk(out, "IHDR");
     putBigEndian(out, std::uint32_t(width));
     putBigEndian(out, std::uint32_t(height));
@@ -124,61 +183,9 @@ std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std
         }
         closeChunk(out, chunk);
     }
-
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("zlib could not start");
-    chunk = openChunk(out, "IDAT");
-    const std::size_t dataStart = out.size();
-    // Plots deflate to a few percent of their bytes; the buffer grows when not.
-    const std::size_t raw = rowBytes * std::size_t(height);
-    out.resize(dataStart + raw / 16 + 4096);
-    auto room = [&] {
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + dataStart + z.total_out);
-        z.avail_out = uInt(out.size() - dataStart - z.total_out);
-    };
-    room();
-
-    std::vector<unsigned char> previous(rowBytes - 1, 0), current(rowBytes - 1), filtered(rowBytes);
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = pixels + std::size_t(y) * stride;
-        filtered[0] = 2;  // Up; the first row is taken against zeros, as the format defines
-        if (sameAsAbove(y)) {
-            std::memset(filtered.data() + 1, 0, rowBytes - 1);  // previous stays the row above
-        } else {
-            if (indexed) {
-                palette.indexRow(row, width, current.data());
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    current[3 * x] = static_cast<unsigned char>(row[x] >> 16);
-                    current[3 * x + 1] = static_cast<unsigned char>(row[x] >> 8);
-                    current[3 * x + 2] = static_cast<unsigned char>(row[x]);
-                }
-            }
-            for (std::size_t i = 0; i < current.size(); ++i)
-                filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);
-            previous.swap(current);
-        }
-        z.next_in = filtered.data();
-        z.avail_in = uInt(rowBytes);
-        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
-        for (;;) {
-            const int status = deflate(&z, flush);
-            if (status == Z_STREAM_ERROR) {
-                deflateEnd(&z);
-                throw std::runtime_error("zlib failed");
-            }
-            if (flush == Z_FINISH ? status == Z_STREAM_END : z.avail_in == 0) break;
-            if (z.avail_out == 0) {
-                out.resize(out.size() + out.size() / 2);
-                room();
-            }
-        }
-    }
-    const std::size_t written = z.total_out;
-    deflateEnd(&z);
-    out.resize(dataStart + written);
+    chunk = out.size();
+    out += idat;
     closeChunk(out, chunk);
-
     closeChunk(out, openChunk(out, "IEND"));
     return out;
 }
