@@ -2,6 +2,7 @@
 
 #include "fan/MotorModel.h"
 #include "model/Properties.h"
+#include "parallel/VectorClones.h"
 
 namespace brovik {
 
@@ -28,7 +29,7 @@ DerivedColumns::DerivedColumns(const FanSettings& settings)
 
 // A point's derived values read only its own row; each property's row runs
 // over the lines.
-void DerivedColumns::operator()(double* row, std::size_t lines) const {
+BROVIK_VECTOR_CLONES void DerivedColumns::operator()(double* row, std::size_t lines) const {
     auto at = [&](int p) { return row + static_cast<std::size_t>(p) * lines; };
     const double* flow = at(VolumeFlow);
     const double* power = at(Power);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interpolation/StableOrder.h"
+#include "parallel/VectorClones.h"
 
 namespace brovik {
 
@@ -198,7 +199,7 @@ void Interpolant::evaluate(std::span<const double> y, const Points& points, std:
     }
 }
 
-void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, const Points& points,
+BROVIK_VECTOR_CLONES void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, const Points& points,
                                std::span<double> out, std::vector<double>& c) const {
     const std::size_t n = x_.size();
     if (ys.size() != n * count) throw InterpolantError("ordinates and abscissae differ in number");
@@ -262,7 +263,7 @@ void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, co
 
 // The banded solve of solveCoefficients, one vector per lane: every lane
 // sees the operations of the single-vector solve in the same order.
-void Interpolant::solveMany(double* c, std::size_t count) const {
+BROVIK_VECTOR_CLONES void Interpolant::solveMany(double* c, std::size_t count) const {
     const std::size_t n = x_.size(), k = degree_, w = k + 1;
     auto row = [&](std::size_t j) { return c + j * count; };
     auto at = [&](std::size_t i, std::size_t col) { return lu_[i * w + (col - first_[i])]; };
@@ -300,7 +301,7 @@ void Interpolant::coefficientsMany(std::span<const double> ys, std::size_t count
     solveMany(c.data(), count);
 }
 
-void Interpolant::evaluateCoefficients(const double* c, std::size_t stride, bool missing, const Points& points,
+BROVIK_VECTOR_CLONES void Interpolant::evaluateCoefficients(const double* c, std::size_t stride, bool missing, const Points& points,
                                        double* out) const {
     if (missing) {
         std::fill_n(out, points.count, std::numeric_limits<double>::quiet_NaN());
