@@ -59,12 +59,10 @@ Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind)
     // Collocation matrix, row j: the k + 1 basis functions that live on x_j's knot interval.
     const std::size_t w = k + 1;
     first_.resize(n);
-    lu_.assign(n * w, 0.0);
-    for (std::size_t j = 0; j < n; ++j) {
-        std::size_t l = knotInterval(x_[j]);
-        first_[j] = l - k;
-        basisAt(x_[j], l, &lu_[j * w]);
-    }
+    lu_.resize(n * w);
+    knotIntervals(x_.data(), n, first_.data());
+    basisMany(x_.data(), first_.data(), n, lu_.data());
+    for (std::size_t j = 0; j < n; ++j) first_[j] -= k;
     // Banded LU without pivoting. Row i spans columns first_[i] ... first_[i] + k; since
     // first_ never decreases, elimination keeps every row inside its span.
     auto at = [&](std::size_t row, std::size_t col) -> double& { return lu_[row * w + (col - first_[row])]; };
@@ -91,22 +89,55 @@ std::size_t Interpolant::knotInterval(double t) const {
     return k + static_cast<std::size_t>(std::upper_bound(begin, end, t) - begin);
 }
 
-void Interpolant::basisAt(double t, std::size_t l, double* b) const {
-    // Cox-de Boor: the k + 1 B-splines of degree k that are nonzero on [knots[l], knots[l+1]),
-    // continued as polynomials outside that interval.
-    const std::size_t k = degree_;
-    double left[4], right[4];
-    b[0] = 1.0;
-    for (std::size_t j = 1; j <= k; ++j) {
-        left[j] = t - knots_[l + 1 - j];
-        right[j] = knots_[l + j] - t;
-        double saved = 0.0;
-        for (std::size_t r = 0; r < j; ++r) {
-            const double temp = b[r] / (right[r + 1] + left[j - r]);
-            b[r] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
+void Interpolant::knotIntervals(const double* t, std::size_t count, std::size_t* l) const {
+    // Rising arguments (a line's flows, a grid) walk forward from the last
+    // one's interval; any other argument is searched.
+    const std::size_t n = x_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0 || !(t[i] >= t[i - 1])) {
+            l[i] = knotInterval(t[i]);
+            continue;
         }
-        b[j] = saved;
+        std::size_t at = l[i - 1];
+        while (at + 1 < n && knots_[at + 1] <= t[i]) ++at;
+        l[i] = at;
+    }
+}
+
+// Cox-de Boor: the k + 1 B-splines of degree k that are nonzero on
+// [knots[l], knots[l+1]), continued as polynomials outside that interval.
+// Eight arguments side by side, each with the operations of one alone.
+BROVIK_VECTOR_CLONES void Interpolant::basisMany(const double* t, const std::size_t* l, std::size_t count,
+                                                 double* out) const {
+    constexpr std::size_t B = 8;
+    const std::size_t k = degree_, w = k + 1;
+    const double* knots = knots_.data();
+    for (std::size_t i0 = 0; i0 < count; i0 += B) {
+        const std::size_t m = std::min(B, count - i0);
+        double tb[B], b[4][B], left[4][B], right[4][B], saved[B];
+        std::size_t lb[B];
+        for (std::size_t i = 0; i < B; ++i) {
+            const std::size_t from = i0 + std::min(i, m - 1);
+            tb[i] = t[from];
+            lb[i] = l[from];
+            b[0][i] = 1.0;
+        }
+        for (std::size_t j = 1; j <= k; ++j) {
+            for (std::size_t i = 0; i < B; ++i) {
+                left[j][i] = tb[i] - knots[lb[i] + 1 - j];
+                right[j][i] = knots[lb[i] + j] - tb[i];
+                saved[i] = 0.0;
+            }
+            for (std::size_t r = 0; r < j; ++r)
+                for (std::size_t i = 0; i < B; ++i) {
+                    const double temp = b[r][i] / (right[r + 1][i] + left[j - r][i]);
+                    b[r][i] = saved[i] + right[r + 1][i] * temp;
+                    saved[i] = left[j - r][i] * temp;
+                }
+            for (std::size_t i = 0; i < B; ++i) b[j][i] = saved[i];
+        }
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = 0; j < w; ++j) out[(i0 + i) * w + j] = b[j][i];
     }
 }
 
@@ -129,10 +160,10 @@ Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
     const std::size_t w = degree_ + 1, count = t.size();
     p.basis.resize(count * w);
     p.byColumn.resize(count * w);
+    knotIntervals(t.data(), count, p.interval.data());
+    basisMany(t.data(), p.interval.data(), count, p.basis.data());
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t l = knotInterval(t[i]);
-        p.interval[i] = l;
-        basisAt(t[i], l, &p.basis[i * w]);
+        const std::size_t l = p.interval[i];
         for (std::size_t j = 0; j < w; ++j) p.byColumn[j * count + i] = p.basis[i * w + j];
         if (i == 0 || p.runs.back().interval != l) p.runs.push_back({l, i, i});
         p.runs.back().end = i + 1;

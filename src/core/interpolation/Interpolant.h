@@ -106,7 +106,10 @@ private:
     bool sortedOrdinates(std::span<const double> y, std::vector<double>& out) const;
     void solveCoefficients(std::vector<double>& c) const;
     std::size_t knotInterval(double t) const;
-    void basisAt(double t, std::size_t l, double* b) const;
+    // knotInterval of each argument.
+    void knotIntervals(const double* t, std::size_t count, std::size_t* l) const;
+    // The k + 1 basis values of each argument t[i] on its interval l[i], at out[i * (k + 1)].
+    void basisMany(const double* t, const std::size_t* l, std::size_t count, double* out) const;
     void solveMany(double* c, std::size_t count) const;
 
     InterpolantKind kind_;
