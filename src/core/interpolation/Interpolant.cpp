@@ -79,6 +79,9 @@ Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind)
             for (std::size_t c = j + 1; c <= lastCol; ++c) at(i, c) -= f * at(j, c);
         }
     }
+    // The solves multiply by the pivots' reciprocals: a division on their
+    // chain of dependent rows would take several times a multiplication.
+    for (std::size_t j = 0; j < n; ++j) at(j, j) = 1.0 / at(j, j);
 }
 
 std::size_t Interpolant::knotInterval(double t) const {
@@ -190,11 +193,13 @@ void Interpolant::solveCoefficients(std::vector<double>& c) const {
         for (std::size_t col = first_[i]; col < i; ++col) s -= at(i, col) * c[col];
         c[i] = s;
     }
+    // Back substitution takes the unknown found last, c[i + 1], last: the
+    // other terms do not wait for it.
     for (std::size_t i = n; i-- > 0;) {
         double s = c[i];
         const std::size_t lastCol = std::min(n - 1, first_[i] + k);
-        for (std::size_t col = i + 1; col <= lastCol; ++col) s -= at(i, col) * c[col];
-        c[i] = s / at(i, i);
+        for (std::size_t col = lastCol; col > i; --col) s -= at(i, col) * c[col];
+        c[i] = s * at(i, i);
     }
 }
 
@@ -292,30 +297,32 @@ BROVIK_VECTOR_CLONES void Interpolant::evaluateMany(std::span<const double> ys, 
     }
 }
 
+namespace {
+
+// y[r] -= f * x[r] for r < count, eight at a time.
+inline void subtractScaled(double* __restrict y, const double* __restrict x, double f, std::size_t count) {
+    std::size_t r = 0;
+    for (; r + 8 <= count; r += 8)
+        for (std::size_t q = 0; q < 8; ++q) y[r + q] -= f * x[r + q];
+    for (; r < count; ++r) y[r] -= f * x[r];
+}
+
+}  // namespace
+
 // The banded solve of solveCoefficients, one vector per lane: every lane
 // sees the operations of the single-vector solve in the same order.
 BROVIK_VECTOR_CLONES void Interpolant::solveMany(double* c, std::size_t count) const {
     const std::size_t n = x_.size(), k = degree_, w = k + 1;
     auto row = [&](std::size_t j) { return c + j * count; };
     auto at = [&](std::size_t i, std::size_t col) { return lu_[i * w + (col - first_[i])]; };
-    for (std::size_t i = 0; i < n; ++i) {
-        double* ci = row(i);
-        for (std::size_t col = first_[i]; col < i; ++col) {
-            const double f = at(i, col);
-            const double* cc = row(col);
-            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t col = first_[i]; col < i; ++col) subtractScaled(row(i), row(col), at(i, col), count);
     for (std::size_t i = n; i-- > 0;) {
         double* ci = row(i);
         const std::size_t lastCol = std::min(n - 1, first_[i] + k);
-        for (std::size_t col = i + 1; col <= lastCol; ++col) {
-            const double f = at(i, col);
-            const double* cc = row(col);
-            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
-        }
+        for (std::size_t col = lastCol; col > i; --col) subtractScaled(ci, row(col), at(i, col), count);
         const double d = at(i, i);
-        for (std::size_t r = 0; r < count; ++r) ci[r] /= d;
+        for (std::size_t r = 0; r < count; ++r) ci[r] *= d;
     }
 }
 

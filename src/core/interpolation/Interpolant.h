@@ -117,7 +117,8 @@ private:
     std::vector<std::size_t> order_;  // order_[i]: position in the given x of the i-th smallest
     std::vector<double> x_;           // sorted abscissae
     std::vector<double> knots_;
-    // The factorised collocation matrix: row i holds columns first_[i] ... first_[i] + degree_.
+    // The factorised collocation matrix: row i holds columns first_[i] ... first_[i] + degree_,
+    // the pivot (column i) as its reciprocal.
     std::vector<std::size_t> first_;
     std::vector<double> lu_;
 };
