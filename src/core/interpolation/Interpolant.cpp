@@ -163,6 +163,7 @@ Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
     const std::size_t w = degree_ + 1, count = t.size();
     p.basis.resize(count * w);
     p.byColumn.resize(count * w);
+    p.runs.reserve(std::min(count, knots_.size()));  // one run per knot interval when the arguments rise
     knotIntervals(t.data(), count, p.interval.data());
     basisMany(t.data(), p.interval.data(), count, p.basis.data());
     for (std::size_t i = 0; i < count; ++i) {
