@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "parallel/VectorClones.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -12,8 +14,8 @@ namespace brovik {
 
 namespace {
 
-// log10 and x^0.05 over arrays through glibc's vector math library: two to
-// eight values per call instead of one, within a few units in the last place
+// log10 and x^0.05 over arrays through glibc's vector math library: two,
+// four or eight values per call instead of one, within a few units in the last place
 // of the scalar functions (not always the same last bit). One variant serves
 // the whole process, so a value never depends on how many were computed
 // together or on which thread.
@@ -23,6 +25,8 @@ __m128d _ZGVbN2v_log10(__m128d);
 __m128d _ZGVbN2vv_pow(__m128d, __m128d);
 __attribute__((target("avx2,fma"))) __m256d _ZGVdN4v_log10(__m256d);
 __attribute__((target("avx2,fma"))) __m256d _ZGVdN4vv_pow(__m256d, __m256d);
+__attribute__((target("avx512f"))) __m512d _ZGVeN8v_log10(__m512d);
+__attribute__((target("avx512f"))) __m512d _ZGVeN8vv_pow(__m512d, __m512d);
 }
 
 constexpr double kBeltExponent = 0.05;
@@ -51,6 +55,18 @@ __attribute__((target("avx2,fma"))) void beltPowAvx2(const double* x, double* y,
     });
 }
 
+__attribute__((target("avx512f"))) void log10Avx512(const double* x, double* y, std::size_t n) {
+    inLanes<8>(x, y, n, [](const double* a, double* b) __attribute__((target("avx512f"))) {
+        _mm512_storeu_pd(b, _ZGVeN8v_log10(_mm512_loadu_pd(a)));
+    });
+}
+
+__attribute__((target("avx512f"))) void beltPowAvx512(const double* x, double* y, std::size_t n) {
+    inLanes<8>(x, y, n, [](const double* a, double* b) __attribute__((target("avx512f"))) {
+        _mm512_storeu_pd(b, _ZGVeN8vv_pow(_mm512_loadu_pd(a), _mm512_set1_pd(kBeltExponent)));
+    });
+}
+
 void log10Sse(const double* x, double* y, std::size_t n) {
     inLanes<2>(x, y, n, [](const double* a, double* b) { _mm_storeu_pd(b, _ZGVbN2v_log10(_mm_loadu_pd(a))); });
 }
@@ -61,12 +77,21 @@ void beltPowSse(const double* x, double* y, std::size_t n) {
     });
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+using ArrayFunction = void (*)(const double*, double*, std::size_t);
+
+ArrayFunction widest(ArrayFunction avx512, ArrayFunction avx2, ArrayFunction sse) {
+    if (__builtin_cpu_supports("avx512f")) return avx512;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return avx2;
+    return sse;
+}
+
+const ArrayFunction kLog10 = widest(log10Avx512, log10Avx2, log10Sse);
+const ArrayFunction kBeltPow = widest(beltPowAvx512, beltPowAvx2, beltPowSse);
 
 // y[i] = log10(x[i])
-void log10Many(const double* x, double* y, std::size_t n) { (kAvx2 ? log10Avx2 : log10Sse)(x, y, n); }
+void log10Many(const double* x, double* y, std::size_t n) { kLog10(x, y, n); }
 // y[i] = x[i]^0.05
-void beltPowMany(const double* x, double* y, std::size_t n) { (kAvx2 ? beltPowAvx2 : beltPowSse)(x, y, n); }
+void beltPowMany(const double* x, double* y, std::size_t n) { kBeltPow(x, y, n); }
 #else
 void log10Many(const double* x, double* y, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) y[i] = std::log10(x[i]);
@@ -167,8 +192,8 @@ double fanEnergyIndex(const MotorInputs& in, double flow, double staticPressure,
 // size P / belt efficiency and the polynomial in log10 of that size in kW,
 // block by block: the arithmetic runs over whole arrays, the logarithms and
 // powers through log10Many and beltPowMany.
-void motorEfficiencies(const MotorInputs& in, std::size_t count, std::size_t stride, const double* power,
-                       double* out) {
+BROVIK_VECTOR_CLONES void motorEfficiencies(const MotorInputs& in, std::size_t count, std::size_t stride,
+                                           const double* power, double* out) {
     const MotorConstants& k = constantsOf(in);
     double p[kBlock], ny[kBlock], h[kBlock], x[kBlock];
     for (std::size_t b0 = 0; b0 < count; b0 += kBlock) {
@@ -193,7 +218,8 @@ void motorEfficiencies(const MotorInputs& in, std::size_t count, std::size_t str
 
 // The electrical input power of the point against that of the reference fan
 // at the same duty (a belt-driven reference motor of the size the duty needs).
-void fanEnergyIndices(const MotorInputs& in, std::size_t count, std::size_t stride, const double* flow,
+BROVIK_VECTOR_CLONES void fanEnergyIndices(const MotorInputs& in, std::size_t count, std::size_t stride,
+                                          const double* flow,
                       const double* staticPressure, const double* totalPressure, const double* power,
                       const double* motorEfficiency, double* out) {
     const MotorConstants& k = constantsOf(in);

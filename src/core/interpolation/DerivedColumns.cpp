@@ -2,6 +2,7 @@
 
 #include "fan/MotorModel.h"
 #include "model/Properties.h"
+#include "parallel/VectorClones.h"
 
 namespace brovik {
 
@@ -26,20 +27,29 @@ DerivedColumns::DerivedColumns(const FanSettings& settings)
     : ch_(efficiencyConstant(settings.units)),
       motor_(MotorInputs::of(settings.units, settings.drive, settings.supply, settings.FEIBase)) {}
 
+namespace {
+
+// Total and static efficiency of one row; the property rows never overlap.
+inline void efficiencies(std::size_t lines, double ch, const double* __restrict flow, const double* __restrict power,
+                         const double* __restrict ps, const double* __restrict pt, double* __restrict etaT,
+                         double* __restrict etaS) {
+    for (std::size_t l = 0; l < lines; ++l) {
+        etaT[l] = pt[l] * flow[l] / (power[l] * ch);
+        etaS[l] = ps[l] * flow[l] / (power[l] * ch);
+    }
+}
+
+}  // namespace
+
 // A point's derived values read only its own row; each property's row runs
 // over the lines.
-void DerivedColumns::operator()(double* row, std::size_t lines) const {
+BROVIK_VECTOR_CLONES void DerivedColumns::operator()(double* row, std::size_t lines) const {
     auto at = [&](int p) { return row + static_cast<std::size_t>(p) * lines; };
     const double* flow = at(VolumeFlow);
     const double* power = at(Power);
     const double* ps = at(StaticPressure);
     const double* pt = at(TotalPressure);
-    double* etaT = at(TotalEfficiency);
-    double* etaS = at(StaticEfficiency);
-    for (std::size_t l = 0; l < lines; ++l) {
-        etaT[l] = pt[l] * flow[l] / (power[l] * ch_);
-        etaS[l] = ps[l] * flow[l] / (power[l] * ch_);
-    }
+    efficiencies(lines, ch_, flow, power, ps, pt, at(TotalEfficiency), at(StaticEfficiency));
     motorEfficiencies(motor_, lines, 1, power, at(MotorEfficiency));
     fanEnergyIndices(motor_, lines, 1, flow, ps, pt, power, at(MotorEfficiency), at(FanEnergyIndex));
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interpolation/StableOrder.h"
+#include "parallel/VectorClones.h"
 
 namespace brovik {
 
@@ -58,12 +59,10 @@ Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind)
     // Collocation matrix, row j: the k + 1 basis functions that live on x_j's knot interval.
     const std::size_t w = k + 1;
     first_.resize(n);
-    lu_.assign(n * w, 0.0);
-    for (std::size_t j = 0; j < n; ++j) {
-        std::size_t l = knotInterval(x_[j]);
-        first_[j] = l - k;
-        basisAt(x_[j], l, &lu_[j * w]);
-    }
+    lu_.resize(n * w);
+    knotIntervals(x_.data(), n, first_.data());
+    basisMany(x_.data(), first_.data(), n, lu_.data());
+    for (std::size_t j = 0; j < n; ++j) first_[j] -= k;
     // Banded LU without pivoting. Row i spans columns first_[i] ... first_[i] + k; since
     // first_ never decreases, elimination keeps every row inside its span.
     auto at = [&](std::size_t row, std::size_t col) -> double& { return lu_[row * w + (col - first_[row])]; };
@@ -80,6 +79,9 @@ Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind)
             for (std::size_t c = j + 1; c <= lastCol; ++c) at(i, c) -= f * at(j, c);
         }
     }
+    // The solves multiply by the pivots' reciprocals: a division on their
+    // chain of dependent rows would take several times a multiplication.
+    for (std::size_t j = 0; j < n; ++j) at(j, j) = 1.0 / at(j, j);
 }
 
 std::size_t Interpolant::knotInterval(double t) const {
@@ -90,22 +92,55 @@ std::size_t Interpolant::knotInterval(double t) const {
     return k + static_cast<std::size_t>(std::upper_bound(begin, end, t) - begin);
 }
 
-void Interpolant::basisAt(double t, std::size_t l, double* b) const {
-    // Cox-de Boor: the k + 1 B-splines of degree k that are nonzero on [knots[l], knots[l+1]),
-    // continued as polynomials outside that interval.
-    const std::size_t k = degree_;
-    double left[4], right[4];
-    b[0] = 1.0;
-    for (std::size_t j = 1; j <= k; ++j) {
-        left[j] = t - knots_[l + 1 - j];
-        right[j] = knots_[l + j] - t;
-        double saved = 0.0;
-        for (std::size_t r = 0; r < j; ++r) {
-            const double temp = b[r] / (right[r + 1] + left[j - r]);
-            b[r] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
+void Interpolant::knotIntervals(const double* t, std::size_t count, std::size_t* l) const {
+    // Rising arguments (a line's flows, a grid) walk forward from the last
+    // one's interval; any other argument is searched.
+    const std::size_t n = x_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0 || !(t[i] >= t[i - 1])) {
+            l[i] = knotInterval(t[i]);
+            continue;
         }
-        b[j] = saved;
+        std::size_t at = l[i - 1];
+        while (at + 1 < n && knots_[at + 1] <= t[i]) ++at;
+        l[i] = at;
+    }
+}
+
+// Cox-de Boor: the k + 1 B-splines of degree k that are nonzero on
+// [knots[l], knots[l+1]), continued as polynomials outside that interval.
+// Eight arguments side by side, each with the operations of one alone.
+BROVIK_VECTOR_CLONES void Interpolant::basisMany(const double* t, const std::size_t* l, std::size_t count,
+                                                 double* out) const {
+    constexpr std::size_t B = 8;
+    const std::size_t k = degree_, w = k + 1;
+    const double* knots = knots_.data();
+    for (std::size_t i0 = 0; i0 < count; i0 += B) {
+        const std::size_t m = std::min(B, count - i0);
+        double tb[B], b[4][B], left[4][B], right[4][B], saved[B];
+        std::size_t lb[B];
+        for (std::size_t i = 0; i < B; ++i) {
+            const std::size_t from = i0 + std::min(i, m - 1);
+            tb[i] = t[from];
+            lb[i] = l[from];
+            b[0][i] = 1.0;
+        }
+        for (std::size_t j = 1; j <= k; ++j) {
+            for (std::size_t i = 0; i < B; ++i) {
+                left[j][i] = tb[i] - knots[lb[i] + 1 - j];
+                right[j][i] = knots[lb[i] + j] - tb[i];
+                saved[i] = 0.0;
+            }
+            for (std::size_t r = 0; r < j; ++r)
+                for (std::size_t i = 0; i < B; ++i) {
+                    const double temp = b[r][i] / (right[r + 1][i] + left[j - r][i]);
+                    b[r][i] = saved[i] + right[r + 1][i] * temp;
+                    saved[i] = left[j - r][i] * temp;
+                }
+            for (std::size_t i = 0; i < B; ++i) b[j][i] = saved[i];
+        }
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = 0; j < w; ++j) out[(i0 + i) * w + j] = b[j][i];
     }
 }
 
@@ -128,10 +163,11 @@ Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
     const std::size_t w = degree_ + 1, count = t.size();
     p.basis.resize(count * w);
     p.byColumn.resize(count * w);
+    p.runs.reserve(std::min(count, knots_.size()));  // one run per knot interval when the arguments rise
+    knotIntervals(t.data(), count, p.interval.data());
+    basisMany(t.data(), p.interval.data(), count, p.basis.data());
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t l = knotInterval(t[i]);
-        p.interval[i] = l;
-        basisAt(t[i], l, &p.basis[i * w]);
+        const std::size_t l = p.interval[i];
         for (std::size_t j = 0; j < w; ++j) p.byColumn[j * count + i] = p.basis[i * w + j];
         if (i == 0 || p.runs.back().interval != l) p.runs.push_back({l, i, i});
         p.runs.back().end = i + 1;
@@ -158,11 +194,13 @@ void Interpolant::solveCoefficients(std::vector<double>& c) const {
         for (std::size_t col = first_[i]; col < i; ++col) s -= at(i, col) * c[col];
         c[i] = s;
     }
+    // Back substitution takes the unknown found last, c[i + 1], last: the
+    // other terms do not wait for it.
     for (std::size_t i = n; i-- > 0;) {
         double s = c[i];
         const std::size_t lastCol = std::min(n - 1, first_[i] + k);
-        for (std::size_t col = i + 1; col <= lastCol; ++col) s -= at(i, col) * c[col];
-        c[i] = s / at(i, i);
+        for (std::size_t col = lastCol; col > i; --col) s -= at(i, col) * c[col];
+        c[i] = s * at(i, i);
     }
 }
 
@@ -198,7 +236,7 @@ void Interpolant::evaluate(std::span<const double> y, const Points& points, std:
     }
 }
 
-void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, const Points& points,
+BROVIK_VECTOR_CLONES void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, const Points& points,
                                std::span<double> out, std::vector<double>& c) const {
     const std::size_t n = x_.size();
     if (ys.size() != n * count) throw InterpolantError("ordinates and abscissae differ in number");
@@ -260,30 +298,32 @@ void Interpolant::evaluateMany(std::span<const double> ys, std::size_t count, co
     }
 }
 
+namespace {
+
+// y[r] -= f * x[r] for r < count, eight at a time.
+inline void subtractScaled(double* __restrict y, const double* __restrict x, double f, std::size_t count) {
+    std::size_t r = 0;
+    for (; r + 8 <= count; r += 8)
+        for (std::size_t q = 0; q < 8; ++q) y[r + q] -= f * x[r + q];
+    for (; r < count; ++r) y[r] -= f * x[r];
+}
+
+}  // namespace
+
 // The banded solve of solveCoefficients, one vector per lane: every lane
 // sees the operations of the single-vector solve in the same order.
-void Interpolant::solveMany(double* c, std::size_t count) const {
+BROVIK_VECTOR_CLONES void Interpolant::solveMany(double* c, std::size_t count) const {
     const std::size_t n = x_.size(), k = degree_, w = k + 1;
     auto row = [&](std::size_t j) { return c + j * count; };
     auto at = [&](std::size_t i, std::size_t col) { return lu_[i * w + (col - first_[i])]; };
-    for (std::size_t i = 0; i < n; ++i) {
-        double* ci = row(i);
-        for (std::size_t col = first_[i]; col < i; ++col) {
-            const double f = at(i, col);
-            const double* cc = row(col);
-            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t col = first_[i]; col < i; ++col) subtractScaled(row(i), row(col), at(i, col), count);
     for (std::size_t i = n; i-- > 0;) {
         double* ci = row(i);
         const std::size_t lastCol = std::min(n - 1, first_[i] + k);
-        for (std::size_t col = i + 1; col <= lastCol; ++col) {
-            const double f = at(i, col);
-            const double* cc = row(col);
-            for (std::size_t r = 0; r < count; ++r) ci[r] -= f * cc[r];
-        }
+        for (std::size_t col = lastCol; col > i; --col) subtractScaled(ci, row(col), at(i, col), count);
         const double d = at(i, i);
-        for (std::size_t r = 0; r < count; ++r) ci[r] /= d;
+        for (std::size_t r = 0; r < count; ++r) ci[r] *= d;
     }
 }
 
@@ -300,7 +340,7 @@ void Interpolant::coefficientsMany(std::span<const double> ys, std::size_t count
     solveMany(c.data(), count);
 }
 
-void Interpolant::evaluateCoefficients(const double* c, std::size_t stride, bool missing, const Points& points,
+BROVIK_VECTOR_CLONES void Interpolant::evaluateCoefficients(const double* c, std::size_t stride, bool missing, const Points& points,
                                        double* out) const {
     if (missing) {
         std::fill_n(out, points.count, std::numeric_limits<double>::quiet_NaN());

@@ -106,7 +106,10 @@ private:
     bool sortedOrdinates(std::span<const double> y, std::vector<double>& out) const;
     void solveCoefficients(std::vector<double>& c) const;
     std::size_t knotInterval(double t) const;
-    void basisAt(double t, std::size_t l, double* b) const;
+    // knotInterval of each argument.
+    void knotIntervals(const double* t, std::size_t count, std::size_t* l) const;
+    // The k + 1 basis values of each argument t[i] on its interval l[i], at out[i * (k + 1)].
+    void basisMany(const double* t, const std::size_t* l, std::size_t count, double* out) const;
     void solveMany(double* c, std::size_t count) const;
 
     InterpolantKind kind_;
@@ -114,7 +117,8 @@ private:
     std::vector<std::size_t> order_;  // order_[i]: position in the given x of the i-th smallest
     std::vector<double> x_;           // sorted abscissae
     std::vector<double> knots_;
-    // The factorised collocation matrix: row i holds columns first_[i] ... first_[i] + degree_.
+    // The factorised collocation matrix: row i holds columns first_[i] ... first_[i] + degree_,
+    // the pivot (column i) as its reciprocal.
     std::vector<std::size_t> first_;
     std::vector<double> lu_;
 };

@@ -141,30 +141,33 @@ std::optional<std::string> checkFan(const std::string& familyKey, const std::str
                                     const RunOptions& o, bool rpm) {
     const std::string ctx = "Fan " + quoted(fanKey) + " of family " + quoted(familyKey);
     std::vector<MeasuredLine> lines;
+    std::vector<double> flows, pressures;
+    std::vector<std::size_t> order;
     for (const MapEntry* e : childEntries(fan)) {
-        const std::string lineCtx = ctx + ", line " + e->key + ": ";
+        // The message's start, made only for a message.
+        const auto lineCtx = [&] { return ctx + ", line " + e->key + ": "; };
         auto value = parseDouble(e->key);
-        if (!value || !std::isfinite(*value)) return lineCtx + "the line's name is not a number.";
+        if (!value || !std::isfinite(*value)) return lineCtx() + "the line's name is not a number.";
         const Value* data = e->value.get("data");
         if (!data || !data->isArray() || data->asArray().rank() != 2 ||
             data->asArray().dim(1) != static_cast<std::size_t>(kPropertyCount))
-            return lineCtx + "the line holds no measured points.";
+            return lineCtx() + "the line holds no measured points.";
         const NumArray& a = data->asArray();
         const std::size_t n = a.dim(0), need = minimumPairs(o.performanceMethod);
         if (n < need)
-            return lineCtx + "the line holds " + std::to_string(n) + (n == 1 ? " point" : " points") + ", but " +
+            return lineCtx() + "the line holds " + std::to_string(n) + (n == 1 ? " point" : " points") + ", but " +
                    interpolantKindName(o.performanceMethod) + " interpolation along the flow needs at least " +
                    std::to_string(need) + ".";
-        std::vector<double> flows(n), pressures(n);
+        flows.resize(n);
+        pressures.resize(n);
         for (std::size_t r = 0; r < n; ++r) {
             flows[r] = a(r, VolumeFlow);
-            if (!std::isfinite(flows[r])) return lineCtx + "a point has no volume flow.";
+            if (!std::isfinite(flows[r])) return lineCtx() + "a point has no volume flow.";
         }
-        std::vector<std::size_t> order;
         stableOrder(order, n, [&](std::size_t i) { return flows[i]; });
         for (std::size_t r = 1; r < n; ++r)
             if (flows[order[r]] == flows[order[r - 1]])
-                return lineCtx + "two points have the same volume flow (" + numberText(flows[order[r]]) +
+                return lineCtx() + "two points have the same volume flow (" + numberText(flows[order[r]]) +
                        "); interpolation along the flow needs distinct flows.";
         if (o.extrapolatePressure) {
             std::vector<double> sortedFlows(n);
@@ -179,7 +182,7 @@ std::optional<std::string> checkFan(const std::string& familyKey, const std::str
             } catch (const InterpolantError&) {
             }
             if (!std::isfinite(q0))
-                return lineCtx + "the flow at zero static pressure cannot be found (the static pressures are "
+                return lineCtx() + "the flow at zero static pressure cannot be found (the static pressures are "
                                  "missing or repeat).";
         }
         lines.push_back({e->key, *value});

@@ -105,9 +105,13 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
     constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
     static_assert(kInterpolatedProperties[1] == StaticPressure);
     constexpr std::size_t kStaticPressureColumn = 1;
-    // Each line's resampled columns (NoV x kColumns), interleaved into the
+    // A line's columns are solved and evaluated side by side, padded to a
+    // whole vector of eight.
+    constexpr std::size_t kLanes = 8;
+    static_assert(kColumns <= kLanes);
+    // Each line's resampled columns (NoV x kLanes), interleaved into the
     // points x 9 x lines block once all lines are done.
-    std::vector<double> resampled(L * kColumns * NoV);
+    std::vector<double> resampled(L * kLanes * NoV);
 
     std::vector<double> flows, column, grid, ys, scratch;
     std::vector<std::size_t> order;
@@ -156,18 +160,18 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
         }
         const Interpolant::Points at = along.prepare(grid);
         // All properties of the line in one call, in sorted point order.
-        ys.resize(n * kColumns);
+        ys.assign(n * kLanes, 0.0);
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < kColumns; ++c)
-                ys[r * kColumns + c] = a(order[r], static_cast<std::size_t>(kInterpolatedProperties[c]));
-        double* line = resampled.data() + l * kColumns * NoV;
-        along.evaluateMany(ys, kColumns, at, std::span<double>(line, kColumns * NoV), scratch);
+                ys[r * kLanes + c] = a(order[r], static_cast<std::size_t>(kInterpolatedProperties[c]));
+        double* line = resampled.data() + l * kLanes * NoV;
+        along.evaluateMany(ys, kLanes, at, std::span<double>(line, kLanes * NoV), scratch);
         if (findZeroPressure)
             // Past the measured flows the curve ends on zero pressure; what is
             // left below zero there is rounding of the root.
             for (std::size_t i = 0; i < NoV; ++i)
-                if (grid[i] > flows.back() && line[i * kColumns + kStaticPressureColumn] < 0)
-                    line[i * kColumns + kStaticPressureColumn] = 0;
+                if (grid[i] > flows.back() && line[i * kLanes + kStaticPressureColumn] < 0)
+                    line[i * kLanes + kStaticPressureColumn] = 0;
         angles.push_back(*value);
     }
 
@@ -179,7 +183,7 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
         for (int p = 0; p < kPropertyCount; ++p) {
             const bool interpolated = c < kColumns && kInterpolatedProperties[c] == p;
             for (std::size_t l = 0; l < L; ++l)
-                block.push_back(interpolated ? resampled[(l * NoV + i) * kColumns + c] : 0.0);
+                block.push_back(interpolated ? resampled[(l * NoV + i) * kLanes + c] : 0.0);
             if (interpolated) ++c;
         }
     }

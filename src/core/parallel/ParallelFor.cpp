@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -46,14 +47,16 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
         return;
     }
 
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{0}, done{0};
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::condition_variable changed;
-    std::size_t done = 0;
     std::size_t failedAt = count;
     std::exception_ptr failure;
 
+    // Workers wake the reporting thread only for a failure and for the last
+    // item: waking it for every item cost each item a thread switch on a
+    // machine whose cores were all busy. It looks in between on its own.
     auto work = [&] {
         for (;;) {
             if (stop.load(std::memory_order_relaxed)) break;
@@ -65,8 +68,9 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
             } catch (...) {
                 error = std::current_exception();
             }
+            const std::size_t finished = done.fetch_add(1) + 1;
+            if (!error && finished < count) continue;
             std::lock_guard<std::mutex> guard(lock);
-            ++done;
             if (error) {
                 stop = true;
                 if (i < failedAt) {
@@ -76,29 +80,31 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
             }
             changed.notify_one();
         }
-        std::lock_guard<std::mutex> guard(lock);
-        changed.notify_one();
     };
 
+    // Without progress to report, the calling thread is one of the workers.
+    const std::size_t started = progress ? threads : threads - 1;
     std::vector<std::thread> pool;
-    pool.reserve(threads);
+    pool.reserve(started);
     std::exception_ptr progressFailure;
     try {
-        for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-        // The calling thread reports progress; the workers only count.
-        std::size_t reported = 0;
-        std::unique_lock<std::mutex> guard(lock);
-        while (reported < count && !stop) {
-            changed.wait(guard, [&] { return done > reported || stop; });
-            if (stop) break;
-            const std::size_t now = done;
-            if (progress) {
-                // One call per finished item, as a loop in order would make.
+        for (std::size_t t = 0; t < started; ++t) pool.emplace_back(work);
+        if (!progress) {
+            work();
+        } else {
+            // One call per finished item, as a loop in order would make.
+            constexpr auto kLook = std::chrono::milliseconds(2);
+            std::size_t reported = 0;
+            std::unique_lock<std::mutex> guard(lock);
+            while (reported < count && !stop) {
+                changed.wait_for(guard, kLook, [&] { return done.load() == count || stop.load(); });
+                if (stop) break;
+                const std::size_t now = done.load();
                 guard.unlock();
                 for (std::size_t n = reported + 1; n <= now; ++n) progress(n, count);
                 guard.lock();
+                reported = now;
             }
-            reported = now;
         }
     } catch (...) {
         progressFailure = std::current_exception();

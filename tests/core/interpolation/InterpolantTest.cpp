@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "interpolation/Interpolant.h"
@@ -138,10 +139,20 @@ TEST(StableOrder, SortsByKeyAndKeepsEqualKeysInTheirOrder) {
         {{4, 3, 2, 1}, {3, 2, 1, 0}},     // falling: reversed
         {{3, 2, 2, 1}, {3, 1, 2, 0}},     // falling with a tie: the tie keeps its order
         {{2, 0, 1, 0}, {1, 3, 2, 0}},     // mixed
+        {{9, 8, 6, 7, 5, 5, 4, 1}, {7, 6, 4, 5, 2, 3, 1, 0}},  // falling, two points out of place, a tie
+        {{1, 3, 2, 3, 4, 6, 5}, {0, 2, 1, 3, 4, 6, 5}},        // rising, points out of place, a tie
     };
     for (const auto& c : cases) {
         std::vector<std::size_t> order{9, 9};  // reused storage is overwritten
         brovik::stableOrder(order, c.keys.size(), [&](std::size_t i) { return c.keys[i]; });
         EXPECT_EQ(order, c.order);
     }
+    // Far from any order (the outright sort) and in runs of ties: as a stable sort.
+    std::vector<double> keys;
+    for (std::size_t i = 0; i < 500; ++i) keys.push_back(static_cast<double>((i * 7919) % 61));
+    std::vector<std::size_t> want(keys.size()), order;
+    std::iota(want.begin(), want.end(), std::size_t{0});
+    std::stable_sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    brovik::stableOrder(order, keys.size(), [&](std::size_t i) { return keys[i]; });
+    EXPECT_EQ(order, want);
 }
