@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -110,9 +111,15 @@ std::string readRegularFile(const std::string& path, std::uint64_t maxBytes) {
     return out;
 }
 
-FileBytes::~FileBytes() {
-    if (data_) ::munmap(data_, mapped_);
+namespace {
+void release(char* data, std::size_t mapped) {
+    if (!data) return;
+    if (mapped) ::munmap(data, mapped);
+    else std::free(data);
 }
+}  // namespace
+
+FileBytes::~FileBytes() { release(data_, mapped_); }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
@@ -120,7 +127,7 @@ FileBytes::FileBytes(FileBytes&& other) noexcept
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
-        if (data_) ::munmap(data_, mapped_);
+        release(data_, mapped_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, 0);
@@ -136,15 +143,29 @@ FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes) 
         ::close(fd);
         return out;
     }
+    // Up to the size the allocator's policy keeps on its heap, the bytes go
+    // there (huge pages under that policy), and the run that follows the
+    // load reuses those pages once they are freed; larger files get a
+    // mapping of their own.
+    constexpr std::size_t kHeapLimit = std::size_t{32} << 20;
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    out.mapped_ = (static_cast<std::size_t>(size) + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = ::mmap(nullptr, out.mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        ::close(fd);
-        throw FileReadError("too large (" + std::to_string(size) + " bytes; not enough memory)");
+    if (size <= kHeapLimit) {
+        out.data_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(size)));
+        if (!out.data_) {
+            ::close(fd);
+            throw FileReadError("too large (" + std::to_string(size) + " bytes; not enough memory)");
+        }
+    } else {
+        out.mapped_ = (static_cast<std::size_t>(size) + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, out.mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            out.mapped_ = 0;
+            ::close(fd);
+            throw FileReadError("too large (" + std::to_string(size) + " bytes; not enough memory)");
+        }
+        out.data_ = static_cast<char*>(p);
+        ::madvise(p, out.mapped_, MADV_HUGEPAGE);  // a hint; refusal is harmless
     }
-    out.data_ = static_cast<char*>(p);
-    if (out.mapped_ >= kHugePage) ::madvise(p, out.mapped_, MADV_HUGEPAGE);  // a hint; refusal is harmless
     out.size_ = readAndClose(fd, out.data_, static_cast<std::size_t>(size));
     return out;
 }
