@@ -33,10 +33,11 @@ bool isRegularFile(const std::string& path);
 // regular file reads as "no such file". Throws FileReadError.
 std::string readRegularFile(const std::string& path, std::uint64_t maxBytes);
 
-// The same into fresh memory of its own, for large files that are read once
-// (a project): not zero-filled by the program first, and in huge pages where
-// the system offers them, so that the first write into it costs a few page
-// faults instead of one per 4 KiB.
+// The same for large files that are read once (a project): not zero-filled
+// by the program first, and in huge pages where the system offers them (the
+// heap under the large-block policy, or a mapping of its own above 32 MiB),
+// so that the first write into it costs a few page faults instead of one
+// per 4 KiB.
 class FileBytes {
 public:
     FileBytes() = default;
