@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "parallel/MemoryPolicy.h"
+
 namespace brovik {
 
 namespace {
@@ -147,9 +149,8 @@ FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes) 
     // there (huge pages under that policy), and the run that follows the
     // load reuses those pages once they are freed; larger files get a
     // mapping of their own.
-    constexpr std::size_t kHeapLimit = std::size_t{32} << 20;
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (size <= kHeapLimit) {
+    if (size <= kHeapBlockLimit) {
         out.data_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(size)));
         if (!out.data_) {
             ::close(fd);

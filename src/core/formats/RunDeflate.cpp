@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace brovik {
 namespace {
@@ -129,20 +128,7 @@ RunDeflater::RunDeflater(std::string& out) : out_(out), litlenCount_(kLitLenSymb
 }
 
 void RunDeflater::write(const unsigned char* data, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char byte = data[i];
-        std::size_t j = i + 1;
-        if (byte == 0) {
-            for (std::uint64_t word; j + 8 <= size; j += 8) {
-                std::memcpy(&word, data + j, 8);
-                if (word) break;
-            }
-        }
-        while (j < size && data[j] == byte) ++j;
-        writeRun(byte, j - i);
-        i = j;
-    }
+    for (std::size_t i = 0; i < size; ++i) writeRun(data[i], 1);  // equal bytes join into one run
 }
 
 void RunDeflater::writeRun(unsigned char byte, std::size_t count) {

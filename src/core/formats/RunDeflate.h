@@ -1,10 +1,10 @@
 #pragma once
 // A zlib stream (RFC 1950/1951) that looks for one kind of match only: a
 // byte repeating the byte before it. Filtered rows of a plot are long runs of
-// zeros with a few bytes where a line or a letter passes; those runs are
-// found eight bytes at a time and their checksum is taken in one step, so
-// the time goes with the bytes that are not runs. Each block gets Huffman
-// codes of its own.
+// zeros with a few bytes where a line or a letter passes; the PNG writer
+// hands those runs over whole (writeRun) and their checksum is taken in one
+// step, so the time goes with the bytes that are not runs. Each block gets
+// Huffman codes of its own.
 
 #include <cstddef>
 #include <cstdint>

@@ -65,7 +65,7 @@ void useLargeBlockPolicy() {
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_ARENA_MAX, 1);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlockLimit));
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeap));
         reserveHugeHeapTop();
     });

@@ -210,10 +210,8 @@ void CurveFitter::validate() const {
 void CurveFitter::chordParameters() {
     // The distances first, then their running sum: the square roots do not
     // wait on one another.
-    u_.resize(m_);
+    u_.assign(m_, 0.0);
     double* u = u_.data();
-    u[0] = 0.0;
-    for (std::size_t i = 1; i < m_; ++i) u[i] = 0.0;
     for (std::size_t d = 0; d < dims_; ++d) {
         const double* x = x_[d].data();
         for (std::size_t i = 1; i < m_; ++i) {
