@@ -28,8 +28,14 @@ const char* interpolantKindName(InterpolantKind kind) {
 
 std::size_t minimumPairs(InterpolantKind kind) { return static_cast<std::size_t>(kind) + 1; }
 
-Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind)
-    : kind_(kind), degree_(static_cast<std::size_t>(kind)) {
+Interpolant::Interpolant(std::span<const double> x, InterpolantKind kind) { assign(x, kind); }
+
+void Interpolant::assign(std::span<const double> x, InterpolantKind kind) {
+    kind_ = kind;
+    degree_ = static_cast<std::size_t>(kind);
+    knots_.clear();
+    first_.clear();
+    lu_.clear();
     const std::size_t n = x.size();
     if (n < minimumPairs(kind))
         throw InterpolantError("the " + std::string(interpolantKindName(kind)) + " interpolant needs at least " +
@@ -145,9 +151,16 @@ BROVIK_VECTOR_CLONES void Interpolant::basisMany(const double* t, const std::siz
 
 Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
     Points p;
+    prepare(t, p);
+    return p;
+}
+
+void Interpolant::prepare(std::span<const double> t, Points& p) const {
     p.count = t.size();
     p.interval.resize(t.size());
+    p.runs.clear();
     if (kind_ == InterpolantKind::Linear) {
+        p.byColumn.clear();
         const std::size_t n = x_.size();
         p.basis.resize(t.size());
         for (std::size_t i = 0; i < t.size(); ++i) {
@@ -157,7 +170,7 @@ Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
             p.interval[i] = s;
             p.basis[i] = t[i] - x_[s - 1];
         }
-        return p;
+        return;
     }
     const std::size_t w = degree_ + 1, count = t.size();
     p.basis.resize(count * w);
@@ -171,7 +184,6 @@ Interpolant::Points Interpolant::prepare(std::span<const double> t) const {
         if (i == 0 || p.runs.back().interval != l) p.runs.push_back({l, i, i});
         p.runs.back().end = i + 1;
     }
-    return p;
 }
 
 bool Interpolant::sortedOrdinates(std::span<const double> y, std::vector<double>& out) const {

@@ -49,6 +49,10 @@ public:
     // abscissae. Equal abscissae are accepted for "linear": the segment
     // between them has an infinite or not-a-number slope.
     Interpolant(std::span<const double> x, InterpolantKind kind);
+    // The same on new abscissae, reusing this interpolant's storage (a loop
+    // over many lines allocates nothing once it has seen the longest). After
+    // a throw the interpolant holds nothing usable until assigned again.
+    void assign(std::span<const double> x, InterpolantKind kind);
 
     InterpolantKind kind() const { return kind_; }
     std::size_t size() const { return x_.size(); }
@@ -70,6 +74,8 @@ public:
         std::vector<double> byColumn;
     };
     Points prepare(std::span<const double> t) const;
+    // The same into `into`, reusing its storage.
+    void prepare(std::span<const double> t, Points& into) const;
 
     // Values at the arguments of the interpolant through (x_j, y_j), y given
     // in the order of the x handed to the constructor. out.size() must equal
@@ -112,8 +118,8 @@ private:
     void basisMany(const double* t, const std::size_t* l, std::size_t count, double* out) const;
     void solveMany(double* c, std::size_t count) const;
 
-    InterpolantKind kind_;
-    std::size_t degree_;
+    InterpolantKind kind_ = InterpolantKind::Linear;
+    std::size_t degree_ = 1;
     std::vector<std::size_t> order_;  // order_[i]: position in the given x of the i-th smallest
     std::vector<double> x_;           // sorted abscissae
     std::vector<double> knots_;

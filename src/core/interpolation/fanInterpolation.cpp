@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <span>
 
 #include "interpolation/DerivedColumns.h"
@@ -59,6 +60,35 @@ double zeroPressureFlowOfCurve(const Interpolant& along, std::span<const double>
     return hi;
 }
 
+// Working storage of the two stages, one per thread and kept between fans:
+// a run's lines and fans then allocate only their results.
+struct StageScratch {
+    std::optional<Interpolant> along, byPressure, across;
+    Interpolant::Points at;
+    std::vector<double> flows, column, grid, ys, scratch, resampled, coefficients;
+    std::vector<std::size_t> order;
+    std::vector<char> missing;
+};
+
+StageScratch& stageScratch() {
+    thread_local StageScratch scratch;
+    return scratch;
+}
+
+Interpolant& reuse(std::optional<Interpolant>& slot, std::span<const double> x, InterpolantKind kind) {
+    if (slot) {
+        try {
+            slot->assign(x, kind);
+        } catch (...) {
+            slot.reset();
+            throw;
+        }
+    } else {
+        slot.emplace(x, kind);
+    }
+    return *slot;
+}
+
 }  // namespace
 
 std::vector<double> steppedLineValues(double first, double last, double step) {
@@ -111,10 +141,11 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
     static_assert(kColumns <= kLanes);
     // Each line's resampled columns (NoV x kLanes), interleaved into the
     // points x 9 x lines block once all lines are done.
-    std::vector<double> resampled(L * kLanes * NoV);
-
-    std::vector<double> flows, column, grid, ys, scratch;
-    std::vector<std::size_t> order;
+    StageScratch& w = stageScratch();
+    std::vector<double>&flows = w.flows, &column = w.column, &grid = w.grid, &ys = w.ys, &scratch = w.scratch,
+                        &resampled = w.resampled;
+    std::vector<std::size_t>& order = w.order;
+    resampled.resize(L * kLanes * NoV);
     for (std::size_t l = 0; l < L; ++l) {
         const std::string& key = lines[l]->key;
         const Value* dataValue = lines[l]->value.get("data");
@@ -135,7 +166,7 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             for (std::size_t r = 0; r < n; ++r) dst[r] = a(order[r], static_cast<std::size_t>(p));
         };
         sortedColumn(VolumeFlow, flows);
-        const Interpolant along(flows, method);
+        const Interpolant& along = reuse(w.along, flows, method);
 
         double low = findZeroFlow ? 0.0 : flows.front();
         double high = flows.back();
@@ -143,7 +174,7 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             // The flow at zero static pressure, from the segment of the pressure curve
             // around zero (the end segment continued when zero lies outside).
             sortedColumn(StaticPressure, column);
-            const Interpolant byPressure(column, InterpolantKind::Linear);
+            const Interpolant& byPressure = reuse(w.byPressure, column, InterpolantKind::Linear);
             const double zero[1] = {0.0};
             double q0 = 0.0;
             byPressure.evaluate(flows, zero, std::span<double>(&q0, 1));
@@ -158,7 +189,8 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             for (std::size_t i = 0; i + 1 < NoV; ++i) grid[i] = static_cast<double>(i) * step + low;
             grid[NoV - 1] = high;
         }
-        const Interpolant::Points at = along.prepare(grid);
+        Interpolant::Points& at = w.at;
+        along.prepare(grid, at);
         // All properties of the line in one call, in sorted point order.
         ys.assign(n * kLanes, 0.0);
         for (std::size_t r = 0; r < n; ++r)
@@ -176,17 +208,12 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
     }
 
     // The derived columns stay 0 here: interpolateAngles recomputes them.
-    std::vector<double> block;
-    block.reserve(NoV * kPropertyCount * L);
-    for (std::size_t i = 0; i < NoV; ++i) {
-        std::size_t c = 0;
-        for (int p = 0; p < kPropertyCount; ++p) {
-            const bool interpolated = c < kColumns && kInterpolatedProperties[c] == p;
-            for (std::size_t l = 0; l < L; ++l)
-                block.push_back(interpolated ? resampled[(l * NoV + i) * kLanes + c] : 0.0);
-            if (interpolated) ++c;
+    std::vector<double> block(NoV * kPropertyCount * L, 0.0);
+    for (std::size_t i = 0; i < NoV; ++i)
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            double* to = block.data() + (i * kPropertyCount + static_cast<std::size_t>(kInterpolatedProperties[c])) * L;
+            for (std::size_t l = 0; l < L; ++l) to[l] = resampled[(l * NoV + i) * kLanes + c];
         }
-    }
     interpolatedFlowData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), L}, std::move(block));
 }
 
@@ -206,21 +233,23 @@ void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
     } else {
         const std::size_t NoV = interpolatedFlowData.dim(0), L = angles.size(), M = values.size();
         intAngles = std::move(values);
-        const Interpolant across(angles, method);
-        const Interpolant::Points at = across.prepare(intAngles);
+        StageScratch& w = stageScratch();
+        const Interpolant& across = reuse(w.across, angles, method);
+        Interpolant::Points& at = w.at;
+        across.prepare(intAngles, at);
         const DerivedColumns derive(FanSettings{units, drive, supply, FEIBase});
         // Points go through in chunks: the coefficients of all properties of
         // a chunk's points in one solve (one vector per point and property),
-        // then each point's row (9 x M) is evaluated, its derived columns
-        // computed while it is in cache, and appended to the block, which is
-        // written once, in order.
+        // then each point's row (9 x M) is evaluated straight into the block,
+        // which grows row by row, and its derived columns computed while the
+        // row is in cache.
         constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
         constexpr std::size_t kChunk = 8;
         const std::size_t rowSize = static_cast<std::size_t>(kPropertyCount) * M;
         std::vector<double> block;
         block.reserve(NoV * rowSize);
-        std::vector<double> ys, coefficients, row(rowSize, 0.0);
-        std::vector<char> missing;
+        std::vector<double>&ys = w.ys, &coefficients = w.coefficients;
+        std::vector<char>& missing = w.missing;
         const double* source = interpolatedFlowData.data().data();
         auto sourceAt = [&](std::size_t i, int p) { return source + (i * kPropertyCount + static_cast<std::size_t>(p)) * L; };
         for (std::size_t i0 = 0; i0 < NoV; i0 += kChunk) {
@@ -233,13 +262,15 @@ void fanInterpolation::interpolateAngles(double steps, InterpolantKind method) {
                 }
             across.coefficientsMany(ys, count, coefficients, missing);
             for (std::size_t i = 0; i < points; ++i) {
+                // One row more, inside the reserved capacity; all its values are written below.
+                block.resize(block.size() + rowSize);
+                double* row = block.data() + (i0 + i) * rowSize;
                 for (std::size_t c = 0; c < kColumns; ++c) {
                     const std::size_t r = i * kColumns + c;
                     across.evaluateCoefficients(coefficients.data() + r, count, missing[r] != 0, at,
-                                                row.data() + static_cast<std::size_t>(kInterpolatedProperties[c]) * M);
+                                                row + static_cast<std::size_t>(kInterpolatedProperties[c]) * M);
                 }
-                derive(row.data(), M);
-                block.insert(block.end(), row.begin(), row.end());
+                derive(row, M);
             }
         }
         intData = NumArray({NoV, static_cast<std::size_t>(kPropertyCount), M}, std::move(block));
