@@ -322,14 +322,35 @@ std::optional<std::string> checkRun(const Value& root, const RunOptions& options
         const Map& input = inputBranch(root);
         const Value* processed = root.get(kProcessedData);
         if (!processed || !processed->isMap()) return std::string("The project holds no \"Processed Data\".");
-        for (int pass = 0; pass < 2; ++pass) {
+        struct Check {
+            const std::string* familyKey;
+            const MapEntry* fan;
+            bool rpm;
+        };
+        std::vector<Check> checks;
+        // A family that is not there is the reason once the fans before it pass.
+        std::optional<std::string> missingFamily;
+        for (int pass = 0; pass < 2 && !missingFamily; ++pass) {
             const bool rpm = pass == 1;
             for (const std::string& familyKey : rpm ? options.rpmFamilies : options.angleFamilies) {
-                const Value& family = inputFamily(input, familyKey);
-                for (const MapEntry* fan : childEntries(family))
-                    if (auto why = checkFan(familyKey, fan->key, fan->value, options, rpm)) return why;
+                try {
+                    for (const MapEntry* fan : childEntries(inputFamily(input, familyKey)))
+                        checks.push_back({&familyKey, fan, rpm});
+                } catch (const InterpolationRunError& e) {
+                    missingFamily = e.what();
+                    break;
+                }
             }
         }
+        // Fans are checked side by side; the first fan in order that fails gives the reason.
+        std::vector<std::optional<std::string>> reasons(checks.size());
+        parallelFor(checks.size(), [&](std::size_t i) {
+            const Check& c = checks[i];
+            reasons[i] = checkFan(*c.familyKey, c.fan->key, c.fan->value, options, c.rpm);
+        });
+        for (auto& why : reasons)
+            if (why) return std::move(why);
+        if (missingFamily) return missingFamily;
     } catch (const InterpolationRunError& e) {
         return std::string(e.what());
     }
