@@ -8,7 +8,51 @@
 #include "interpolation/StableOrder.h"
 #include "parallel/VectorClones.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define BROVIK_PICKED_LANES 1
+#endif
+
 namespace brovik {
+
+namespace {
+
+#if BROVIK_PICKED_LANES
+// A spline on at most 16 abscissae keeps all its coefficients in two
+// registers; each of eight arguments then picks its K + 1 coefficients by
+// lane index, so the values of a whole vector need no run of their own.
+// Every lane adds the terms in evaluate()'s order, from 0. The coefficients
+// are gathered straight into the registers (a copy stored value by value and
+// loaded as a vector would stall the load).
+template <int K>
+__attribute__((target("avx512f,avx512dq"))) void evaluatePicked(const double* c, std::size_t stride, std::size_t n,
+                                                                const std::size_t* interval, const double* byColumn,
+                                                                std::size_t count, double* out) {
+    const auto s = static_cast<long long>(stride);
+    const __m512i rows = _mm512_mullo_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(s));
+    const auto lowMask = static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1);
+    const auto highMask = static_cast<__mmask8>(n <= 8 ? 0 : n >= 16 ? 0xFF : (1u << (n - 8)) - 1);
+    const __m512d lo = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), lowMask, rows, c, 8);
+    const __m512d hi = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), highMask, rows, c + 8 * stride, 8);
+    const __m512i first = _mm512_set1_epi64(K), one = _mm512_set1_epi64(1);
+    for (std::size_t m = 0; m < count; m += 8) {
+        const std::size_t left = count - m;
+        const auto mask = static_cast<__mmask8>(left >= 8 ? 0xFF : (1u << left) - 1);
+        __m512i at = _mm512_sub_epi64(_mm512_maskz_loadu_epi64(mask, interval + m), first);
+        __m512d v = _mm512_setzero_pd();
+        for (int q = 0; q <= K; ++q) {
+            const __m512d b = _mm512_maskz_loadu_pd(mask, byColumn + static_cast<std::size_t>(q) * count + m);
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_permutex2var_pd(lo, at, hi), b));
+            at = _mm512_add_epi64(at, one);
+        }
+        _mm512_mask_storeu_pd(out + m, mask, v);
+    }
+}
+
+const bool kPickedLanes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#endif
+
+}  // namespace
 
 std::optional<InterpolantKind> parseInterpolantKind(std::string_view text) {
     if (text == "linear") return InterpolantKind::Linear;
@@ -369,6 +413,13 @@ BROVIK_VECTOR_CLONES void Interpolant::evaluateCoefficients(const double* c, std
     // The vector's coefficients side by side first: the sums below then read
     // a few cache lines only.
     const std::size_t n = x_.size(), k = degree_, w = k + 1;
+#if BROVIK_PICKED_LANES
+    if (kPickedLanes && n <= 16) {
+        if (k == 3) evaluatePicked<3>(c, stride, n, points.interval.data(), points.byColumn.data(), points.count, out);
+        else evaluatePicked<2>(c, stride, n, points.interval.data(), points.byColumn.data(), points.count, out);
+        return;
+    }
+#endif
     double local[64];
     std::vector<double> spill;
     double* cc = local;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "interpolation/Interpolant.h"
@@ -97,31 +98,49 @@ TEST(Interpolant, KindNames) {
 }
 
 // The two-step evaluation (coefficients of many vectors, then one vector's
-// values) gives evaluateMany's values bit for bit, missing values included.
+// values) gives evaluateMany's values bit for bit, missing values included,
+// for few and many abscissae (up to 16 of them are evaluated eight arguments
+// at a time) and argument counts that do not fill a vector; an interpolant
+// assigned anew, prepared into used storage, gives a fresh one's values.
 TEST(Interpolant, CoefficientsThenValuesEqualEvaluateMany) {
-    const std::vector<double> x = {3.0, 0.0, 1.5, 7.0, 4.2, 9.0};  // not in order
-    const std::vector<double> t = {-1.0, 0.0, 0.7, 1.5, 2.9, 4.2, 4.3, 8.99, 9.0, 12.0};
-    const std::size_t count = 3;
-    std::vector<double> ys(x.size() * count);
-    for (std::size_t j = 0; j < x.size(); ++j) {
-        ys[j * count + 0] = std::sin(x[j]);
-        ys[j * count + 1] = x[j] * x[j] - 2.0;
-        ys[j * count + 2] = j == 2 ? std::nan("") : 1.0 / (1.0 + x[j]);
-    }
-    for (InterpolantKind kind : {InterpolantKind::Linear, InterpolantKind::Quadratic, InterpolantKind::Cubic}) {
-        SCOPED_TRACE(interpolantKindName(kind));
-        const Interpolant f(x, kind);
-        const Interpolant::Points at = f.prepare(t);
-        std::vector<double> many(t.size() * count), scratch, c, one(t.size());
-        std::vector<char> missing;
-        f.evaluateMany(ys, count, at, many, scratch);
-        f.coefficientsMany(ys, count, c, missing);
-        for (std::size_t r = 0; r < count; ++r) {
-            f.evaluateCoefficients(c.data() + r, count, missing[r] != 0, at, one.data());
-            for (std::size_t m = 0; m < t.size(); ++m) {
-                const double a = many[m * count + r], b = one[m];
-                if (std::isnan(a)) EXPECT_TRUE(std::isnan(b));
-                else EXPECT_EQ(a, b) << "vector " << r << " at " << t[m];
+    Interpolant reused(std::vector<double>{0.0, 1.0, 2.0, 3.0, 4.0}, InterpolantKind::Cubic);
+    Interpolant::Points reusedAt = reused.prepare(std::vector<double>(40, 1.0));
+    for (std::size_t n : {6u, 13u, 16u, 17u}) {
+        std::vector<double> x(n);
+        for (std::size_t j = 0; j < n; ++j) x[j] = static_cast<double>((j * 7) % n) * 0.9 + 0.1 * std::sin(j);  // not in order
+        const double top = 0.9 * static_cast<double>(n - 1);
+        std::vector<double> t;
+        for (double v = -1.0; v < top + 2.0; v += 0.37) t.push_back(v);
+        t.push_back(0.0);  // falling back to the start
+        const std::size_t count = 3;
+        std::vector<double> ys(x.size() * count);
+        for (std::size_t j = 0; j < x.size(); ++j) {
+            ys[j * count + 0] = std::sin(x[j]);
+            ys[j * count + 1] = x[j] * x[j] - 2.0;
+            ys[j * count + 2] = j == 2 ? std::nan("") : 1.0 / (1.0 + x[j]);
+        }
+        for (InterpolantKind kind : {InterpolantKind::Linear, InterpolantKind::Quadratic, InterpolantKind::Cubic}) {
+            SCOPED_TRACE(std::string(interpolantKindName(kind)) + " on " + std::to_string(n));
+            const Interpolant f(x, kind);
+            const Interpolant::Points at = f.prepare(t);
+            std::vector<double> many(t.size() * count), scratch, c, one(t.size()), again(t.size() * count);
+            std::vector<char> missing;
+            f.evaluateMany(ys, count, at, many, scratch);
+            reused.assign(x, kind);
+            reused.prepare(t, reusedAt);
+            reused.evaluateMany(ys, count, reusedAt, again, scratch);
+            f.coefficientsMany(ys, count, c, missing);
+            for (std::size_t r = 0; r < count; ++r) {
+                f.evaluateCoefficients(c.data() + r, count, missing[r] != 0, at, one.data());
+                for (std::size_t m = 0; m < t.size(); ++m) {
+                    const double a = many[m * count + r], b = one[m], d = again[m * count + r];
+                    if (std::isnan(a)) {
+                        EXPECT_TRUE(std::isnan(b) && std::isnan(d));
+                    } else {
+                        EXPECT_EQ(a, b) << "vector " << r << " at " << t[m];
+                        EXPECT_EQ(a, d) << "vector " << r << " at " << t[m];
+                    }
+                }
             }
         }
     }
