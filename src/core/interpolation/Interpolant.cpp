@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -365,10 +366,66 @@ inline void subtractScaled(double* __restrict y, const double* __restrict x, dou
 
 }  // namespace
 
+namespace {
+
+typedef double EightLanes __attribute__((vector_size(64)));
+
+inline void loadEight(EightLanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+
+inline void storeEight(double* p, const EightLanes& v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
+// solveMany for eight vectors, a line's columns: the last k rows solved stay
+// in registers for the rows that use them, so each row waits only on the
+// arithmetic of the one before, not on reading it back from memory.
+BROVIK_VECTOR_CLONES void Interpolant::solveEight(double* c) const {
+    const std::size_t n = x_.size(), k = degree_, w = k + 1;
+    const double* lu = lu_.data();
+    EightLanes r1{}, r2{}, r3{};  // the rows one, two and three before
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* a = lu + i * w;  // a[0] is column first_[i]
+        EightLanes s;
+        loadEight(s, c + i * 8);
+        switch (i - first_[i]) {
+            case 3: s -= a[0] * r3; s -= a[1] * r2; s -= a[2] * r1; break;
+            case 2: s -= a[0] * r2; s -= a[1] * r1; break;
+            case 1: s -= a[0] * r1; break;
+            default: break;
+        }
+        storeEight(c + i * 8, s);
+        r3 = r2;
+        r2 = r1;
+        r1 = s;
+    }
+    r1 = r2 = r3 = EightLanes{};  // now the rows one, two and three after
+    for (std::size_t i = n; i-- > 0;) {
+        const double* a = lu + i * w + (i - first_[i]);  // a[0] is the pivot's reciprocal, a[j] column i + j
+        const std::size_t lastCol = std::min(n - 1, first_[i] + k);
+        EightLanes s;
+        loadEight(s, c + i * 8);
+        switch (lastCol - i) {
+            case 3: s -= a[3] * r3; s -= a[2] * r2; s -= a[1] * r1; break;
+            case 2: s -= a[2] * r2; s -= a[1] * r1; break;
+            case 1: s -= a[1] * r1; break;
+            default: break;
+        }
+        s *= a[0];
+        storeEight(c + i * 8, s);
+        r3 = r2;
+        r2 = r1;
+        r1 = s;
+    }
+}
+
 // The banded solve of solveCoefficients, one vector per lane: every lane
 // sees the operations of the single-vector solve in the same order.
 BROVIK_VECTOR_CLONES void Interpolant::solveMany(double* c, std::size_t count) const {
     const std::size_t n = x_.size(), k = degree_, w = k + 1;
+    if (count == 8 && k <= 3) {
+        solveEight(c);
+        return;
+    }
     auto row = [&](std::size_t j) { return c + j * count; };
     auto at = [&](std::size_t i, std::size_t col) { return lu_[i * w + (col - first_[i])]; };
     for (std::size_t i = 0; i < n; ++i)

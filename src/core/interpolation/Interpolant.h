@@ -117,6 +117,7 @@ private:
     // The k + 1 basis values of each argument t[i] on its interval l[i], at out[i * (k + 1)].
     void basisMany(const double* t, const std::size_t* l, std::size_t count, double* out) const;
     void solveMany(double* c, std::size_t count) const;
+    void solveEight(double* c) const;
 
     InterpolantKind kind_ = InterpolantKind::Linear;
     std::size_t degree_ = 1;

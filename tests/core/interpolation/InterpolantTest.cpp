@@ -112,33 +112,42 @@ TEST(Interpolant, CoefficientsThenValuesEqualEvaluateMany) {
         std::vector<double> t;
         for (double v = -1.0; v < top + 2.0; v += 0.37) t.push_back(v);
         t.push_back(0.0);  // falling back to the start
-        const std::size_t count = 3;
-        std::vector<double> ys(x.size() * count);
-        for (std::size_t j = 0; j < x.size(); ++j) {
-            ys[j * count + 0] = std::sin(x[j]);
-            ys[j * count + 1] = x[j] * x[j] - 2.0;
-            ys[j * count + 2] = j == 2 ? std::nan("") : 1.0 / (1.0 + x[j]);
-        }
-        for (InterpolantKind kind : {InterpolantKind::Linear, InterpolantKind::Quadratic, InterpolantKind::Cubic}) {
-            SCOPED_TRACE(std::string(interpolantKindName(kind)) + " on " + std::to_string(n));
-            const Interpolant f(x, kind);
-            const Interpolant::Points at = f.prepare(t);
-            std::vector<double> many(t.size() * count), scratch, c, one(t.size()), again(t.size() * count);
-            std::vector<char> missing;
-            f.evaluateMany(ys, count, at, many, scratch);
-            reused.assign(x, kind);
-            reused.prepare(t, reusedAt);
-            reused.evaluateMany(ys, count, reusedAt, again, scratch);
-            f.coefficientsMany(ys, count, c, missing);
-            for (std::size_t r = 0; r < count; ++r) {
-                f.evaluateCoefficients(c.data() + r, count, missing[r] != 0, at, one.data());
-                for (std::size_t m = 0; m < t.size(); ++m) {
-                    const double a = many[m * count + r], b = one[m], d = again[m * count + r];
-                    if (std::isnan(a)) {
-                        EXPECT_TRUE(std::isnan(b) && std::isnan(d));
-                    } else {
-                        EXPECT_EQ(a, b) << "vector " << r << " at " << t[m];
-                        EXPECT_EQ(a, d) << "vector " << r << " at " << t[m];
+        // Eight vectors: a line's columns, solved side by side in registers.
+        for (std::size_t count : {3u, 8u}) {
+            for (InterpolantKind kind : {InterpolantKind::Linear, InterpolantKind::Quadratic, InterpolantKind::Cubic}) {
+                SCOPED_TRACE(std::string(interpolantKindName(kind)) + " on " + std::to_string(n) + " x " +
+                             std::to_string(count));
+                std::vector<double> ys(x.size() * count);
+                for (std::size_t j = 0; j < x.size(); ++j)
+                    for (std::size_t r = 0; r < count; ++r) {
+                        const double v = static_cast<double>(r / 3) + x[j];
+                        ys[j * count + r] = r % 3 == 0 ? std::sin(v) : r % 3 == 1 ? v * v - 2.0
+                                            : j == 2       ? std::nan("")
+                                                           : 1.0 / (1.0 + v);
+                    }
+                const Interpolant f(x, kind);
+                const Interpolant::Points at = f.prepare(t);
+                std::vector<double> many(t.size() * count), scratch, c, one(t.size()), again(t.size() * count);
+                std::vector<char> missing;
+                f.evaluateMany(ys, count, at, many, scratch);
+                reused.assign(x, kind);
+                reused.prepare(t, reusedAt);
+                reused.evaluateMany(ys, count, reusedAt, again, scratch);
+                f.coefficientsMany(ys, count, c, missing);
+                std::vector<double> y(x.size()), single(t.size());
+                for (std::size_t r = 0; r < count; ++r) {
+                    f.evaluateCoefficients(c.data() + r, count, missing[r] != 0, at, one.data());
+                    for (std::size_t j = 0; j < x.size(); ++j) y[j] = ys[j * count + r];
+                    f.evaluate(y, at, single);
+                    for (std::size_t m = 0; m < t.size(); ++m) {
+                        const double a = many[m * count + r], b = one[m], d = again[m * count + r], e = single[m];
+                        if (std::isnan(a)) {
+                            EXPECT_TRUE(std::isnan(b) && std::isnan(d) && std::isnan(e));
+                        } else {
+                            EXPECT_EQ(a, b) << "vector " << r << " at " << t[m];
+                            EXPECT_EQ(a, d) << "vector " << r << " at " << t[m];
+                            EXPECT_EQ(a, e) << "vector " << r << " at " << t[m];
+                        }
                     }
                 }
             }
