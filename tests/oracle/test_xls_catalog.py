@@ -200,9 +200,11 @@ class CatalogCase(unittest.TestCase):
                 if got_style is not None:
                     self.assertEqual(got_style, style, (p, pos))
             self.assertEqual(got_merges, sorted(merges), p)
-            # Default widths, but for a row title longer than a default column shows.
-            title = cells[(1, 0)][1]
-            self.assertEqual(widths, {0: len(title) + 2} if len(title) > 8 else {}, p)
+            # Default widths, but for titles longer than a default column shows:
+            # the row title's column and every column of a long property title.
+            wide = {c: len(v) + 2 for (r, c), (kind, v, _) in cells.items()
+                    if kind == "text" and (r, c) != (1, 1) and r in (1, 3) and len(v) > 8}
+            self.assertEqual(widths, wide, p)
         return None if path.endswith(".xlsx") else open_book(path).sheet_by_index(0)
 
 

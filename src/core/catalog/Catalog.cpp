@@ -370,6 +370,15 @@ void Catalog::fill(xls::Workbook& book) const {
     for (std::uint32_t g = 0; g < C; ++g)
         for (std::uint32_t k = 0; k < E; ++k)
             sheet.textId(3, 1 + g * E + k, titleIds[k], titleStyle[place[static_cast<std::size_t>(k)]]);
+    // A property title has neighbours on both sides and would be cut off at
+    // the default width ("essure in In" of "Total Pressure in Inch W.G."):
+    // its columns are widened to it as the row title's column is.
+    for (std::uint32_t k = 0; k < E; ++k) {
+        const std::size_t chars = opt_.exportNames[k].size();
+        if (chars <= kDefaultColumnChars) continue;
+        const auto width = static_cast<std::uint16_t>(std::min<std::size_t>(chars + 2, 255) * 256);
+        for (std::uint32_t g = 0; g < C; ++g) sheet.columnWidth(1 + g * E + k, width);
+    }
 
     // Rows by flow: the point of the row above in the same group starts each search.
     std::vector<std::size_t> hints(C, kNoHint);
