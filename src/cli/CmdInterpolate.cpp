@@ -2,7 +2,9 @@
 // under "Processed Data" and saved; a refused run writes nothing.
 #include "Cli.h"
 #include "formats/FileAccess.h"
+#include "formats/ProjectFile.h"
 #include "interpolation/InterpolationRun.h"
+#include "model/TreeKeys.h"
 
 namespace brovik::cli {
 namespace {
@@ -17,12 +19,28 @@ int runInterpolate(const std::vector<std::string>& args) {
     Value options = readJsonFile(optionsPath);
     if (!options.isMap()) throw CliFailure("\"" + optionsPath + "\" must hold a JSON object of interpolation options.");
     try {
+        const RunOptions run = readRunOptions(options.asMap());
+        if (auto why = checkRun(root, run)) throw CliFailure(*why);
         ProgressLine progress("Interpolating fans", false);
-        interpolateFan(root, options.asMap(), [&progress](std::size_t done, std::size_t total) { progress(done, total); });
+        const RunProgress report = [&progress](std::size_t done, std::size_t total) { progress(done, total); };
+        const auto entries = streamedRunEntries(run);
+        if (!entries) {
+            interpolateFan(root, options.asMap(), report);
+            saveProjectOrFail(root, projectPath);
+            return 0;
+        }
+        // The run goes to the file fan by fan as it is made, in the place a
+        // stored run takes, so the whole run is never in memory at once.
+        Map& processed = root.asMap().at(kProcessedData).asMap();
+        processed.set(run.name, Map{});
+        const StreamedMap streamed{processed.find(run.name), *entries,
+                                   [&](EntrySink& out) { streamInterpolation(root, run, out, report); }};
+        saveProject(root, projectPath, streamed);
     } catch (const InterpolationRunError& e) {
         throw CliFailure(e.what());
+    } catch (const ProjectFileError& e) {
+        throw CliFailure(e.what());
     }
-    saveProjectOrFail(root, projectPath);
     return 0;
 }
 

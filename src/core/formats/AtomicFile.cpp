@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <vector>
 
 #include "formats/FileAccess.h"
@@ -213,63 +214,186 @@ void writeFileAtomically(const std::string& requested, std::string_view bytes, s
     writeFileAtomically(requested, std::span<const std::string_view>(one), failAfterBytes);
 }
 
-void writeFileAtomically(const std::string& requested, std::span<const std::string_view> pieces,
-                         std::size_t failAfterBytes) {
-    const std::string path = resolveWriteTarget(requested);
-    removeStaleTemporaries(path);
-    std::string folder = folderOf(path);
-    std::string pattern = folder + "/." + baseOf(path) + std::string(kUnfinishedSaveMarker) + "XXXXXX";
+namespace {
+
+// The temporary file a save writes before it is renamed over the target.
+struct Temporary {
+    std::string requested, path, folder, name;
+    int fd = -1;
+};
+
+Temporary createTemporary(const std::string& requested) {
+    Temporary t;
+    t.requested = requested;
+    t.path = resolveWriteTarget(requested);
+    removeStaleTemporaries(t.path);
+    t.folder = folderOf(t.path);
+    std::string pattern = t.folder + "/." + baseOf(t.path) + std::string(kUnfinishedSaveMarker) + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileWriteError(requested, errno, true);
-    std::string tmp(name.data());
-
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw FileWriteError(requested, err, false);
-    };
-
+    t.fd = ::mkstemp(name.data());
+    if (t.fd < 0) throw FileWriteError(requested, errno, true);
+    t.name = name.data();
     // A new file gets the permissions a plain create would give it; a
     // replaced file keeps its own.
     struct stat st {};
     mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(t.path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0) fail(errno);
-
-    std::size_t total = 0;
-    for (const auto& p : pieces) total += p.size();
-    int err = kDirectRefused;
-    if (total >= kDirectMinimum && failAfterBytes >= total) {
-        err = writePiecesDirect(fd, pieces, total);
-        if (err == kDirectRefused && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) err = errno;
+    if (::fchmod(t.fd, mode) != 0) {
+        const int err = errno;
+        ::close(t.fd);
+        ::unlink(t.name.c_str());
+        throw FileWriteError(requested, err, false);
     }
-    if (err == kDirectRefused) err = writePieces(fd, pieces, failAfterBytes);
-    if (err) fail(err);
-    if (::fsync(fd) != 0) fail(errno);
+    return t;
+}
+
+// Closes and removes the temporary file (the target stays as it was).
+void discard(Temporary& t) {
+    if (t.fd < 0) return;
+    ::close(t.fd);
+    ::unlink(t.name.c_str());
+    t.fd = -1;
+}
+
+[[noreturn]] void abandon(Temporary& t, int err) {
+    discard(t);
+    throw FileWriteError(t.requested, err, false);
+}
+
+// Flushes the finished temporary file to disk and renames it over the target.
+void finish(Temporary& t) {
+    if (::fsync(t.fd) != 0) abandon(t, errno);
+    const int fd = t.fd;
+    t.fd = -1;
     if (::close(fd) != 0) {
         int err = errno;
-        ::unlink(tmp.c_str());
-        throw FileWriteError(requested, err, false);
+        ::unlink(t.name.c_str());
+        throw FileWriteError(t.requested, err, false);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(t.name.c_str(), t.path.c_str()) != 0) {
         int err = errno;
-        ::unlink(tmp.c_str());
-        throw FileWriteError(requested, err, false);
+        ::unlink(t.name.c_str());
+        throw FileWriteError(t.requested, err, false);
     }
     // Make the rename itself durable.
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int dfd = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& requested, std::span<const std::string_view> pieces,
+                         std::size_t failAfterBytes) {
+    Temporary t = createTemporary(requested);
+    std::size_t total = 0;
+    for (const auto& p : pieces) total += p.size();
+    int err = kDirectRefused;
+    if (total >= kDirectMinimum && failAfterBytes >= total) {
+        err = writePiecesDirect(t.fd, pieces, total);
+        if (err == kDirectRefused && (::ftruncate(t.fd, 0) != 0 || ::lseek(t.fd, 0, SEEK_SET) != 0)) err = errno;
+    }
+    if (err == kDirectRefused) err = writePieces(t.fd, pieces, failAfterBytes);
+    if (err) abandon(t, err);
+    finish(t);
+}
+
+// Bytes gather in the staging buffer; a full buffer goes to the file
+// directly (as writePiecesDirect does), so a file that never fills it is
+// written through the cache at the end.
+struct AtomicFileWriter::State {
+    Temporary file;
+    char* stage = nullptr;
+    std::size_t fill = 0, written = 0;
+    int flags = 0;
+    bool direct = false, tried = false;
+
+    ~State() {
+        if (stage) ::munmap(stage, kStage);
+        discard(file);
+    }
+
+    // Writes the stage's `fill` bytes; `last` pads a direct write to a block.
+    int flush(bool last) {
+        if (fill == 0) return 0;
+        if (!tried) {
+            tried = true;
+            flags = ::fcntl(file.fd, F_GETFL);
+            direct = !last && flags >= 0 && ::fcntl(file.fd, F_SETFL, flags | O_DIRECT) == 0;
+        }
+        int err = 0;
+        if (direct) {
+            const std::size_t len = (fill + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
+            std::memset(stage + fill, 0, len - fill);
+            ssize_t w;
+            do w = ::write(file.fd, stage, len);
+            while (w < 0 && errno == EINTR);
+            const std::size_t done = w < 0 ? 0 : std::min(static_cast<std::size_t>(w), fill);
+            if (w < 0 && !(errno == EINVAL && written == 0)) return errno;
+            if (done < fill) {
+                // Refused at the first write, or short: the rest goes through the cache.
+                direct = false;
+                if (::fcntl(file.fd, F_SETFL, flags) != 0 ||
+                    ::lseek(file.fd, static_cast<off_t>(written + done), SEEK_SET) < 0)
+                    return errno;
+                err = writeAll(file.fd, stage + done, fill - done);
+            }
+        } else {
+            err = writeAll(file.fd, stage, fill);
+        }
+        written += fill;
+        fill = 0;
+        return err;
+    }
+};
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : s_(std::make_unique<State>()) {
+    s_->file = createTemporary(path);
+    void* mapped = ::mmap(nullptr, kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) abandon(s_->file, errno);
+#ifdef MADV_HUGEPAGE
+    ::madvise(mapped, kStage, MADV_HUGEPAGE);  // a hint only
+#endif
+    s_->stage = static_cast<char*>(mapped);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::write(std::span<const std::string_view> pieces) {
+    State& s = *s_;
+    if (s.file.fd < 0) throw std::logic_error("write after the file was finished or abandoned");
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            const std::size_t len = std::min(piece.size(), kStage - s.fill);
+            std::memcpy(s.stage + s.fill, piece.data(), len);
+            s.fill += len;
+            piece.remove_prefix(len);
+            if (s.fill == kStage)
+                if (int err = s.flush(false)) abandon(s.file, err);
+        }
+    }
+}
+
+void AtomicFileWriter::commit() {
+    State& s = *s_;
+    if (s.file.fd < 0) throw std::logic_error("commit after the file was finished or abandoned");
+    const std::size_t total = s.written + s.fill;
+    const bool direct = s.direct;
+    if (int err = s.flush(true)) abandon(s.file, err);
+    if (direct) {
+        if (::fcntl(s.file.fd, F_SETFL, s.flags) != 0 || ::ftruncate(s.file.fd, static_cast<off_t>(total)) != 0)
+            abandon(s.file, errno);
+    }
+    finish(s.file);
 }
 
 }  // namespace brovik

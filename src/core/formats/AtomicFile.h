@@ -5,6 +5,7 @@
 // symbolic link is written through: the link stays and its target is replaced.
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,27 @@ void writeFileAtomically(const std::string& path, std::string_view bytes,
 // into few system calls, never copied into one buffer first).
 void writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
+
+// The same for a file whose bytes come in parts while it is written, so
+// they need not all be in memory at once. Nothing reaches the target before
+// commit(); a writer destroyed without commit() (a failure on the way, say)
+// removes its temporary file. Files larger than its 2 MiB buffer are written
+// past the page cache, as above. write() and commit() throw FileWriteError.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::span<const std::string_view> pieces);
+    void write(std::string_view bytes) { write(std::span<const std::string_view>(&bytes, 1)); }
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // Reads a whole regular file; throws FileReadError (formats/FileAccess.h)
 // when it cannot be read.

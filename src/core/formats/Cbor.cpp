@@ -26,6 +26,9 @@ public:
     // When set, the arrays' bytes are not copied into out: each array is
     // noted here (where in out its bytes belong, and the bytes) instead.
     std::vector<std::pair<std::size_t, std::string_view>>* external = nullptr;
+    // A map coded by its maker as it is made (encodeCborStreamed).
+    const StreamedMap* streamed = nullptr;
+    EntrySink* streamSink = nullptr;
 
     void head(unsigned major, std::uint64_t n) {
         std::uint8_t m = static_cast<std::uint8_t>(major << 5);
@@ -74,6 +77,11 @@ public:
                 break;
             }
             case Kind::Map: {
+                if (streamed && &v == streamed->node) {
+                    head(5, streamed->count);
+                    streamed->fill(*streamSink);
+                    break;
+                }
                 const Map& m = v.asMap();
                 head(5, m.size());
                 for (const auto& e : m) {
@@ -165,6 +173,91 @@ CborPieces encodeCborPieces(const Value& value) {
     e.value(value);
     p.heads_ = std::move(e.out);
     return p;
+}
+
+namespace {
+
+// Hands the coding to `write` entry by entry while the streamed map is made,
+// so each entry's arrays are written before its maker drops them; counts
+// the entries against the ones announced.
+class StreamWriter final : public EntrySink {
+public:
+    StreamWriter(Encoder& e, std::vector<std::pair<std::size_t, std::string_view>>& arrays, const PieceWriter& write)
+        : e_(e), arrays_(arrays), write_(write) {}
+
+    void entry(std::string_view key, const Value& value) override {
+        take();
+        key_(key);
+        e_.value(value);
+        flush();
+    }
+
+    void beginMap(std::string_view key, std::size_t count) override {
+        take();
+        key_(key);
+        e_.head(5, count);
+        if (count > 0) open_.push_back(count);
+    }
+
+    void start(std::size_t count) {
+        if (count > 0) open_.push_back(count);
+    }
+    bool complete() const { return open_.empty(); }
+
+    // Everything coded so far goes out: heads, and the arrays' bytes between them.
+    void flush() {
+        std::vector<std::string_view> pieces;
+        pieces.reserve(2 * arrays_.size() + 1);
+        const std::string_view heads(e_.out);
+        std::size_t from = 0;
+        for (const auto& [at, bytes] : arrays_) {
+            if (at > from) pieces.push_back(heads.substr(from, at - from));
+            pieces.push_back(bytes);
+            from = at;
+        }
+        if (heads.size() > from) pieces.push_back(heads.substr(from));
+        if (!pieces.empty()) write_(pieces);
+        e_.out.clear();
+        arrays_.clear();
+    }
+
+private:
+    void take() {
+        if (open_.empty()) throw ProjectFileError("a streamed map got more entries than it announced");
+        if (--open_.back() == 0) open_.pop_back();
+    }
+    void key_(std::string_view key) {
+        e_.head(3, key.size());
+        e_.out += key;
+    }
+
+    Encoder& e_;
+    std::vector<std::pair<std::size_t, std::string_view>>& arrays_;
+    const PieceWriter& write_;
+    std::vector<std::size_t> open_;  // entries still due in each open map, innermost last
+};
+
+}  // namespace
+
+void encodeCborStreamed(const Value& value, const StreamedMap& streamed, const PieceWriter& write) {
+    Encoder e;
+    std::vector<std::pair<std::size_t, std::string_view>> arrays;
+    e.external = &arrays;
+    StreamWriter sink(e, arrays, write);
+    bool reached = false;
+    const StreamedMap checked{streamed.node, streamed.count, [&](EntrySink& out) {
+                                  reached = true;
+                                  sink.flush();
+                                  sink.start(streamed.count);
+                                  streamed.fill(out);
+                                  if (!sink.complete())
+                                      throw ProjectFileError("a streamed map got fewer entries than it announced");
+                              }};
+    e.streamed = &checked;
+    e.streamSink = &sink;
+    e.value(value);
+    if (!reached) throw ProjectFileError("the streamed map is not part of the tree");
+    sink.flush();
 }
 
 std::vector<std::string_view> CborPieces::pieces() const& {

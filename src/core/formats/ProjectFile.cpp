@@ -155,6 +155,17 @@ Value loadProject(const std::string& path) {
     return root;
 }
 
+void saveProject(const Value& root, const std::string& path, const StreamedMap& streamed) {
+    try {
+        AtomicFileWriter file(path);
+        file.write(kSelfDescribeCbor);
+        encodeCborStreamed(root, streamed, [&file](std::span<const std::string_view> pieces) { file.write(pieces); });
+        file.commit();
+    } catch (const FileWriteError& e) {
+        throw ProjectFileError(e.message());
+    }
+}
+
 void saveProject(const Value& root, const std::string& path) {
     // The self-describe tag, then the tree's heads and its arrays' bytes
     // straight from the tree.

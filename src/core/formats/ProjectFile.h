@@ -6,13 +6,16 @@
 // (tag 40) over little-endian float64 typed arrays (tag 86).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "formats/FileAccess.h"
+#include "model/EntrySink.h"
 #include "model/Error.h"
 #include "model/Value.h"
 
@@ -51,10 +54,40 @@ public:
 
 private:
     friend CborPieces encodeCborPieces(const Value& value);
+
+// A map of the tree whose entries are made while the tree is coded: the
+// coding stops at `node` (a map of the tree, usually empty, whose place the
+// streamed map takes), calls fill, which hands over `count` entries, and
+// goes on. Handing over more or fewer entries is an error.
+struct StreamedMap {
+    const Value* node;
+    std::size_t count;
+    std::function<void(EntrySink&)> fill;
+};
+using PieceWriter = std::function<void(std::span<const std::string_view>)>;
+// The coding of encodeCborPieces handed to `write` in order, piece by piece:
+// everything before the streamed map, then each of its entries as fill hands
+// it over (its arrays written before fill can drop them), then the rest.
+void encodeCborStreamed(const Value& value, const StreamedMap& streamed, const PieceWriter& write);
     std::string heads_;
     std::vector<std::pair<std::size_t, std::string_view>> arrays_;  // where in heads_ each array's bytes go
 };
 CborPieces encodeCborPieces(const Value& value);
+
+// A map of the tree whose entries are made while the tree is coded: the
+// coding stops at `node` (a map of the tree, usually empty, whose place the
+// streamed map takes), calls fill, which hands over `count` entries, and
+// goes on. Handing over more or fewer entries is an error.
+struct StreamedMap {
+    const Value* node;
+    std::size_t count;
+    std::function<void(EntrySink&)> fill;
+};
+using PieceWriter = std::function<void(std::span<const std::string_view>)>;
+// The coding of encodeCborPieces handed to `write` in order, piece by piece:
+// everything before the streamed map, then each of its entries as fill hands
+// it over (its arrays written before fill can drop them), then the rest.
+void encodeCborStreamed(const Value& value, const StreamedMap& streamed, const PieceWriter& write);
 // Throws ProjectFileError on anything that is not one well-formed CBOR item
 // of the kinds a project uses. Time is linear in the input; memory beyond the
 // input's own bytes stays within a small multiple of its size plus a fixed
@@ -72,5 +105,9 @@ Value loadProject(const std::string& path);
 // disk and renames it over the target. Throws ProjectFileError on failure; the
 // earlier file is then untouched.
 void saveProject(const Value& root, const std::string& path);
+// The same with one map of the tree made while the file is written
+// (StreamedMap above): the file holds the tree with that map in its place.
+// What fill throws ends the save as a failure does, the earlier file untouched.
+void saveProject(const Value& root, const std::string& path, const StreamedMap& streamed);
 
 }  // namespace brovik

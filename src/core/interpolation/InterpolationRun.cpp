@@ -13,6 +13,7 @@
 #include "model/TagPath.h"
 #include "model/TreeKeys.h"
 #include "parallel/ParallelFor.h"
+#include "model/EntrySink.h"
 
 namespace brovik {
 
@@ -357,52 +358,108 @@ std::optional<std::string> checkRun(const Value& root, const RunOptions& options
     return std::nullopt;
 }
 
-Map runInterpolation(const Value& root, const RunOptions& options, const RunProgress& progress) {
+namespace {
+
+struct FanJob {
+    const std::string* familyKey;
+    const MapEntry* fan;
+    bool rpm;
+};
+
+// The run's fans in order: the blade-angle families' fans, then the speed families'.
+std::vector<FanJob> runJobs(const Value& root, const RunOptions& options) {
     const Map& input = inputBranch(root);
-    struct Job {
-        const std::string* familyKey;
-        const MapEntry* fan;
-        bool rpm;
-    };
-    std::vector<Job> jobs;
+    std::vector<FanJob> jobs;
     for (int pass = 0; pass < 2; ++pass)
         for (const std::string& familyKey : pass == 1 ? options.rpmFamilies : options.angleFamilies)
             for (const MapEntry* fan : childEntries(inputFamily(input, familyKey)))
                 jobs.push_back({&familyKey, fan, pass == 1});
+    return jobs;
+}
 
+Map interpolateJob(const FanJob& job, const RunOptions& options) {
+    try {
+        fanInterpolation engine(job.fan->value.asMap(), {*job.familyKey, job.fan->key});
+        engine.interpolateFlow(options.points, options.performanceMethod, options.extrapolatePressure,
+                               options.extrapolateFlow);
+        engine.interpolateAngles(job.rpm ? static_cast<double>(options.rpmStep) : options.angleStep,
+                                 job.rpm ? options.rpmMethod : options.angleMethod);
+        Map record = std::move(engine).getData();
+        if (job.rpm) extendSpeeds(record, options);
+        return record;
+    } catch (const std::exception& e) {
+        refuse("Fan " + quoted(job.fan->key) + " of family " + quoted(*job.familyKey) +
+               " cannot be interpolated: " + e.what() + ".");
+    }
+}
+
+// The families in the run's order, each with its jobs [begin, end).
+struct FamilySpan {
+    const std::string* key;
+    std::size_t begin, end;
+};
+
+std::vector<FamilySpan> familySpans(const std::vector<FanJob>& jobs, const RunOptions& options) {
+    std::vector<FamilySpan> spans;
+    std::size_t j = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& familyKey : pass == 1 ? options.rpmFamilies : options.angleFamilies) {
+            const std::size_t begin = j;
+            while (j < jobs.size() && jobs[j].familyKey == &familyKey) ++j;
+            spans.push_back({&familyKey, begin, j});
+        }
+    return spans;
+}
+
+}  // namespace
+
+Map runInterpolation(const Value& root, const RunOptions& options, const RunProgress& progress) {
+    const std::vector<FanJob> jobs = runJobs(root, options);
     // Fans are independent: each is interpolated into its own slot, on as
     // many cores as there are, and the run is put together in order after.
     std::vector<Map> records(jobs.size());
     parallelFor(
-        jobs.size(),
-        [&](std::size_t j) {
-            const Job& job = jobs[j];
-            try {
-                fanInterpolation engine(job.fan->value.asMap(), {*job.familyKey, job.fan->key});
-                engine.interpolateFlow(options.points, options.performanceMethod, options.extrapolatePressure,
-                                       options.extrapolateFlow);
-                engine.interpolateAngles(job.rpm ? static_cast<double>(options.rpmStep) : options.angleStep,
-                                         job.rpm ? options.rpmMethod : options.angleMethod);
-                records[j] = std::move(engine).getData();
-                if (job.rpm) extendSpeeds(records[j], options);
-            } catch (const std::exception& e) {
-                refuse("Fan " + quoted(job.fan->key) + " of family " + quoted(*job.familyKey) +
-                       " cannot be interpolated: " + e.what() + ".");
-            }
-        },
-        progress);
+        jobs.size(), [&](std::size_t j) { records[j] = interpolateJob(jobs[j], options); }, progress);
 
     Map run{{"e", 1}};
-    std::size_t j = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const std::string& familyKey : pass == 1 ? options.rpmFamilies : options.angleFamilies) {
-            Map familyNode = processedFamilySkeleton();
-            for (; j < jobs.size() && jobs[j].familyKey == &familyKey; ++j)
-                familyNode.set(jobs[j].fan->key, std::move(records[j]));
-            run.set(familyKey, std::move(familyNode));
-        }
+    for (const FamilySpan& family : familySpans(jobs, options)) {
+        Map familyNode = processedFamilySkeleton();
+        for (std::size_t j = family.begin; j < family.end; ++j) familyNode.set(jobs[j].fan->key, std::move(records[j]));
+        run.set(*family.key, std::move(familyNode));
     }
     return run;
+}
+
+std::optional<std::size_t> streamedRunEntries(const RunOptions& options) {
+    std::vector<std::string> names = options.angleFamilies;
+    names.insert(names.end(), options.rpmFamilies.begin(), options.rpmFamilies.end());
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
+    return 1 + names.size();
+}
+
+void streamInterpolation(const Value& root, const RunOptions& options, EntrySink& out, const RunProgress& progress) {
+    const std::vector<FanJob> jobs = runJobs(root, options);
+    // A few fans at a time, on all cores, handed over in order and dropped:
+    // only a batch of records is in memory, not the whole run.
+    const std::size_t batch = 4 * workerCount();
+    std::vector<Map> records;
+    std::size_t done = 0;
+    out.entry("e", Value(1));
+    for (const FamilySpan& family : familySpans(jobs, options)) {
+        const Map skeleton = processedFamilySkeleton();
+        out.beginMap(*family.key, skeleton.size() + (family.end - family.begin));
+        for (const MapEntry& field : skeleton) out.entry(field.key, field.value);
+        for (std::size_t b = family.begin; b < family.end; b += batch) {
+            const std::size_t n = std::min(batch, family.end - b);
+            records.assign(n, Map{});
+            parallelFor(n, [&](std::size_t i) { records[i] = interpolateJob(jobs[b + i], options); });
+            for (std::size_t i = 0; i < n; ++i) {
+                out.entry(jobs[b + i].fan->key, Value(std::move(records[i])));
+                if (progress) progress(++done, jobs.size());
+            }
+        }
+    }
 }
 
 void interpolateFan(Value& root, const Map& options, const RunProgress& progress) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "interpolation/Interpolant.h"
+#include "model/EntrySink.h"
 #include "model/Error.h"
 #include "model/Value.h"
 
@@ -60,6 +61,16 @@ using RunProgress = std::function<void(std::size_t done, std::size_t total)>;
 // Computes the run node ({"e": 1, family: {...}, ...}) without touching the
 // tree. Throws InterpolationRunError (checkRun first).
 Map runInterpolation(const Value& root, const RunOptions& options, const RunProgress& progress = {});
+
+// The run as runInterpolation makes it, handed to `out` entry by entry
+// ("e", then each family's fields and fans' records in order) and never held
+// whole: fans are interpolated a few at a time on all cores. The entries
+// number streamedRunEntries(options), which is nullopt when a family is
+// chosen twice (runInterpolation then stores it once and this cannot be
+// used). Throws InterpolationRunError (checkRun first).
+std::optional<std::size_t> streamedRunEntries(const RunOptions& options);
+void streamInterpolation(const Value& root, const RunOptions& options, EntrySink& out,
+                         const RunProgress& progress = {});
 
 // Reads the options, checks the run, computes it and stores it as
 // "Processed Data"[name], replacing a run of that name in place. Throws

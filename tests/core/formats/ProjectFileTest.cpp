@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <set>
@@ -454,12 +455,14 @@ TEST(ProjectFile, AFailureInsideAPieceLeavesTheEarlierFileIntact) {
 TEST(ProjectFile, LargeFilesAreWrittenExactlyWhateverTheirLengthAndPieces) {
     // Large files go past the page cache in aligned blocks, the last one
     // padded and cut back: lengths around a block and a staging buffer, odd
-    // and empty pieces, and a shorter file over a longer one.
+    // and empty pieces, and a shorter file over a longer one; written at
+    // once and handed to a writer part by part.
     TempDir dir;
     const std::string target = dir.file("large.Brovik");
     constexpr std::size_t MiB = std::size_t{1} << 20;
     std::mt19937 rng(7);
-    for (std::size_t total : {4 * MiB, 4 * MiB + 1, 6 * MiB - 1, 6 * MiB + 4095, 9 * MiB + 517, 5 * MiB}) {
+    for (std::size_t total : {4 * MiB, 4 * MiB + 1, 6 * MiB - 1, 6 * MiB + 4095, 9 * MiB + 517, 5 * MiB, 2 * MiB,
+                              2 * MiB - 3, std::size_t{1000}}) {
         std::string bytes(total, '\0');
         for (auto& ch : bytes) ch = static_cast<char>(rng());
         std::vector<std::string_view> pieces;
@@ -471,6 +474,52 @@ TEST(ProjectFile, LargeFilesAreWrittenExactlyWhateverTheirLengthAndPieces) {
         }
         writeFileAtomically(target, pieces);
         EXPECT_TRUE(readWholeFile(target) == bytes) << total;
+        std::reverse(bytes.begin(), bytes.end());  // the same pieces, other bytes
+        {
+            AtomicFileWriter writer(target);
+            for (std::size_t p = 0; p < pieces.size(); p += 3)
+                writer.write(std::span<const std::string_view>(pieces).subspan(p, std::min<std::size_t>(3, pieces.size() - p)));
+            EXPECT_FALSE(readWholeFile(target) == bytes) << "nothing reaches the target before commit";
+            writer.commit();
+        }
+        EXPECT_TRUE(readWholeFile(target) == bytes) << total << " part by part";
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
+}
+
+TEST(ProjectFile, AStreamedMapIsWrittenInItsPlaceOrNotAtAll) {
+    TempDir dir;
+    const std::string target = dir.file("p.Brovik");
+    Value root = Map{{"Input Data", Map{{"e", 0}}},
+                     {"Processed Data", Map{{"e", 0}, {"Run", Map{}}, {"Later", Map{{"e", 1}}}}},
+                     {"Tail", NumArray({2, 2}, std::vector<double>{1, 2, 3, 4})}};
+    const Value* place = root.asMap().at("Processed Data").asMap().find("Run");
+    // What the streamed map stands for, stored whole.
+    Value whole = root;
+    Map made{{"e", 1}, {"Fam", Map{{"e", 0}, {"A", NumArray::vector({1.5, 2.5})}, {"B", Map{}}}}};
+    whole.asMap().at("Processed Data").asMap().set("Run", made);
+    auto fill = [&](std::size_t entries, bool failing) {
+        return StreamedMap{place, 2, [=](EntrySink& out) {
+                               out.entry("e", Value(1));
+                               out.beginMap("Fam", 3);
+                               out.entry("e", Value(0));
+                               Value a = NumArray::vector({1.5, 2.5});
+                               out.entry("A", a);
+                               a = NumArray::vector({9.0, 9.0});  // dropped once handed over
+                               if (failing) throw std::runtime_error("a fan failed");
+                               for (std::size_t i = 3; i < entries; ++i) out.entry("B", Map{});
+                           }};
+    };
+    saveProject(root, target, fill(4, false));
+    EXPECT_TRUE(readWholeFile(target) == encodeProjectFile(whole));
+
+    // A failure on the way, or entries other than announced, leave the file as it was.
+    const std::string before = readWholeFile(target);
+    EXPECT_THROW(saveProject(root, target, fill(4, true)), std::runtime_error);
+    EXPECT_THROW(saveProject(root, target, fill(3, false)), ProjectFileError);
+    EXPECT_THROW(saveProject(root, target, fill(5, false)), ProjectFileError);
+    Value other = root;
+    EXPECT_THROW(saveProject(other, target, fill(4, false)), ProjectFileError);  // not a node of that tree
+    EXPECT_TRUE(readWholeFile(target) == before);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
 }

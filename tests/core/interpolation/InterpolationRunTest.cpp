@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "FanFixtures.h"
+#include "formats/AtomicFile.h"
 #include "formats/ProjectFile.h"
 #include "interpolation/InterpolationRun.h"
 
 using namespace brovik;
 using namespace brovik::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -200,6 +204,49 @@ TEST(InterpolationRun, AngleFamiliesNeedNoSpeedBounds) {
     o.erase("Max RPM");
     o.set("RPM Steps", "x");
     EXPECT_NO_THROW(interpolateFan(root, o));
+}
+
+TEST(InterpolationRun, AStreamedRunSavesTheFileOfTheStoredRun) {
+    // More fans than a batch of two threads takes; a run of the same name
+    // is replaced in place, a node after it stays after it.
+    std::vector<std::pair<std::string, Map>> fans;
+    for (int f = 0; f < 11; ++f)
+        fans.emplace_back("Fan " + std::to_string(f), angleFan({20.0 + f, 26.0 + f, 31.0 + f, 40.0}, 10));
+    Value root = projectWith({{"Axial", familyRecord("Blade Angle", std::move(fans))},
+                              {"Speeds", familyRecord("RPM", {{"Fan S", speedFan({1000, 2200, 3600})}})}});
+    Map& processed = root.asMap().at("Processed Data").asMap();
+    processed.set("Run", Map{{"e", 0}});
+    processed.set("Later", Map{{"e", 0}});
+    const Map o = options();
+    const fs::path dir = fs::temp_directory_path() / ("brovik-stream-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Value whole = root;
+    interpolateFan(whole, o);
+    saveProject(whole, (dir / "whole.Brovik").string());
+
+    setenv("BROVIK_THREADS", "2", 1);
+    const RunOptions run = readRunOptions(o);
+    const auto entries = streamedRunEntries(run);
+    ASSERT_TRUE(entries.has_value());
+    processed.set("Run", Map{});
+    std::size_t last = 0, total = 0;
+    saveProject(root, (dir / "streamed.Brovik").string(),
+                StreamedMap{processed.find("Run"), *entries, [&](EntrySink& out) {
+                                streamInterpolation(root, run, out, [&](std::size_t done, std::size_t all) {
+                                    last = done;
+                                    total = all;
+                                });
+                            }});
+    unsetenv("BROVIK_THREADS");
+    EXPECT_EQ(last, 12u);
+    EXPECT_EQ(total, 12u);
+    EXPECT_TRUE(readWholeFile((dir / "streamed.Brovik").string()) == readWholeFile((dir / "whole.Brovik").string()));
+
+    // A family chosen twice is stored once: that run is not streamed.
+    Map twice = o;
+    twice.set("RPM Interpolation", List{Value("Speeds"), Value("Axial")});
+    EXPECT_FALSE(streamedRunEntries(readRunOptions(twice)).has_value());
+    fs::remove_all(dir);
 }
 
 TEST(InterpolationRun, ResultsDoNotDependOnTheNumberOfThreads) {
