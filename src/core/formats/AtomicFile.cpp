@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -307,24 +308,33 @@ void writeFileAtomically(const std::string& requested, std::span<const std::stri
     finish(t);
 }
 
-// Bytes gather in the staging buffer; a full buffer goes to the file
-// directly (as writePiecesDirect does), so a file that never fills it is
-// written through the cache at the end.
+// Bytes gather in one of two staging buffers; a full one goes to the file
+// directly (as writePiecesDirect does) on a thread of its own while the
+// other fills, so the caller does not wait for the device. A file that
+// never fills a buffer is written through the cache at the end.
 struct AtomicFileWriter::State {
     Temporary file;
-    char* stage = nullptr;
+    char* stages = nullptr;  // two buffers of kStage
+    int current = 0;         // the buffer being filled
     std::size_t fill = 0, written = 0;
     int flags = 0;
     bool direct = false, tried = false;
+    std::future<int> inFlight;  // the other buffer's write: 0 or an errno
 
     ~State() {
-        if (stage) ::munmap(stage, kStage);
+        if (inFlight.valid()) inFlight.wait();
+        if (stages) ::munmap(stages, 2 * kStage);
         discard(file);
     }
 
-    // Writes the stage's `fill` bytes; `last` pads a direct write to a block.
-    int flush(bool last) {
-        if (fill == 0) return 0;
+    char* stage() const { return stages + static_cast<std::size_t>(current) * kStage; }
+
+    // Waits for the write in flight; 0 or its errno.
+    int settle() { return inFlight.valid() ? inFlight.get() : 0; }
+
+    // Writes `len` bytes of `buffer` at the file's end; `last` pads a direct
+    // write to a block. Runs on the writing thread, one call at a time.
+    int writeBuffer(char* buffer, std::size_t len, bool last) {
         if (!tried) {
             tried = true;
             flags = ::fcntl(file.fd, F_GETFL);
@@ -332,38 +342,50 @@ struct AtomicFileWriter::State {
         }
         int err = 0;
         if (direct) {
-            const std::size_t len = (fill + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
-            std::memset(stage + fill, 0, len - fill);
+            const std::size_t padded = (len + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
+            std::memset(buffer + len, 0, padded - len);
             ssize_t w;
-            do w = ::write(file.fd, stage, len);
+            do w = ::write(file.fd, buffer, padded);
             while (w < 0 && errno == EINTR);
-            const std::size_t done = w < 0 ? 0 : std::min(static_cast<std::size_t>(w), fill);
+            const std::size_t done = w < 0 ? 0 : std::min(static_cast<std::size_t>(w), len);
             if (w < 0 && !(errno == EINVAL && written == 0)) return errno;
-            if (done < fill) {
+            if (done < len) {
                 // Refused at the first write, or short: the rest goes through the cache.
                 direct = false;
                 if (::fcntl(file.fd, F_SETFL, flags) != 0 ||
                     ::lseek(file.fd, static_cast<off_t>(written + done), SEEK_SET) < 0)
                     return errno;
-                err = writeAll(file.fd, stage + done, fill - done);
+                err = writeAll(file.fd, buffer + done, len - done);
             }
         } else {
-            err = writeAll(file.fd, stage, fill);
+            err = writeAll(file.fd, buffer, len);
         }
-        written += fill;
-        fill = 0;
+        written += len;
         return err;
+    }
+
+    // Hands the filled buffer to the writing thread once the one before is
+    // written, and turns to the other buffer. 0 or the errno of a write.
+    int submit(bool last) {
+        if (int err = settle()) return err;
+        if (fill == 0) return 0;
+        char* buffer = stage();
+        const std::size_t len = fill;
+        inFlight = std::async(std::launch::async, [this, buffer, len, last] { return writeBuffer(buffer, len, last); });
+        current ^= 1;
+        fill = 0;
+        return 0;
     }
 };
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : s_(std::make_unique<State>()) {
     s_->file = createTemporary(path);
-    void* mapped = ::mmap(nullptr, kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = ::mmap(nullptr, 2 * kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) abandon(s_->file, errno);
 #ifdef MADV_HUGEPAGE
-    ::madvise(mapped, kStage, MADV_HUGEPAGE);  // a hint only
+    ::madvise(mapped, 2 * kStage, MADV_HUGEPAGE);  // a hint only
 #endif
-    s_->stage = static_cast<char*>(mapped);
+    s_->stages = static_cast<char*>(mapped);
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;
@@ -374,11 +396,11 @@ void AtomicFileWriter::write(std::span<const std::string_view> pieces) {
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
             const std::size_t len = std::min(piece.size(), kStage - s.fill);
-            std::memcpy(s.stage + s.fill, piece.data(), len);
+            std::memcpy(s.stage() + s.fill, piece.data(), len);
             s.fill += len;
             piece.remove_prefix(len);
             if (s.fill == kStage)
-                if (int err = s.flush(false)) abandon(s.file, err);
+                if (int err = s.submit(false)) abandon(s.file, err);
         }
     }
 }
@@ -386,11 +408,12 @@ void AtomicFileWriter::write(std::span<const std::string_view> pieces) {
 void AtomicFileWriter::commit() {
     State& s = *s_;
     if (s.file.fd < 0) throw std::logic_error("commit after the file was finished or abandoned");
-    const std::size_t total = s.written + s.fill;
-    const bool direct = s.direct;
-    if (int err = s.flush(true)) abandon(s.file, err);
-    if (direct) {
-        if (::fcntl(s.file.fd, F_SETFL, s.flags) != 0 || ::ftruncate(s.file.fd, static_cast<off_t>(total)) != 0)
+    if (int err = s.submit(true)) abandon(s.file, err);
+    if (int err = s.settle()) abandon(s.file, err);
+    if (s.tried && s.flags >= 0) {
+        // Direct writes end on a padded block: back to the length written.
+        if (::fcntl(s.file.fd, F_SETFL, s.flags) != 0 ||
+            ::ftruncate(s.file.fd, static_cast<off_t>(s.written)) != 0)
             abandon(s.file, errno);
     }
     finish(s.file);
