@@ -12,8 +12,9 @@
 #include "model/Records.h"
 #include "model/TagPath.h"
 #include "model/TreeKeys.h"
-#include "parallel/ParallelFor.h"
 #include "model/EntrySink.h"
+#include "parallel/InOrder.h"
+#include "parallel/ParallelFor.h"
 
 namespace brovik {
 
@@ -440,26 +441,30 @@ std::optional<std::size_t> streamedRunEntries(const RunOptions& options) {
 
 void streamInterpolation(const Value& root, const RunOptions& options, EntrySink& out, const RunProgress& progress) {
     const std::vector<FanJob> jobs = runJobs(root, options);
-    // A few fans at a time, on all cores, handed over in order and dropped:
-    // only a batch of records is in memory, not the whole run.
-    const std::size_t batch = 4 * workerCount();
-    std::vector<Map> records;
-    std::size_t done = 0;
-    out.entry("e", Value(1));
-    for (const FamilySpan& family : familySpans(jobs, options)) {
-        const Map skeleton = processedFamilySkeleton();
-        out.beginMap(*family.key, skeleton.size() + (family.end - family.begin));
-        for (const MapEntry& field : skeleton) out.entry(field.key, field.value);
-        for (std::size_t b = family.begin; b < family.end; b += batch) {
-            const std::size_t n = std::min(batch, family.end - b);
-            records.assign(n, Map{});
-            parallelFor(n, [&](std::size_t i) { records[i] = interpolateJob(jobs[b + i], options); });
-            for (std::size_t i = 0; i < n; ++i) {
-                out.entry(jobs[b + i].fan->key, Value(std::move(records[i])));
-                if (progress) progress(++done, jobs.size());
-            }
+    const std::vector<FamilySpan> families = familySpans(jobs, options);
+    // Fans are made on all cores, two per thread ahead of the one handed
+    // over, and dropped once handed over: only those few are in memory.
+    std::size_t family = 0;
+    // Opens the families up to fan j's own (empty ones before it included;
+    // all that are left when j is the end).
+    auto openFamilies = [&](std::size_t j) {
+        while (family < families.size() && (j == jobs.size() || families[family].begin <= j)) {
+            const FamilySpan& f = families[family++];
+            const Map skeleton = processedFamilySkeleton();
+            out.beginMap(*f.key, skeleton.size() + (f.end - f.begin));
+            for (const MapEntry& field : skeleton) out.entry(field.key, field.value);
+            if (j < f.end) return;
         }
-    }
+    };
+    out.entry("e", Value(1));
+    makeInOrder(
+        jobs.size(), 2 * workerCount(), [&](std::size_t j) { return interpolateJob(jobs[j], options); },
+        [&](std::size_t j, Map&& record) {
+            openFamilies(j);
+            out.entry(jobs[j].fan->key, Value(std::move(record)));
+            if (progress) progress(j + 1, jobs.size());
+        });
+    openFamilies(jobs.size());
 }
 
 void interpolateFan(Value& root, const Map& options, const RunProgress& progress) {

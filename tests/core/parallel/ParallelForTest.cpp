@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "parallel/InOrder.h"
 #include "parallel/ParallelFor.h"
 
 using namespace brovik;
@@ -88,5 +90,60 @@ TEST(ParallelFor, WorkerCountFollowsTheSetting) {
     for (const char* ignored : {"0", "-2", "many", ""}) {
         Threads t(ignored);
         EXPECT_GE(workerCount(), 1u) << ignored;
+    }
+}
+
+// Items are taken in order, never more than `ahead` made and not yet handed over;
+// the first failing item in order, or a failing take, ends the run with
+// its exception and no item after it starts much later.
+TEST(MakeInOrder, TakesInOrderWithFewMadeAheadAndStopsAtTheFirstFailure) {
+    for (const char* threads : {"1", "3"}) {
+        Threads t(threads);
+        for (std::size_t count : {0u, 1u, 50u}) {
+            std::atomic<std::size_t> made{0}, taken{0}, mostAhead{0};
+            std::vector<std::size_t> order;
+            makeInOrder(
+                count, 4,
+                [&](std::size_t i) {
+                    const std::size_t ahead = ++made - taken.load();
+                    for (std::size_t m = mostAhead; ahead > m && !mostAhead.compare_exchange_weak(m, ahead);) {
+                    }
+                    return std::make_unique<std::size_t>(i);  // a result that can only move
+                },
+                [&](std::size_t i, std::unique_ptr<std::size_t>&& r) {
+                    EXPECT_EQ(*r, i);
+                    order.push_back(i);
+                    ++taken;
+                });
+            ASSERT_EQ(order.size(), count) << threads;
+            for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(order[i], i);
+            EXPECT_LE(mostAhead.load(), 4u + 1) << threads << " threads";  // the one being taken too
+        }
+        std::atomic<std::size_t> started{0};
+        std::vector<std::size_t> before;
+        try {
+            makeInOrder(
+                200, 4,
+                [&](std::size_t i) {
+                    ++started;
+                    if (i == 40 || i == 17) throw std::runtime_error("item " + std::to_string(i));
+                    return i;
+                },
+                [&](std::size_t i, std::size_t&&) { before.push_back(i); });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "item 17") << threads << " threads";
+        }
+        EXPECT_EQ(before.size(), 17u);
+        EXPECT_LE(started.load(), 17u + 1 + 4) << threads << " threads";
+        struct Full {};
+        started = 0;
+        EXPECT_THROW(makeInOrder(
+                         200, 4, [&](std::size_t i) { return ++started, i; },
+                         [&](std::size_t i, std::size_t&&) {
+                             if (i == 5) throw Full{};
+                         }),
+                     Full);
+        EXPECT_LE(started.load(), 5u + 1 + 4) << threads << " threads";
     }
 }
