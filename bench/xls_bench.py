@@ -212,6 +212,8 @@ def anchor_catalog(out):
         ws.write_merge(2, 2, 1 + g * E, g * E + E, 0.8 + g * 0.04, coloured[0])
         for k in range(E):
             ws.write(3, 1 + g * E + k, TITLES[k], cell[place[k]][0])
+            if len(TITLES[k]) > 8:  # a title the default width would clip
+                ws.col(1 + g * E + k).width = (len(TITLES[k]) + 2) * 256
     import numpy as np
     cols = list(range(1, C * E + 1))
     kinds = np.tile(np.arange(E), C)
@@ -307,6 +309,8 @@ def anchor_catalog_xlsx(out):
     for g in range(C):
         for k in range(E):
             ws.write_string(3, 1 + g * E + k, TITLES[k], cell[place[k]])
+            if len(TITLES[k]) > 8:  # a title the default width would clip
+                ws.set_column(1 + g * E + k, 1 + g * E + k, len(TITLES[k]) + 2)
     cols = list(range(1, C * E + 1))
     kinds = [k for g in range(C) for k in range(E)]
     write_number = ws.write_number
