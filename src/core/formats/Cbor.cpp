@@ -177,6 +177,21 @@ CborPieces encodeCborPieces(const Value& value) {
 
 namespace {
 
+// The heads with each array's bytes put in at its place.
+std::vector<std::string_view> spliced(std::string_view heads,
+                                      const std::vector<std::pair<std::size_t, std::string_view>>& arrays) {
+    std::vector<std::string_view> out;
+    out.reserve(2 * arrays.size() + 1);
+    std::size_t from = 0;
+    for (const auto& [at, bytes] : arrays) {
+        if (at > from) out.push_back(heads.substr(from, at - from));
+        out.push_back(bytes);
+        from = at;
+    }
+    if (heads.size() > from) out.push_back(heads.substr(from));
+    return out;
+}
+
 // Hands the coding to `write` entry by entry while the streamed map is made,
 // so each entry's arrays are written before its maker drops them; counts
 // the entries against the ones announced.
@@ -206,16 +221,7 @@ public:
 
     // Everything coded so far goes out: heads, and the arrays' bytes between them.
     void flush() {
-        std::vector<std::string_view> pieces;
-        pieces.reserve(2 * arrays_.size() + 1);
-        const std::string_view heads(e_.out);
-        std::size_t from = 0;
-        for (const auto& [at, bytes] : arrays_) {
-            if (at > from) pieces.push_back(heads.substr(from, at - from));
-            pieces.push_back(bytes);
-            from = at;
-        }
-        if (heads.size() > from) pieces.push_back(heads.substr(from));
+        const std::vector<std::string_view> pieces = spliced(e_.out, arrays_);
         if (!pieces.empty()) write_(pieces);
         e_.out.clear();
         arrays_.clear();
@@ -260,18 +266,6 @@ void encodeCborStreamed(const Value& value, const StreamedMap& streamed, const P
     sink.flush();
 }
 
-std::vector<std::string_view> CborPieces::pieces() const& {
-    std::vector<std::string_view> out;
-    out.reserve(2 * arrays_.size() + 1);
-    const std::string_view heads(heads_);
-    std::size_t from = 0;
-    for (const auto& [at, bytes] : arrays_) {
-        if (at > from) out.push_back(heads.substr(from, at - from));
-        out.push_back(bytes);
-        from = at;
-    }
-    if (heads.size() > from) out.push_back(heads.substr(from));
-    return out;
-}
+std::vector<std::string_view> CborPieces::pieces() const& { return spliced(heads_, arrays_); }
 
 }  // namespace brovik

@@ -54,21 +54,6 @@ public:
 
 private:
     friend CborPieces encodeCborPieces(const Value& value);
-
-// A map of the tree whose entries are made while the tree is coded: the
-// coding stops at `node` (a map of the tree, usually empty, whose place the
-// streamed map takes), calls fill, which hands over `count` entries, and
-// goes on. Handing over more or fewer entries is an error.
-struct StreamedMap {
-    const Value* node;
-    std::size_t count;
-    std::function<void(EntrySink&)> fill;
-};
-using PieceWriter = std::function<void(std::span<const std::string_view>)>;
-// The coding of encodeCborPieces handed to `write` in order, piece by piece:
-// everything before the streamed map, then each of its entries as fill hands
-// it over (its arrays written before fill can drop them), then the rest.
-void encodeCborStreamed(const Value& value, const StreamedMap& streamed, const PieceWriter& write);
     std::string heads_;
     std::vector<std::pair<std::size_t, std::string_view>> arrays_;  // where in heads_ each array's bytes go
 };
