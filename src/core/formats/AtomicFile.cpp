@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -88,14 +87,10 @@ int writePieces(int fd, std::span<const std::string_view> pieces, std::size_t fa
 // Large files bypass the page cache (O_DIRECT): copying 40 MB into the
 // cache and then flushing it took a third of a whole interpolate command and
 // more than half of its wait, where the device reads straight from our
-// buffer. The pieces are gathered into an aligned staging buffer, the last
-// block is padded and the file cut back to its length. Returns 0, an errno,
-// or kDirectRefused when the file system will not do direct writes (nothing
-// is written then).
-constexpr std::size_t kDirectMinimum = std::size_t{4} << 20;
+// buffer. The bytes are gathered into aligned staging buffers, the last
+// block is padded and the file cut back to its length (AtomicFileWriter).
 constexpr std::size_t kDirectAlign = 4096;  // a multiple of every device's logical block
 constexpr std::size_t kStage = std::size_t{2} << 20;
-constexpr int kDirectRefused = -1;
 
 int writeAll(int fd, const char* data, std::size_t len) {
     while (len > 0) {
@@ -108,65 +103,6 @@ int writeAll(int fd, const char* data, std::size_t len) {
         len -= static_cast<std::size_t>(w);
     }
     return 0;
-}
-
-int writePiecesDirect(int fd, std::span<const std::string_view> pieces, std::size_t total) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0) return kDirectRefused;
-    void* mapped = ::mmap(nullptr, kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        ::fcntl(fd, F_SETFL, flags);
-        return kDirectRefused;
-    }
-#ifdef MADV_HUGEPAGE
-    ::madvise(mapped, kStage, MADV_HUGEPAGE);  // a hint only
-#endif
-    char* stage = static_cast<char*>(mapped);
-    bool direct = true;
-    std::size_t written = 0, piece = 0, offset = 0;
-    int err = 0;
-    while (err == 0 && written < total) {
-        std::size_t fill = 0;
-        for (; piece < pieces.size() && fill < kStage; offset = 0, ++piece) {
-            const std::size_t len = std::min(pieces[piece].size() - offset, kStage - fill);
-            if (len > 0) std::memcpy(stage + fill, pieces[piece].data() + offset, len);
-            fill += len;
-            if (offset + len < pieces[piece].size()) {
-                offset += len;
-                break;
-            }
-        }
-        if (!direct) {
-            err = writeAll(fd, stage, fill);
-            written += fill;
-            continue;
-        }
-        // Only the last stage is short of kStage; it is padded to a block.
-        const std::size_t len = (fill + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
-        std::memset(stage + fill, 0, len - fill);
-        ssize_t w;
-        do w = ::write(fd, stage, len);
-        while (w < 0 && errno == EINTR);
-        if (w < 0) {
-            err = errno == EINVAL && written == 0 ? kDirectRefused : errno;
-            break;
-        }
-        // A short write (a device filling up, say) ends direct writing; the
-        // rest goes through the cache, which reports the cause.
-        const std::size_t done = std::min(static_cast<std::size_t>(w), fill);
-        if (done < fill) {
-            direct = false;
-            if (::fcntl(fd, F_SETFL, flags) != 0 || ::lseek(fd, static_cast<off_t>(written + done), SEEK_SET) < 0)
-                err = errno;
-            else
-                err = writeAll(fd, stage + done, fill - done);
-        }
-        written += fill;
-    }
-    ::munmap(mapped, kStage);
-    ::fcntl(fd, F_SETFL, flags);
-    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(total)) != 0) err = errno;
-    return err;
 }
 
 }  // namespace
@@ -295,97 +231,74 @@ void finish(Temporary& t) {
 
 void writeFileAtomically(const std::string& requested, std::span<const std::string_view> pieces,
                          std::size_t failAfterBytes) {
-    Temporary t = createTemporary(requested);
     std::size_t total = 0;
     for (const auto& p : pieces) total += p.size();
-    int err = kDirectRefused;
-    if (total >= kDirectMinimum && failAfterBytes >= total) {
-        err = writePiecesDirect(t.fd, pieces, total);
-        if (err == kDirectRefused && (::ftruncate(t.fd, 0) != 0 || ::lseek(t.fd, 0, SEEK_SET) != 0)) err = errno;
+    if (total > kStage && failAfterBytes >= total) {
+        AtomicFileWriter file(requested);
+        file.write(pieces);
+        file.commit();
+        return;
     }
-    if (err == kDirectRefused) err = writePieces(t.fd, pieces, failAfterBytes);
-    if (err) abandon(t, err);
+    // Small files (and simulated failures) go through the cache in one batch of writes.
+    Temporary t = createTemporary(requested);
+    if (int err = writePieces(t.fd, pieces, failAfterBytes)) abandon(t, err);
     finish(t);
 }
 
-// Bytes gather in one of two staging buffers; a full one goes to the file
-// directly (as writePiecesDirect does) on a thread of its own while the
-// other fills, so the caller does not wait for the device. A file that
-// never fills a buffer is written through the cache at the end.
+// Bytes gather in the staging buffer; a full one goes to the file directly
+// (writes from a second thread while the next buffer filled were slower on
+// this kind of machine, not faster). A file that never fills the buffer is
+// written through the cache at the end.
 struct AtomicFileWriter::State {
     Temporary file;
-    char* stages = nullptr;  // two buffers of kStage
-    int current = 0;         // the buffer being filled
+    char* stage = nullptr;
     std::size_t fill = 0, written = 0;
     int flags = 0;
     bool direct = false, tried = false;
-    std::future<int> inFlight;  // the other buffer's write: 0 or an errno
 
     ~State() {
-        if (inFlight.valid()) inFlight.wait();
-        if (stages) ::munmap(stages, 2 * kStage);
+        if (stage) ::munmap(stage, kStage);
         discard(file);
     }
 
-    char* stage() const { return stages + static_cast<std::size_t>(current) * kStage; }
-
-    // Waits for the write in flight; 0 or its errno.
-    int settle() { return inFlight.valid() ? inFlight.get() : 0; }
-
-    // Writes `len` bytes of `buffer` at the file's end; `last` pads a direct
-    // write to a block. Runs on the writing thread, one call at a time.
-    int writeBuffer(char* buffer, std::size_t len, bool last) {
+    // Writes the stage's bytes at the file's end; `last` pads a direct write
+    // to a block. 0 or the errno of the failure.
+    int flush(bool last) {
+        if (fill == 0) return 0;
         if (!tried) {
             tried = true;
             flags = ::fcntl(file.fd, F_GETFL);
             direct = !last && flags >= 0 && ::fcntl(file.fd, F_SETFL, flags | O_DIRECT) == 0;
         }
-        int err = 0;
-        if (direct) {
-            const std::size_t padded = (len + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
-            std::memset(buffer + len, 0, padded - len);
-            ssize_t w;
-            do w = ::write(file.fd, buffer, padded);
-            while (w < 0 && errno == EINTR);
-            const std::size_t done = w < 0 ? 0 : std::min(static_cast<std::size_t>(w), len);
-            if (w < 0 && !(errno == EINVAL && written == 0)) return errno;
-            if (done < len) {
-                // Refused at the first write, or short: the rest goes through the cache.
-                direct = false;
-                if (::fcntl(file.fd, F_SETFL, flags) != 0 ||
-                    ::lseek(file.fd, static_cast<off_t>(written + done), SEEK_SET) < 0)
-                    return errno;
-                err = writeAll(file.fd, buffer + done, len - done);
-            }
-        } else {
-            err = writeAll(file.fd, buffer, len);
-        }
-        written += len;
-        return err;
-    }
-
-    // Hands the filled buffer to the writing thread once the one before is
-    // written, and turns to the other buffer. 0 or the errno of a write.
-    int submit(bool last) {
-        if (int err = settle()) return err;
-        if (fill == 0) return 0;
-        char* buffer = stage();
         const std::size_t len = fill;
-        inFlight = std::async(std::launch::async, [this, buffer, len, last] { return writeBuffer(buffer, len, last); });
-        current ^= 1;
         fill = 0;
-        return 0;
+        written += len;
+        if (!direct) return writeAll(file.fd, stage, len);
+        const std::size_t padded = (len + kDirectAlign - 1) / kDirectAlign * kDirectAlign;
+        std::memset(stage + len, 0, padded - len);
+        ssize_t w;
+        do w = ::write(file.fd, stage, padded);
+        while (w < 0 && errno == EINTR);
+        const std::size_t done = w < 0 ? 0 : std::min(static_cast<std::size_t>(w), len);
+        if (w < 0 && !(errno == EINVAL && written == len)) return errno;
+        if (done == len) return 0;
+        // Refused at the first write, or short: the rest goes through the cache.
+        direct = false;
+        if (::fcntl(file.fd, F_SETFL, flags) != 0 ||
+            ::lseek(file.fd, static_cast<off_t>(written - len + done), SEEK_SET) < 0)
+            return errno;
+        return writeAll(file.fd, stage + done, len - done);
     }
 };
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : s_(std::make_unique<State>()) {
     s_->file = createTemporary(path);
-    void* mapped = ::mmap(nullptr, 2 * kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = ::mmap(nullptr, kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) abandon(s_->file, errno);
 #ifdef MADV_HUGEPAGE
-    ::madvise(mapped, 2 * kStage, MADV_HUGEPAGE);  // a hint only
+    ::madvise(mapped, kStage, MADV_HUGEPAGE);  // a hint only
 #endif
-    s_->stages = static_cast<char*>(mapped);
+    s_->stage = static_cast<char*>(mapped);
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;
@@ -396,11 +309,11 @@ void AtomicFileWriter::write(std::span<const std::string_view> pieces) {
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
             const std::size_t len = std::min(piece.size(), kStage - s.fill);
-            std::memcpy(s.stage() + s.fill, piece.data(), len);
+            std::memcpy(s.stage + s.fill, piece.data(), len);
             s.fill += len;
             piece.remove_prefix(len);
             if (s.fill == kStage)
-                if (int err = s.submit(false)) abandon(s.file, err);
+                if (int err = s.flush(false)) abandon(s.file, err);
         }
     }
 }
@@ -408,14 +321,12 @@ void AtomicFileWriter::write(std::span<const std::string_view> pieces) {
 void AtomicFileWriter::commit() {
     State& s = *s_;
     if (s.file.fd < 0) throw std::logic_error("commit after the file was finished or abandoned");
-    if (int err = s.submit(true)) abandon(s.file, err);
-    if (int err = s.settle()) abandon(s.file, err);
-    if (s.tried && s.flags >= 0) {
-        // Direct writes end on a padded block: back to the length written.
-        if (::fcntl(s.file.fd, F_SETFL, s.flags) != 0 ||
-            ::ftruncate(s.file.fd, static_cast<off_t>(s.written)) != 0)
-            abandon(s.file, errno);
-    }
+    const bool padded = s.direct;
+    if (int err = s.flush(true)) abandon(s.file, err);
+    // Direct writes end on a padded block: back to the length written.
+    if (padded && (::fcntl(s.file.fd, F_SETFL, s.flags) != 0 ||
+                   ::ftruncate(s.file.fd, static_cast<off_t>(s.written)) != 0))
+        abandon(s.file, errno);
     finish(s.file);
 }
 

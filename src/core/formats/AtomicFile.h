@@ -27,16 +27,18 @@ struct FileWriteError : Error {
 // that fails after that many bytes (for tests of the failure path).
 void writeFileAtomically(const std::string& path, std::string_view bytes,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
-// The same for a file made of pieces written one after the other (gathered
-// into few system calls, never copied into one buffer first).
+// The same for a file made of pieces written one after the other: up to
+// 2 MiB gathered into few system calls through the page cache, larger files
+// as AtomicFileWriter writes them.
 void writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
 
 // The same for a file whose bytes come in parts while it is written, so
 // they need not all be in memory at once. Nothing reaches the target before
 // commit(); a writer destroyed without commit() (a failure on the way, say)
-// removes its temporary file. Files larger than its 2 MiB buffer are written
-// past the page cache, as above. write() and commit() throw FileWriteError.
+// removes its temporary file. A file larger than its 2 MiB buffer goes past
+// the page cache (O_DIRECT, falling back to the cache where the file system
+// refuses). write() and commit() throw FileWriteError.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path);
