@@ -207,17 +207,21 @@ TEST(InterpolationRun, AngleFamiliesNeedNoSpeedBounds) {
 }
 
 TEST(InterpolationRun, AStreamedRunSavesTheFileOfTheStoredRun) {
-    // More fans than a batch of two threads takes; a run of the same name
-    // is replaced in place, a node after it stays after it.
+    // More fans than two threads make ahead, families without fans before
+    // and after them; a run of the same name is replaced in place, a node
+    // after it stays after it.
     std::vector<std::pair<std::string, Map>> fans;
     for (int f = 0; f < 11; ++f)
         fans.emplace_back("Fan " + std::to_string(f), angleFan({20.0 + f, 26.0 + f, 31.0 + f, 40.0}, 10));
     Value root = projectWith({{"Axial", familyRecord("Blade Angle", std::move(fans))},
+                              {"Empty", familyRecord("Blade Angle", {})},
                               {"Speeds", familyRecord("RPM", {{"Fan S", speedFan({1000, 2200, 3600})}})}});
     Map& processed = root.asMap().at("Processed Data").asMap();
     processed.set("Run", Map{{"e", 0}});
     processed.set("Later", Map{{"e", 0}});
-    const Map o = options();
+    Map o = options();
+    o.set("Angle Interpolation", List{Value("Empty"), Value("Axial"), Value("Empty 2")});  // families without fans too
+    root.asMap().at("Input Data").asMap().set("Empty 2", familyRecord("Blade Angle", {}));
     const fs::path dir = fs::temp_directory_path() / ("brovik-stream-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     Value whole = root;
