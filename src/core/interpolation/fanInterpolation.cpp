@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <numeric>
 #include <optional>
 #include <span>
 
@@ -32,39 +31,12 @@ Value fieldOr(const Map& record, const char* key, Value fallback) {
     return v ? *v : std::move(fallback);
 }
 
-// The flow where the resampled pressure curve itself reaches zero beyond the
-// last measured point. The straight continuation through the two points of
-// lowest pressure (q0) only estimates it: a quadratic or cubic end piece bends
-// away from that line, and resampled up to q0 the curve would end below zero
-// (or stop short of it). Bisection on the end piece, bracketed by the last
-// measured flow (pressure above zero) and q0 or a point past it; when the
-// piece never reaches zero nearby, q0 stays.
-double zeroPressureFlowOfCurve(const Interpolant& along, std::span<const double> pressure, double lastFlow,
-                               double q0) {
-    auto at = [&](double q) {
-        double v = 0;
-        along.evaluate(pressure, std::span<const double>(&q, 1), std::span<double>(&v, 1));
-        return v;
-    };
-    if (!(q0 > lastFlow) || !(at(lastFlow) > 0)) return q0;
-    double lo = lastFlow, hi = q0;
-    for (int grow = 0; !(at(hi) <= 0); ++grow) {
-        if (grow == 8) return q0;
-        hi = lastFlow + 2 * (hi - lastFlow);
-    }
-    for (int i = 0; i < 200 && lo < hi; ++i) {
-        const double mid = lo + (hi - lo) / 2;
-        if (mid <= lo || mid >= hi) break;
-        (at(mid) > 0 ? lo : hi) = mid;
-    }
-    return hi;
-}
-
 // Working storage of the two stages, one per thread and kept between fans:
 // a run's lines and fans then allocate only their results.
 struct StageScratch {
     std::optional<Interpolant> along, byPressure, across;
     Interpolant::Points at;
+    Interpolant::Points one;  // a single argument
     std::vector<double> flows, column, grid, ys, scratch, resampled, coefficients;
     std::vector<std::size_t> order;
     std::vector<char> missing;
@@ -87,6 +59,37 @@ Interpolant& reuse(std::optional<Interpolant>& slot, std::span<const double> x, 
         slot.emplace(x, kind);
     }
     return *slot;
+}
+
+// The flow where the resampled pressure curve itself reaches zero beyond the
+// last measured point. The straight continuation through the two points of
+// lowest pressure (q0) only estimates it: a quadratic or cubic end piece bends
+// away from that line, and resampled up to q0 the curve would end below zero
+// (or stop short of it). Bisection on the end piece, bracketed by the last
+// measured flow (pressure above zero) and q0 or a point past it; when the
+// piece never reaches zero nearby, q0 stays. The curve's coefficients are
+// solved once; each step evaluates them at one flow.
+double zeroPressureFlowOfCurve(const Interpolant& along, std::span<const double> pressure, double lastFlow,
+                               double q0, StageScratch& w) {
+    along.coefficientsMany(pressure, 1, w.coefficients, w.missing);
+    auto at = [&](double q) {
+        double v = 0;
+        along.prepare(std::span<const double>(&q, 1), w.one);
+        along.evaluateCoefficients(w.coefficients.data(), 1, w.missing[0] != 0, w.one, &v);
+        return v;
+    };
+    if (!(q0 > lastFlow) || !(at(lastFlow) > 0)) return q0;
+    double lo = lastFlow, hi = q0;
+    for (int grow = 0; !(at(hi) <= 0); ++grow) {
+        if (grow == 8) return q0;
+        hi = lastFlow + 2 * (hi - lastFlow);
+    }
+    for (int i = 0; i < 200 && lo < hi; ++i) {
+        const double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (at(mid) > 0 ? lo : hi) = mid;
+    }
+    return hi;
 }
 
 }  // namespace
@@ -177,8 +180,9 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, 
             const Interpolant& byPressure = reuse(w.byPressure, column, InterpolantKind::Linear);
             const double zero[1] = {0.0};
             double q0 = 0.0;
-            byPressure.evaluate(flows, zero, std::span<double>(&q0, 1));
-            high = zeroPressureFlowOfCurve(along, column, flows.back(), q0);
+            byPressure.prepare(zero, w.one);
+            byPressure.evaluate(flows, w.one, std::span<double>(&q0, 1), scratch);
+            high = zeroPressureFlowOfCurve(along, column, flows.back(), q0, w);
         }
 
         grid.resize(NoV);
