@@ -364,10 +364,6 @@ inline void subtractScaled(double* __restrict y, const double* __restrict x, dou
     for (; r < count; ++r) y[r] -= f * x[r];
 }
 
-}  // namespace
-
-namespace {
-
 typedef double EightLanes __attribute__((vector_size(64)));
 
 inline void loadEight(EightLanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
@@ -467,8 +463,6 @@ BROVIK_VECTOR_CLONES void Interpolant::evaluateCoefficients(const double* c, std
         }
         return;
     }
-    // The vector's coefficients side by side first: the sums below then read
-    // a few cache lines only.
     const std::size_t n = x_.size(), k = degree_, w = k + 1;
 #if BROVIK_PICKED_LANES
     if (kPickedLanes && n <= 16) {
@@ -477,6 +471,8 @@ BROVIK_VECTOR_CLONES void Interpolant::evaluateCoefficients(const double* c, std
         return;
     }
 #endif
+    // The vector's coefficients side by side first: the sums below then read
+    // a few cache lines only.
     double local[64];
     std::vector<double> spill;
     double* cc = local;

@@ -7,12 +7,12 @@
 #include "interpolation/StableOrder.h"
 #include "interpolation/fanInterpolation.h"
 #include "interpolation/scaledFan.h"
+#include "model/EntrySink.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "model/TagPath.h"
 #include "model/TreeKeys.h"
-#include "model/EntrySink.h"
 #include "parallel/InOrder.h"
 #include "parallel/ParallelFor.h"
 
@@ -282,6 +282,34 @@ void extendSpeeds(Map& record, const RunOptions& o) {
     speedArray = NumArray::vector(std::move(all));
 }
 
+struct FanJob {
+    const std::string* familyKey;
+    const MapEntry* fan;
+    bool rpm;
+};
+
+// The run's fans in order: the blade-angle families' fans, then the speed
+// families'. A chosen family that is not there throws, or with
+// `missingFamily` given ends the list there and is named in it.
+std::vector<FanJob> runJobs(const Value& root, const RunOptions& options,
+                            std::optional<std::string>* missingFamily = nullptr) {
+    const Map& input = inputBranch(root);
+    std::vector<FanJob> jobs;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& familyKey : pass == 1 ? options.rpmFamilies : options.angleFamilies) {
+            const Value* family = nullptr;
+            try {
+                family = &inputFamily(input, familyKey);
+            } catch (const InterpolationRunError& e) {
+                if (!missingFamily) throw;
+                *missingFamily = e.what();
+                return jobs;
+            }
+            for (const MapEntry* fan : childEntries(*family)) jobs.push_back({&familyKey, fan, pass == 1});
+        }
+    return jobs;
+}
+
 }  // namespace
 
 RunOptions readRunOptions(const Map& options) {
@@ -321,33 +349,16 @@ RunOptions readRunOptions(const Map& options) {
 
 std::optional<std::string> checkRun(const Value& root, const RunOptions& options) {
     try {
-        const Map& input = inputBranch(root);
+        inputBranch(root);  // a project without "Input Data" is told so first
         const Value* processed = root.get(kProcessedData);
         if (!processed || !processed->isMap()) return std::string("The project holds no \"Processed Data\".");
-        struct Check {
-            const std::string* familyKey;
-            const MapEntry* fan;
-            bool rpm;
-        };
-        std::vector<Check> checks;
         // A family that is not there is the reason once the fans before it pass.
         std::optional<std::string> missingFamily;
-        for (int pass = 0; pass < 2 && !missingFamily; ++pass) {
-            const bool rpm = pass == 1;
-            for (const std::string& familyKey : rpm ? options.rpmFamilies : options.angleFamilies) {
-                try {
-                    for (const MapEntry* fan : childEntries(inputFamily(input, familyKey)))
-                        checks.push_back({&familyKey, fan, rpm});
-                } catch (const InterpolationRunError& e) {
-                    missingFamily = e.what();
-                    break;
-                }
-            }
-        }
+        const std::vector<FanJob> checks = runJobs(root, options, &missingFamily);
         // Fans are checked side by side; the first fan in order that fails gives the reason.
         std::vector<std::optional<std::string>> reasons(checks.size());
         parallelFor(checks.size(), [&](std::size_t i) {
-            const Check& c = checks[i];
+            const FanJob& c = checks[i];
             reasons[i] = checkFan(*c.familyKey, c.fan->key, c.fan->value, options, c.rpm);
         });
         for (auto& why : reasons)
@@ -360,23 +371,6 @@ std::optional<std::string> checkRun(const Value& root, const RunOptions& options
 }
 
 namespace {
-
-struct FanJob {
-    const std::string* familyKey;
-    const MapEntry* fan;
-    bool rpm;
-};
-
-// The run's fans in order: the blade-angle families' fans, then the speed families'.
-std::vector<FanJob> runJobs(const Value& root, const RunOptions& options) {
-    const Map& input = inputBranch(root);
-    std::vector<FanJob> jobs;
-    for (int pass = 0; pass < 2; ++pass)
-        for (const std::string& familyKey : pass == 1 ? options.rpmFamilies : options.angleFamilies)
-            for (const MapEntry* fan : childEntries(inputFamily(input, familyKey)))
-                jobs.push_back({&familyKey, fan, pass == 1});
-    return jobs;
-}
 
 Map interpolateJob(const FanJob& job, const RunOptions& options) {
     try {
