@@ -150,6 +150,7 @@ private:
     void chordParameters();
     void interpolationKnots();
     std::vector<double> fullKnots() const;
+    void fullKnots(std::vector<double>& t) const;
     void leastSquares(std::vector<double> knots);
     void collocate();
     template <int K>
@@ -259,16 +260,22 @@ void CurveFitter::interpolationKnots() {
 }
 
 std::vector<double> CurveFitter::fullKnots() const {
+    std::vector<double> t;
+    fullKnots(t);
+    return t;
+}
+
+void CurveFitter::fullKnots(std::vector<double>& t) const {
     const std::size_t k = static_cast<std::size_t>(k_);
     const std::size_t n = interior_.size() + 2 * k1_;
-    std::vector<double> t(n, 0.0);
+    t.assign(n, 0.0);
     for (std::size_t i = 0; i < interior_.size(); ++i) t[k1_ + i] = interior_[i];
     if (!closed_) {
         for (std::size_t j = 0; j < k1_; ++j) {
             t[j] = 0.0;
             t[n - 1 - j] = 1.0;
         }
-        return t;
+        return;
     }
     // The periodic extension: k knots on either side repeat the interior
     // pattern shifted by one period.
@@ -280,7 +287,6 @@ std::vector<double> CurveFitter::fullKnots() const {
         t[end + j] = t[k + j] + period;
         t[k - j] = t[end - j] - period;
     }
-    return t;
 }
 
 void CurveFitter::extendPeriodic(std::vector<std::vector<double>>& c) const {
@@ -320,36 +326,14 @@ template <int K>
 bool CurveFitter::interpolate() {
     constexpr std::size_t k = K;
     constexpr std::size_t k1 = K + 1;
-    constexpr bool even = K % 2 == 0;
     Scratch& w = scratch();
     const std::size_t m = mFit_;
     const std::vector<double>& u = u_;
 
-    // Knots at the data parameters for odd degree, halfway between them for
-    // even degree; a closed curve repeats the pattern one period on.
-    const std::size_t nt = closed_ ? m_ + 2 * k : m_ + k1;
-    t_.resize(nt);
-    double* t = t_.data();
-    if (closed_) {
-        for (std::size_t i = 1; i + 1 < m_; ++i) t[k + i] = even ? (u[i] + u[i - 1]) * 0.5 : u[i];
-        const double period = u[m_ - 1] - u[0];
-        const std::size_t end = nt - k - 1;
-        t[k] = u[0];
-        t[end] = u[m_ - 1];
-        for (std::size_t j = 1; j <= k; ++j) {
-            t[end + j] = t[k + j] + period;
-            t[k - j] = t[end - j] - period;
-        }
-    } else {
-        for (std::size_t j = 0; j < k1; ++j) {
-            t[j] = 0.0;
-            t[nt - 1 - j] = 1.0;
-        }
-        for (std::size_t l = 0; l + k1 < m_; ++l) {
-            const std::size_t j = k / 2 + 1 + l;
-            t[k1 + l] = even ? (u[j] + u[j - 1]) * 0.5 : u[j];
-        }
-    }
+    interpolationKnots();
+    fullKnots(t_);
+    const std::size_t nt = t_.size();
+    const double* t = t_.data();
 
     if constexpr (K == 1) {
         // The hat functions on knots at the data parameters: each point is
