@@ -4,6 +4,7 @@
 // an interpolation run written to a file) then needs memory for a few of
 // them, not for all, and the taking overlaps the making.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
