@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
+#include <clocale>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     if (const auto status = answerInfoOption(argc, argv)) return *status;
     brovik::useLargeBlockPolicy();  // projects and runs are a few large arrays
     QApplication app(argc, argv);
+    // Qt takes the user's locale for the C library too; numbers Brovik
+    // writes and reads (labels, workbooks, JSON) keep one decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Brovik"));
     QApplication::setApplicationVersion(QStringLiteral(BROVIK_VERSION_TEXT));
 

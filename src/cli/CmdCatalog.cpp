@@ -16,7 +16,7 @@ bool isFolder(const std::string& path) {
 }
 
 int runCatalog(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out", "format"}, {"quiet"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out", "format", "cells"}, {"quiet"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string out = a.required("out");
     TagPath path = parseNodePath(a.required("node"));
@@ -32,6 +32,11 @@ int runCatalog(const std::vector<std::string>& args) {
     if (const auto format = a.option("format")) {
         if (!workbookFormatNamed(*format)) throw CliUsageError("--format must be xls or xlsx");
         settings.asMap().set("format", *format);
+    }
+    if (const auto cells = a.option("cells")) {
+        if (*cells == "operating") settings.asMap().set("Cells", "Operating Point");
+        else if (*cells == "nearest") settings.asMap().set("Cells", "Nearest Point");
+        else throw CliUsageError("--cells must be operating or nearest");
     }
 
     CatalogRunReport report;
@@ -52,7 +57,7 @@ int runCatalog(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(catalog, "catalog",
-                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--format xls|xlsx] [--quiet]",
+                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--format xls|xlsx] [--cells operating|nearest] [--quiet]",
                    runCatalog);
 BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed fans",
                 "Writes one rating catalog workbook per processed fan under PATH into\n"
@@ -65,6 +70,10 @@ BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed
                 "  --settings FILE  the export settings record as JSON\n"
                 "  --out DIR        the folder (it must exist); overrides \"path\"\n"
                 "  --format FMT     xls (Excel 97-2003, the default) or xlsx\n"
+                "  --cells RULE     operating (the default): each cell is the fan at the\n"
+                "                   operating point that delivers the column's pressure,\n"
+                "                   blank where it cannot; nearest: the nearest data point,\n"
+                "                   as catalogs were first made (\"Cells\" in EXPORT.json)\n"
                 "  --quiet          no result line\n"
                 "\n"
                 "Prints \"N catalogs written.\" when done.\n");

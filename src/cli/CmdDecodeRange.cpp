@@ -68,7 +68,7 @@ int runDecodeRange(const std::vector<std::string>& args) {
             break;
         case RangeResult::Kind::Error:
             out.set("kind", "error");
-            out.set("text", kRangeErrorText);
+            out.set("text", r.message());
             break;
         case RangeResult::Kind::Absent:
             out.set("kind", "absent");

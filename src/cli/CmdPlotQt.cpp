@@ -1,6 +1,7 @@
 // brovik-plot's plot command: draws a node's plot through the window's plot
 // canvas on Qt's offscreen platform and writes it as PNG, SVG or PDF.
 #include <QApplication>
+#include <clocale>
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
@@ -123,6 +124,7 @@ QApplication& application() {
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     if (!previousHandler) previousHandler = qInstallMessageHandler(quietHandler);
     static QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // one decimal point whatever the user's locale
     return app;
 }
 

@@ -5,13 +5,20 @@ Every cell of each catalog (value, kind, fill, the four borders, alignment,
 bold, number format) and every merged range is compared with model(), an
 independent brute-force statement of the catalog rules: the row axis title
 merged over three header rows, the column axis title over all groups, one
-merged pressure value per group over its property titles; each body cell
-from the data point nearest to its operating point (on the row's line, or by
-the least sum of the normalised pressure and flow distances over all points),
-blank at a line's least flow (rows by line value) or on the first and last
-line (rows by flow), the value rounded half to even with a number format of
-its decimals, efficiency and FEI cells lime when the point's FEI is at least
-1 and orange otherwise. Both formats must match the same model.
+merged pressure value per group over its property titles; row keys as numbers
+shown with the decimals the column's values need. Each body cell is the fan
+at its operating point ("Cells": "Operating Point", the default): rows by line
+value where the line's stable side (from its pressure peak to its greatest
+flow) reaches the column's pressure, linear between the two points around
+it, with the derived columns recomputed, blank above the peak or below the
+lowest pressure; rows by flow the duty point as the numpy selection reference
+finds it, blank where the fan cannot deliver it. With "Nearest Point" each
+cell is the data point nearest to its operating point (on the row's line, or
+by the least sum of the normalised pressure and flow distances over all
+points), blank at a line's least flow (rows by line value) or on the first
+and last line (rows by flow). Values are rounded half to even with a number
+format of their decimals, efficiency and FEI cells lime when the point's FEI
+is at least 1 and orange otherwise. Both formats must match the same model.
 """
 import json
 import math
@@ -23,11 +30,13 @@ import tempfile
 import unittest
 from decimal import Decimal, ROUND_HALF_EVEN
 
+import numpy as np
 import xlrd
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xls_oracle_common import (cli, decode_range, entries, look, number_format, open_book,  # noqa: E402
                                processed_fan, project, read_workbook, write_project)
+import selection_reference as selection  # noqa: E402
 
 WHITE, YELLOW, LIME, ORANGE = 1, 43, 50, 53
 STYLES = {
@@ -59,8 +68,9 @@ def rounded(value, decimals):
     return text
 
 
-def fan_data(lines, points, scale_q=1.0, scale_p=1.0, scale_w=1.0, ch=63.62):
-    """points x 9 x lines of a plausible fan: pressure falls with flow on every line."""
+def fan_data(lines, points, scale_q=1.0, scale_p=1.0, scale_w=1.0, ch=63.62, humped=False):
+    """points x 9 x lines of a plausible fan: pressure falls with flow on every
+    line, or (humped) rises from shut-off to a peak at a third of the flow first."""
     vmax = max(lines)
     data = [[[0.0] * len(lines) for _ in range(9)] for _ in range(points)]
     for l, v in enumerate(lines):
@@ -68,7 +78,7 @@ def fan_data(lines, points, scale_q=1.0, scale_p=1.0, scale_w=1.0, ch=63.62):
         for p in range(points):
             t = p / (points - 1)
             q = s * (1000 + 9000 * t) * scale_q
-            sp = s * s * (4.0 - 3.6 * t * t) * scale_p
+            sp = s * s * ((2.0 + 4.0 * t - 6.0 * t * t) if humped else (4.0 - 3.6 * t * t)) * scale_p
             tp = sp + s * s * 0.3 * (0.1 + t) * scale_p
             w = s ** 3 * (1.5 + 2.0 * t) * scale_w
             row = [q, sp, w, q * tp / (w * ch), 70 + 10 * s + 3 * t, tp, q * sp / (w * ch), 0.9,
@@ -78,8 +88,51 @@ def fan_data(lines, points, scale_q=1.0, scale_p=1.0, scale_w=1.0, ch=63.62):
     return data
 
 
+def value_decimals(v, most=6):
+    """The fewest decimals that show v to within 1e-9 of its magnitude."""
+    for d in range(most):
+        if abs(float(rounded(v, d)) - v) <= 1e-9 * max(1.0, abs(v)):
+            return d
+    return most
+
+
+def operating_point_on_line(d, l, x, cv, fan):
+    """Where line l's stable side delivers the column pressure cv, or None."""
+    col = d[:, x, l]
+    finite = np.where(np.isfinite(col))[0]
+    if len(finite) == 0:
+        return None
+    peak = int(finite[np.argmax(col[finite])])
+    if not cv <= col[peak]:
+        return None
+    for p in range(d.shape[0] - 1, peak, -1):
+        a, b = col[p - 1], col[p]
+        if not (math.isfinite(a) and math.isfinite(b)) or not min(a, b) <= cv <= max(a, b):
+            continue
+        w = 0.0 if a == b else (cv - a) / (b - a)
+        point = selection.lerp(d[p - 1, :, l], d[p, :, l], w)
+        point[x] = cv
+        row = point.reshape(1, 9, 1).copy()
+        with np.errstate(all="ignore"):
+            selection.anchor.derive(row, selection.anchor.settings(fan))
+        return row[0, :, 0]
+    return d[peak, :, l].copy() if cv == col[peak] else None
+
+
+def duty_point(d, lines, x, q, cv, fan, prop):
+    values = np.asarray(lines, dtype=float)
+    if prop == "RPM":
+        _, props, why = selection.speed(d, values, fan, q, cv, x)
+    else:
+        _, props, why = selection.blade_angle(d, values, q, cv, x)
+    return None if props is None or why is not None else props
+
+
 def model(data, lines, settings, units, prop="RPM"):
     """The cells {(row, col): (kind, value, look)} and merges of a catalog."""
+    nearest = settings.get("Cells", "Operating Point") == "Nearest Point"
+    fan = {"Units": units, "Motor Drive": "Direct", "Frequency": "60 Hz", "FEI Base": 1}
+    arr = np.asarray(data, dtype=float)
     P, L = len(data), len(lines)
     titles, decimals, flow_title = METRIC if units == "Metric" else IMPERIAL
     x = 1 if settings["x"] == "Static Pressure" else 5
@@ -117,14 +170,30 @@ def model(data, lines, settings, units, prop="RPM"):
         for k, n in enumerate(names):
             put(3, 1 + g * E + k, "text", n, {"Right": "stCellRight", "Left": "stCellLeft"}.get(place[k],
                                                                                             "stCellCenter"))
+    def line_of(rv):
+        return next(l for l, v in enumerate(lines) if abs(v - rv) <= 1e-9 * max(abs(v), abs(rv)))
+
+    keys = [float(rv) if by_flow else float(lines[line_of(rv)]) for rv in ylist]
+    key_decimals = max(value_decimals(k) for k in keys)
     for i, rv in enumerate(ylist):
         row = 4 + i
-        if by_flow:
-            put(row, 0, "text", repr(float(rv)), "stYValue")
-        else:
-            li = next(l for l, v in enumerate(lines) if abs(v - rv) <= 1e-9 * max(abs(v), abs(rv)))
-            put(row, 0, "text", repr(float(lines[li])), "stYValue")
+        put(row, 0, "number", float(rounded(keys[i], key_decimals)), "stYValue", key_decimals)
+        li = None if by_flow else line_of(rv)
         for g, cv in enumerate(xlist):
+            if not nearest:
+                point = duty_point(arr, lines, x, rv, cv, fan, prop) if by_flow else \
+                    operating_point_on_line(arr, li, x, cv, fan)
+                for k, e in enumerate(export):
+                    colour = ""
+                    if point is not None and e in (3, 8):
+                        colour = "Green" if point[8] >= 1 else "Red"
+                    style = "stInnerCell" + place[k] + colour
+                    if point is None or math.isnan(point[e]):
+                        put(row, 1 + g * E + k, "blank", None, style)
+                    else:
+                        put(row, 1 + g * E + k, "number", float(rounded(float(point[e]), decimals[e])), style,
+                            decimals[e])
+                continue
             if by_flow:
                 xf = max(data[p][x][l] for p in range(P) for l in range(L))
                 qf = max(data[p][0][l] for p in range(P) for l in range(L))
@@ -223,7 +292,7 @@ class TestCatalog(CatalogCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.strip(), "1 catalog written.")
         sheet = self.check_catalog(os.path.join(out, "Fan 1.xls"), data, lines, self.DEFAULT)
-        self.assertEqual([sheet.cell_value(4 + i, 0) for i in range(25)], ["%.1f" % v for v in lines])
+        self.assertEqual([sheet.cell_value(4 + i, 0) for i in range(25)], lines)
         self.assertEqual(sheet.row_values(3, 1, 8), ["CFM", "Total Pressure in Inch W.G.", "BHP", "EFFM", "EffT",
                                                      "Noise", "FEI"])
         fills = {look(sheet.book, sheet.cell(4 + 3, c))[0] for c in range(1, sheet.row_len(7))
@@ -246,12 +315,34 @@ class TestCatalog(CatalogCase):
     def test_rows_by_flow(self):
         lines = [1000.0, 1200.0, 1400.0, 1600.0, 1800.0]
         data = fan_data(lines, 25)
-        settings = {"x": "Static Pressure", "xValue": "(0.5,3.5,0.25)", "y": "Volume Flow",
-                    "yValue": "(2000,11000,500)", "props": ALL_PROPS}
-        r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines)}}, settings)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        sheet = self.check_catalog(os.path.join(out, "F.xls"), data, lines, settings)
-        self.assertEqual(sheet.cell_value(1, 0), "CFM")
+        for cells, prop in (("Operating Point", "RPM"), ("Operating Point", "Blade Angle"), ("Nearest Point", "RPM")):
+            settings = {"x": "Static Pressure", "xValue": "(0.5,3.5,0.25)", "y": "Volume Flow",
+                        "yValue": "(2000,11000,500)", "props": ALL_PROPS, "Cells": cells}
+            r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines, prop=prop)}}, settings)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            sheet = self.check_catalog(os.path.join(out, "F.xls"), data, lines, settings, prop=prop)
+            self.assertEqual(sheet.cell_value(1, 0), "CFM")
+
+    def test_humped_lines_rate_their_stable_side_only(self):
+        # Pressure rises from shut-off (2.0 s^2) to a peak (2.667 s^2) at a
+        # third of the flow, then falls to zero: columns above the peak and
+        # on the shut-off side's level must not rate the unstable side.
+        lines = [20.0, 25.0, 30.0]
+        data = fan_data(lines, 31, humped=True)
+        for cells in ("Operating Point", "Nearest Point"):
+            settings = {"x": "Static Pressure", "xValue": "(0.25,3.0,0.25)", "y": "RPM / Blade Pitch",
+                        "yValue": "(min,max,5)", "props": ALL_PROPS, "Cells": cells}
+            r, out = self.export({"Fam": {"C": processed_fan("Fam", "C", data, lines, prop="Blade Angle")}},
+                                 settings)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            sheet = self.check_catalog(os.path.join(out, "C.xls"), data, lines, settings, prop="Blade Angle")
+            if cells == "Operating Point":
+                # Row 30 deg peaks at 2.667: 2.75 and 3.0 are blank; 2.0 (the
+                # shut-off pressure) is rated on the stable side, at high flow.
+                row30 = sheet.row_values(6)
+                self.assertEqual(row30[1 + 10 * 7], "")
+                self.assertEqual(row30[1 + 11 * 7], "")
+                self.assertGreater(row30[1 + 7 * 7], 1000 + 9000 * 0.6)
 
     def test_a_single_property_and_line_values_with_rounding_error(self):
         # Blade angles stepped by 0.1: the row range ends at 40.00000000000021-ish.
@@ -263,7 +354,8 @@ class TestCatalog(CatalogCase):
         r, out = self.export({"Fam": {"F": processed_fan("Fam", "F", data, lines, prop="Blade Angle")}}, settings)
         self.assertEqual(r.returncode, 0, r.stderr)
         sheet = self.check_catalog(os.path.join(out, "F.xls"), data, lines, settings, prop="Blade Angle")
-        self.assertEqual(sheet.cell_value(4 + 100, 0), "40.0")
+        self.assertEqual(sheet.cell_value(4 + 100, 0), 40.0)
+        self.assertEqual(sheet.cell_value(4 + 71, 0), 37.1)
         self.assertEqual(look(sheet.book, sheet.cell(3, 1))[1:5], ("medium", "medium", "medium", "dotted"))
 
     def test_metric_fan_keeps_its_units_and_decimals(self):

@@ -40,6 +40,9 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
     add(folder_);
     format_ = new kit::menu(inner, look, QStringLiteral("Format"), {kXlsChoice, kXlsxChoice});
     add(format_);
+    cells_ = new kit::menu(inner, look, QStringLiteral("Cells"),
+                           {QStringLiteral("Operating Point"), QStringLiteral("Nearest Point")});
+    add(cells_);
     space(gap / 2);
     columns_ = new kit::menu(inner, look, QStringLiteral("Columns"),
                         {QStringLiteral("Static Pressure"), QStringLiteral("Total Pressure")});
@@ -75,6 +78,7 @@ Value exportSettings::get() const {
         record.props.push_back(exportableProperties().at(static_cast<std::size_t>(position)).second);
     record.path = filename.toStdString();
     record.format = format_->get().startsWith(kXlsxChoice) ? "xlsx" : "xls";
+    record.cells = cells_->get() == QStringLiteral("Nearest Point") ? "Nearest Point" : "Operating Point";
     return Value(record.toRecord());
 }
 

@@ -47,6 +47,7 @@ public:
 
     kit::button* folderButton() const { return folder_; }
     kit::menu* format() const { return format_; }
+    kit::menu* cells() const { return cells_; }
     kit::menu* columns() const { return columns_; }
     kit::entry* columnValues() const { return columnValues_; }
     kit::menu* rows() const { return rows_; }
@@ -58,6 +59,7 @@ private:
     QString lastFolder_ = QStringLiteral("/");
     kit::button* folder_ = nullptr;
     kit::menu* format_ = nullptr;
+    kit::menu* cells_ = nullptr;
     kit::menu* columns_ = nullptr;
     kit::entry* columnValues_ = nullptr;
     kit::menu* rows_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/NumberText.h"
+#include "selection/SelectionSteps.h"
 
 namespace brovik {
 
@@ -78,6 +79,16 @@ struct CatalogStyles {
 constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 }  // namespace
+
+std::optional<CellRule> cellRuleNamed(std::string_view name) {
+    if (name == "Operating Point") return CellRule::OperatingPoint;
+    if (name == "Nearest Point") return CellRule::NearestPoint;
+    return std::nullopt;
+}
+
+const char* cellRuleName(CellRule rule) {
+    return rule == CellRule::NearestPoint ? "Nearest Point" : "Operating Point";
+}
 
 const CatalogTables& catalogTables(std::string_view unitSystem) {
     return unitSystem == "Metric" ? kMetricTables : kImperialTables;
@@ -161,6 +172,19 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
                 double q = at(p, VolumeFlow, l);
                 if (!std::isnan(q) && (std::isnan(leastFlow_[l]) || q < leastFlow_[l])) leastFlow_[l] = q;
             }
+        // The first point of the greatest pressure: the stable side starts there.
+        peak_.assign(lines_, kNoHint);
+        for (std::size_t l = 0; l < lines_; ++l) {
+            double best = -HUGE_VAL;
+            for (std::size_t p = 0; p < points_; ++p) {
+                const double v = at(p, opt_.x, l);
+                if (std::isfinite(v) && v > best) {
+                    best = v;
+                    peak_[l] = p;
+                }
+            }
+        }
+        derive_.emplace(FanSettings::fromRecord(opt_.fanSettings));
     } else {
         std::vector<double> xs(points_ * lines_), qs(points_ * lines_);
         for (std::size_t p = 0; p < points_; ++p)
@@ -255,6 +279,100 @@ std::pair<std::size_t, std::size_t> Catalog::findPoint(double column, double row
     }
     const std::size_t best = nearestByFlow(column, row, kNoHint);
     return {best / lines_, best % lines_};
+}
+
+Catalog::Point Catalog::pointAt(std::size_t p, std::size_t l) const {
+    Point out;
+    for (int e = 0; e < kPropertyCount; ++e) out[static_cast<std::size_t>(e)] = at(p, e, l);
+    return out;
+}
+
+std::optional<Catalog::Point> Catalog::operatingPointOnLine(double column, std::size_t l) const {
+    const std::size_t peak = peak_[l];
+    if (peak == kNoHint || !(column <= at(peak, opt_.x, l))) return std::nullopt;  // above the peak (or no number)
+    // Points run in rising flow. From the highest flow back to the peak, the
+    // first segment whose pressures bracket the column value: where a dip
+    // makes the stable side reach it twice, the greater flow is the fan's
+    // operating point, as the selection of speed fans takes it.
+    for (std::size_t p = points_ - 1; p > peak; --p) {
+        const double a = at(p - 1, opt_.x, l), b = at(p, opt_.x, l);
+        if (!std::isfinite(a) || !std::isfinite(b)) continue;
+        if (column < std::min(a, b) || column > std::max(a, b)) continue;
+        const double w = a == b ? 0.0 : (column - a) / (b - a);
+        Point point = selection::lerpPoint(pointAt(p - 1, l), pointAt(p, l), w);
+        point[static_cast<std::size_t>(opt_.x)] = column;
+        // Derived columns are recomputed from flow, pressures and power.
+        (*derive_)(point.data(), 1);
+        return point;
+    }
+    if (column == at(peak, opt_.x, l)) return pointAt(peak, l);  // the peak is the line's last point
+    return std::nullopt;  // below the line's lowest pressure
+}
+
+struct Catalog::DutySearch {
+    selection::Lines lines;
+    std::optional<selection::SystemCurveIndex> speeds;  // speed fans
+    double atFlowOf = std::nan("");                     // blade-angle fans: the flow `at` holds
+    std::vector<std::optional<selection::Point>> at;
+
+    explicit DutySearch(const Catalog& c) : lines{&c.data_, &c.interpolValue_} {
+        if (c.opt_.y == RowMode::Flow && c.opt_.cells == CellRule::OperatingPoint && c.opt_.fanKind == FanKind::Speed)
+            speeds.emplace(lines, c.opt_.x);
+    }
+};
+
+std::optional<Catalog::Point> Catalog::dutyPoint(double column, double row, DutySearch& search) const {
+    DutyPoint duty;
+    duty.flow = row;
+    duty.pressure = column;
+    duty.kind = opt_.x == TotalPressure ? PressureKind::Total : PressureKind::Static;
+    Candidate c;
+    if (opt_.fanKind == FanKind::Speed) {
+        selection::selectSpeed(search.lines, opt_.fanSettings, duty, c, search.speeds ? &*search.speeds : nullptr);
+    } else {
+        // The lines at the row's flow serve every column of the row.
+        if (!(search.atFlowOf == row)) {
+            search.at = selection::atFlow(search.lines, row, opt_.x);
+            search.atFlowOf = row;
+        }
+        selection::selectBladeAngle(search.lines, search.at, duty, c);
+    }
+    if (!c.reached || !c.reason.empty()) return std::nullopt;
+    return c.properties;
+}
+
+std::optional<Catalog::Point> Catalog::cell(std::size_t i, std::size_t g, std::size_t& hint,
+                                            DutySearch& search) const {
+    const double column = xlist_[g];
+    if (opt_.cells == CellRule::OperatingPoint)
+        return opt_.y == RowMode::LineValue ? operatingPointOnLine(column, rowLine_[i])
+                                            : dutyPoint(column, ylist_[i], search);
+    if (opt_.y == RowMode::LineValue) {
+        const std::size_t l = rowLine_[i];
+        const std::size_t p = nearestOnLine(column, l);
+        if (at(p, VolumeFlow, l) == leastFlow_[l]) return std::nullopt;
+        return pointAt(p, l);
+    }
+    hint = nearestByFlow(column, ylist_[i], hint);
+    const std::size_t p = hint / lines_, l = hint % lines_;
+    if (l == 0 || l + 1 == lines_) return std::nullopt;
+    return pointAt(p, l);
+}
+
+std::optional<Catalog::Point> Catalog::cellPoint(double column, double row) const {
+    std::size_t hint = kNoHint;
+    if (opt_.y == RowMode::Flow) {
+        DutySearch search(*this);
+        if (opt_.cells == CellRule::OperatingPoint) return dutyPoint(column, row, search);
+        hint = nearestByFlow(column, row, kNoHint);
+        const std::size_t p = hint / lines_, l = hint % lines_;
+        if (l == 0 || l + 1 == lines_) return std::nullopt;
+        return pointAt(p, l);
+    }
+    const auto [p, l] = findPoint(column, row);
+    if (opt_.cells == CellRule::OperatingPoint) return operatingPointOnLine(column, l);
+    if (at(p, VolumeFlow, l) == leastFlow_[l]) return std::nullopt;
+    return pointAt(p, l);
 }
 
 std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) const {
@@ -380,31 +498,40 @@ void Catalog::fill(xls::Workbook& book) const {
         for (std::uint32_t g = 0; g < C; ++g) sheet.columnWidth(1 + g * E + k, width);
     }
 
+    // Row keys are numbers shown with the decimals the values need, the same
+    // for the whole column (20.0, 22.5; 1450): line values made by stepping
+    // show as they were meant (27.1, not 27.099999999999998).
+    auto rowValueOf = [&](std::uint32_t i) {
+        return opt_.y == RowMode::LineValue ? interpolValue_[rowLine_[i]] : ylist_[i];
+    };
+    constexpr int kMostRowDecimals = 6;
+    int rowDecimals = 0;
+    for (std::uint32_t i = 0; i < R; ++i)
+        rowDecimals = std::max(rowDecimals, valueDecimals(rowValueOf(i), kMostRowDecimals));
+    const xls::StyleId rowValueStyle = book.addStyle(xls::CellStyle{xls::colour::LightYellow, xls::Line::None,
+                                                                    xls::Line::Thin, xls::Line::Thin,
+                                                                    xls::Line::Medium, xls::HAlign::General, false,
+                                                                    static_cast<std::int8_t>(rowDecimals)});
+
     // Rows by flow: the point of the row above in the same group starts each search.
     std::vector<std::size_t> hints(C, kNoHint);
+    DutySearch search(*this);
     for (std::uint32_t i = 0; i < R; ++i) {
         const std::uint32_t row = 4 + i;
-        const double rowValue = opt_.y == RowMode::LineValue ? interpolValue_[rowLine_[i]] : ylist_[i];
-        sheet.text(row, 0, formatShortest(rowValue), st.yValue);
+        const double rowValue = rowValueOf(i);
+        if (std::isfinite(rowValue))
+            sheet.number(row, 0, roundedForCatalog(rowValue, rowDecimals), rowValueStyle);
+        else
+            sheet.text(row, 0, formatShortest(rowValue), st.yValue);
         for (std::uint32_t g = 0; g < C; ++g) {
-            std::size_t p, l;
-            bool blank;
-            if (opt_.y == RowMode::LineValue) {
-                l = rowLine_[i];
-                p = nearestOnLine(xlist_[g], l);
-                blank = at(p, VolumeFlow, l) == leastFlow_[l];
-            } else {
-                hints[g] = nearestByFlow(xlist_[g], ylist_[i], hints[g]);
-                p = hints[g] / lines_;
-                l = hints[g] % lines_;
-                blank = l == 0 || l + 1 == lines_;
-            }
-            const int colour = at(p, FanEnergyIndex, l) >= 1 ? 1 : 2;
+            const std::optional<Point> point = cell(i, g, hints[g], search);
+            const bool blank = !point;
+            const int colour = point && (*point)[FanEnergyIndex] >= 1 ? 1 : 2;
             for (std::uint32_t k = 0; k < E; ++k) {
                 const std::uint32_t col = 1 + g * E + k;
                 const int e = opt_.exportList[k];
                 const int cellColour = !blank && (e == TotalEfficiency || e == FanEnergyIndex) ? colour : 0;
-                const double v = at(p, e, l);
+                const double v = point ? (*point)[static_cast<std::size_t>(e)] : 0.0;
                 if (blank || !std::isfinite(v)) {
                     sheet.blank(row, col, st.inner[place[k]][cellColour]);
                 } else {

@@ -2,21 +2,28 @@
 // The rating catalog of one processed fan: a grid of operating points, rows
 // by line value (speed or blade angle) or by volume flow, columns grouped
 // under pressure values, one column per exported property inside each group.
-// Each cell shows the values of the data point nearest to its operating
-// point; nothing is interpolated between points.
+// Each cell shows the fan at its operating point: rows by line value where
+// the line's stable side (at and above the flow of its pressure peak)
+// delivers the column's pressure, rows by flow at the duty point as the fan
+// selection finds it; blank where the fan cannot deliver it. The earlier
+// rule, the data point nearest to the cell's operating point, stays as a
+// choice for catalogs that must match older ones.
 
 #include <array>
 #include <cstdint>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "formats/XlsWriter.h"
+#include "interpolation/DerivedColumns.h"
 #include "model/Error.h"
 #include "model/Properties.h"
 #include "model/Value.h"
+#include "selection/FanSelection.h"
 
 namespace brovik {
 
@@ -30,6 +37,14 @@ struct CatalogError : Error {
 };
 
 enum class RowMode { LineValue, Flow };
+
+// What a cell shows: the fan at the cell's operating point, or the values of
+// the data point nearest to it (as catalogs were first made).
+enum class CellRule { OperatingPoint, NearestPoint };
+
+// "Operating Point" or "Nearest Point"; nullopt for any other text.
+std::optional<CellRule> cellRuleNamed(std::string_view name);
+const char* cellRuleName(CellRule rule);
 
 // Column titles, decimals and the flow row title of a unit system. Imperial
 // fans use the short names and catalog decimals; Metric fans their own units
@@ -53,6 +68,13 @@ public:
         std::vector<std::string> exportNames;
         std::vector<int> prec;
         xls::Format format = xls::Format::Xls;  // decides the sheet's limits
+        CellRule cells = CellRule::OperatingPoint;
+        // For operating points: how the fan's lines differ (rows by flow
+        // select as the fan selection does) and the settings the derived
+        // columns and the fan laws need ("Units", "Motor Drive",
+        // "Frequency", "FEI Base").
+        FanKind fanKind = FanKind::BladeAngle;
+        Map fanSettings;
     };
 
     // data: points x 9 properties x lines; interpolValue: one value per line.
@@ -61,9 +83,14 @@ public:
     Catalog(const NumArray& data, std::vector<double> interpolValue, std::vector<double> xlist,
             std::vector<double> ylist, Options options);
 
-    // The data point (point index, line index) used for the cell at column
-    // value `column` and row value `row`.
+    // The data point (point index, line index) nearest to the cell at column
+    // value `column` and row value `row` (the "Nearest Point" rule).
     std::pair<std::size_t, std::size_t> findPoint(double column, double row) const;
+
+    // The nine properties shown in the cell at column value `column` and
+    // row value `row` under the catalog's rule; nullopt for a blank cell.
+    using Point = std::array<double, kPropertyCount>;
+    std::optional<Point> cellPoint(double column, double row) const;
 
     // The catalog as the sheet "Catalog Data" of a new workbook. Body cells
     // are numbers rounded half to even to their decimals, with a number
@@ -82,6 +109,18 @@ public:
 
 private:
     double at(std::size_t p, int prop, std::size_t l) const { return data_(p, static_cast<std::size_t>(prop), l); }
+    Point pointAt(std::size_t p, std::size_t l) const;
+    // Rows by line value: where line l's stable side reaches the column
+    // value, between the two processed points around it.
+    std::optional<Point> operatingPointOnLine(double column, std::size_t l) const;
+    // Rows by flow: what the duty points of one fan share, made once per
+    // catalog (or per row: the lines' values at the row's flow).
+    struct DutySearch;
+    // Rows by flow: the duty point (row, column) as the fan selection finds it.
+    std::optional<Point> dutyPoint(double column, double row, DutySearch& search) const;
+    // The cell of row i, group g; hint carries the nearest-point search from
+    // the row above in the same group.
+    std::optional<Point> cell(std::size_t i, std::size_t g, std::size_t& hint, DutySearch& search) const;
     // The point of line l whose column property is nearest to column (the
     // lowest index on a tie).
     std::size_t nearestOnLine(double column, std::size_t l) const;
@@ -98,9 +137,12 @@ private:
     std::vector<double> ylist_;
     Options opt_;
 
-    // Rows by line value: the line of each row; the least flow of each line.
+    // Rows by line value: the line of each row; the least flow of each line;
+    // the point of each line where its pressure (the column property) peaks.
     std::vector<std::size_t> rowLine_;
     std::vector<double> leastFlow_;
+    std::vector<std::size_t> peak_;
+    std::optional<DerivedColumns> derive_;
     // Rows by flow: the search copy, [point * lines + line], each divided by
     // the maximum over all points of all lines.
     std::vector<double> xNorm_;

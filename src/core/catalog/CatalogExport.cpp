@@ -50,7 +50,8 @@ std::vector<double> propertyValues(const NumArray& data, int prop) {
 std::vector<double> decodeOrFail(const std::string& text, const std::vector<double>& data, const char* what) {
     RangeResult r = decodeEntry(text, data);
     if (r.kind == RangeResult::Kind::Error)
-        throw CatalogError(std::string("the ") + what + " \"" + text + "\" cannot be read");
+        throw CatalogError(std::string("the ") + what + " \"" + text + "\" " +
+                           (r.error.empty() ? std::string("cannot be read") : "cannot be used: " + r.error));
     return r.kind == RangeResult::Kind::Values ? r.values : std::vector<double>{};
 }
 
@@ -154,6 +155,11 @@ ExportSettings readExportSettings(const Value& record) {
         if (!f) throw CatalogError("the export settings' \"format\" must be \"xls\" or \"xlsx\"");
         s.format = *f;
     }
+    if (const Value* cells = m.find("Cells")) {
+        auto rule = cells->isText() ? cellRuleNamed(cells->asText()) : std::nullopt;
+        if (!rule) throw CatalogError("the export settings' \"Cells\" must be \"Operating Point\" or \"Nearest Point\"");
+        s.cells = *rule;
+    }
     const Value* props = m.find("props");
     if (!props || !props->isList()) throw CatalogError("the export settings lack the list \"props\"");
     for (const Value& p : props->asList()) {
@@ -174,6 +180,10 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings) {
 
     Catalog::Options opt;
     opt.format = settings.format;
+    opt.cells = settings.cells;
+    opt.fanKind = lineRowTitle(fan) == "RPM" ? FanKind::Speed : FanKind::BladeAngle;
+    for (const char* key : {"Units", "Motor Drive", "Frequency", "FEI Base"})
+        if (const Value* v = fan.get(key)) opt.fanSettings.append(key, *v);
     if (settings.x == "Static Pressure") opt.x = StaticPressure;
     else if (settings.x == "Total Pressure") opt.x = TotalPressure;
     else

@@ -17,7 +17,8 @@
 namespace brovik {
 
 // The export settings record: "x", "xValue", "y", "yValue", "props", "path",
-// and optionally "format" ("xls", the default, or "xlsx").
+// and optionally "format" ("xls", the default, or "xlsx") and "Cells"
+// ("Operating Point", the default, or "Nearest Point").
 struct ExportSettings {
     std::string x;
     std::string xValue;
@@ -26,6 +27,7 @@ struct ExportSettings {
     std::vector<int> props;
     std::string path;
     xls::Format format = xls::Format::Xls;
+    CellRule cells = CellRule::OperatingPoint;
 };
 
 // "xls" or "xlsx" as a format; nullopt for any other text.

@@ -1,5 +1,6 @@
 #include "curves/RangeEntry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -8,10 +9,6 @@
 
 namespace brovik {
 namespace {
-
-// A range never yields more values than this; a text asking for more (a tiny
-// step over a wide span) is treated as unreadable instead of exhausting memory.
-constexpr double kMaxRangeValues = 100000;
 
 struct Extremes {
     double min = std::nan("");
@@ -90,7 +87,15 @@ RangeResult decodeEntry(std::string_view text, const std::vector<double>& data) 
     if (c == 0) return failure();
 
     const double count = std::ceil((b + 0.001 - a) / c);
-    if (std::isnan(count) || count > kMaxRangeValues) return failure();
+    if (std::isnan(count)) return failure();
+    // A tiny step over a wide span is refused rather than exhausting memory,
+    // and the refusal says so: the text itself reads.
+    if (count > kMaxRangeValues) {
+        RangeResult tooMany = failure();
+        tooMany.error = "the range stands for " + formatRounded(count, 0) + " values; a range gives at most " +
+                        formatRounded(kMaxRangeValues, 0);
+        return tooMany;
+    }
     result.kind = RangeResult::Kind::Values;
     if (count <= 0) return result;
 
@@ -102,6 +107,29 @@ RangeResult decodeEntry(std::string_view text, const std::vector<double>& data) 
     if (n > 1) result.values.push_back(second);
     for (std::size_t i = 2; i < n; ++i) result.values.push_back(a + static_cast<double>(i) * delta);
     return result;
+}
+
+int rangeTextDecimals(std::string_view text) {
+    auto decimalsOf = [](std::string_view part) {
+        const std::size_t point = part.find('.');
+        if (point == std::string_view::npos || part.find_first_of("eE") != std::string_view::npos) return 0;
+        int digits = 0;
+        for (std::size_t i = point + 1; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) ++digits;
+        return digits;
+    };
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    const bool isRange = text.find('(') != std::string_view::npos && text.find(')') != std::string_view::npos;
+    if (isRange && parts.size() >= 3) return decimalsOf(parts[2]);
+    int most = 0;
+    for (std::string_view part : parts) most = std::max(most, decimalsOf(part));
+    return most;
 }
 
 RangeResult decodeEntry(std::string_view text, const NumArray& data) {

@@ -190,6 +190,9 @@ std::optional<std::string> checkFan(const std::string& familyKey, const std::str
         lines.push_back({e->key, *value});
     }
     if (lines.empty()) return ctx + " holds no measured lines.";
+    // The run works on the lines in ascending value, whatever order the worksheet recorded them in.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const MeasuredLine& a, const MeasuredLine& b) { return a.value < b.value; });
 
     const double step = rpm ? static_cast<double>(o.rpmStep) : o.angleStep;
     const InterpolantKind kind = rpm ? o.rpmMethod : o.angleMethod;

@@ -131,9 +131,25 @@ void fanInterpolation::interpolateFlow(std::size_t NoV, std::string_view method,
 void fanInterpolation::interpolateFlow(std::size_t NoV, InterpolantKind method, bool findZeroPressure,
                                        bool findZeroFlow) {
     angles.clear();
+    // Lines in ascending value (equal values keep their record order): a
+    // worksheet recorded 25, 40, 30, 35 is the same fan as one recorded in
+    // order, and interpolation runs from the lowest line to the highest.
     std::vector<const MapEntry*> lines;
-    for (const MapEntry& e : data_)
-        if (!isFieldKey(e.key) && e.value.isMap()) lines.push_back(&e);
+    std::vector<double> lineValues;
+    for (const MapEntry& e : data_) {
+        if (isFieldKey(e.key) || !e.value.isMap()) continue;
+        const auto value = parseDouble(e.key);
+        if (!value) throw InterpolantError("the line name " + e.key + " is not a number");
+        lines.push_back(&e);
+        lineValues.push_back(*value);
+    }
+    {
+        std::vector<std::size_t> byValue;
+        stableOrder(byValue, lines.size(), [&](std::size_t i) { return lineValues[i]; });
+        std::vector<const MapEntry*> sorted(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) sorted[i] = lines[byValue[i]];
+        lines = std::move(sorted);
+    }
     const std::size_t L = lines.size();
     constexpr std::size_t kColumns = std::size(kInterpolatedProperties);
     static_assert(kInterpolatedProperties[1] == StaticPressure);

@@ -1,9 +1,12 @@
 #include "model/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <system_error>
 
 namespace brovik {
@@ -127,7 +130,9 @@ std::optional<double> parseDouble(std::string_view text) {
     if (res.ec == std::errc::result_out_of_range) {
         // A magnitude beyond the largest double reads as infinity, one below the
         // smallest as zero, rather than as no number.
-        out = std::strtod(std::string(s).c_str(), nullptr);
+        // strtod in the C locale, whatever locale the program set.
+        static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        out = strtod_l(std::string(s).c_str(), nullptr, cLocale);
     } else if (res.ec != std::errc()) {
         return std::nullopt;
     }
@@ -169,6 +174,19 @@ std::optional<long long> parseInteger(std::string_view text) {
     auto res = std::from_chars(s.data(), s.data() + s.size(), out);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
     return out;
+}
+
+int valueDecimals(double value, int maxDecimals) {
+    if (!std::isfinite(value)) return 0;
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(value));
+    for (int d = 0; d < maxDecimals; ++d)
+        if (std::fabs(roundHalfEven(value, d) - value) <= tolerance) return d;
+    return std::max(0, maxDecimals);
+}
+
+std::string valueText(double value, int maxDecimals) {
+    if (!std::isfinite(value)) return formatShortest(value);
+    return formatRounded(value, valueDecimals(value, maxDecimals));
 }
 
 }  // namespace brovik

@@ -23,6 +23,14 @@ std::string formatRounded(double value, int decimals);
 // The same rounding as a double (the nearest double to the rounded text).
 double roundHalfEven(double value, int decimals);
 
+// A value as it reads: the fewest decimals (at most maxDecimals) that show
+// it to within 1e-9 of its magnitude, so that stepping noise is not shown
+// (27.099999999999998 -> "27.1", 25.0 -> "25", 22.8 -> "22.8"); beyond
+// maxDecimals it is rounded half to even to them.
+std::string valueText(double value, int maxDecimals);
+// The decimals valueText shows for value.
+int valueDecimals(double value, int maxDecimals);
+
 // Reads a whole text as a double: blanks around it allowed, an optional sign
 // ('+' too), decimal digits with point and exponent, or "nan", "inf",
 // "infinity" in any case; out-of-range magnitudes read as infinity or zero.

@@ -63,6 +63,7 @@ Map ExportSettingsRecord::toRecord() const {
     m.append("props", numberList(props));
     m.append("path", path);
     m.append("format", format);
+    m.append("Cells", cells);
     return m;
 }
 

@@ -58,6 +58,7 @@ struct ExportSettingsRecord {
     std::vector<long long> props;   // "props": property indices to tabulate
     std::string path;               // "path": the folder
     std::string format = "xls";     // "format": "xls" or "xlsx"
+    std::string cells = "Operating Point";  // "Cells": "Operating Point" or "Nearest Point"
 
     Map toRecord() const;
 };

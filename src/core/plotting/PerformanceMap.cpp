@@ -1,5 +1,7 @@
 #include "plotting/PerformanceMap.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -62,11 +64,6 @@ std::optional<double> largest(const std::vector<double>& v) {
     return best;
 }
 
-std::string integerText(double v) {
-    double t = std::trunc(v);
-    if (!std::isfinite(t)) return formatShortest(v);
-    return std::to_string(static_cast<long long>(t));
-}
 
 // The decimals that show every value of a range as it is (0.25 needs two,
 // 38.2 one, 55 none), at most six.
@@ -87,10 +84,11 @@ int decimalsFor(const std::vector<double>& values) {
     return 6;
 }
 
+// Locale-free: a label reads "1.00" under any locale the program runs in.
 std::string fixedText(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string text = buf;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string text = res.ec == std::errc() ? std::string(buf, res.ptr) : formatShortest(v);
     if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') text.erase(0, 1);
     return text;
 }
@@ -101,7 +99,9 @@ std::optional<std::vector<double>> rangeValues(const LineSetting& setting, const
     std::string range = setting.rangeOr();
     RangeResult r = decodeEntry(range, data);
     if (r.kind == RangeResult::Kind::Values && !r.values.empty()) return r.values;
-    std::string why = r.kind == RangeResult::Kind::Error ? kRangeErrorText : "it gives no values.";
+    std::string why = r.kind != RangeResult::Kind::Error ? "it gives no values."
+                      : r.error.empty()                  ? std::string(kRangeErrorText)
+                                                         : r.error + ".";
     if (showError) showError("Cannot draw the " + prop + " line with the range \"" + range + "\": " + why);
     return std::nullopt;
 }
@@ -307,14 +307,19 @@ private:
         bool withLimits = setting.closeOr() != "Automatic";
         const std::string prop = setting.propOr();
         const std::string role = scaling_ ? "scaled" : "curve";
+        // A curve is labelled with the value of the line drawn (the range
+        // asks for the nearest line), to the decimals the range is written in
+        // and one more: "22.7" draws and names the 22.8 line.
+        const int labelDecimals = std::min(rangeTextDecimals(setting.rangeOr()) + 1, 6);
         for (double v : *values) {
             std::size_t line = nearestLine(angles, v);
             if (line >= d.dim(2)) continue;
+            const std::string labelText = valueText(angles[line], labelDecimals);
             CurveMap curves = fit(lineColumn(d, xProp, line), lineColumn(d, yProp, line), {}, setting);
             for (const auto& c : curves) {
                 canvas_.plot(c.x, c.y, std::nullopt, style, ItemInfo{role, prop, angles[line]});
                 if (show)
-                    labels_.push_back(LabelRequest{integerText(v), style.color.value_or(colors::black),
+                    labels_.push_back(LabelRequest{labelText, style.color.value_or(colors::black),
                                                    "curve-label", c.x, c.y, true, false});
             }
             if (withLimits && !limitCurvesDrawn_) {

@@ -28,9 +28,13 @@ std::string whyNotReached(const std::vector<std::optional<Point>>& at, const Dut
 }  // namespace
 
 void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out) {
+    selectBladeAngle(lines, atFlow(lines, duty.flow, duty.pressureProperty()), duty, out);
+}
+
+void selectBladeAngle(const Lines& lines, const std::vector<std::optional<Point>>& at, const DutyPoint& duty,
+                      Candidate& out) {
     const int kindColumn = duty.pressureProperty();
     const auto p = static_cast<std::size_t>(kindColumn);
-    const std::vector<std::optional<Point>> at = atFlow(lines, duty.flow, kindColumn);
 
     const std::vector<std::size_t> order = lines.ascending();
     auto take = [&](std::size_t lower, std::size_t upper, double w) {

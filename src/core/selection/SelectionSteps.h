@@ -46,10 +46,42 @@ std::optional<Lines> linesOf(const Map& record);
 // number there.
 std::vector<std::optional<Point>> atFlow(const Lines& lines, double Q, int pressureProperty);
 
+// Where the system curve p = a Q^2 meets a line drawn straight between its
+// points: on the segment from `point` to point + 1, at `t` along it.
+struct SystemCurveMeeting {
+    std::size_t point = 0;
+    double t = 0;
+    double flow = 0;
+};
+
+// The meetings of system curves with a fan's lines, for many duty points on
+// one fan (a catalog by flow). Built once; a line whose ratio p / Q^2 falls
+// along it (pressure falling, flow rising: every ordinary fan curve) is met
+// by a binary search and a look at the segments around it, any other line
+// by looking at all its segments. The meetings equal those of a full search.
+class SystemCurveIndex {
+public:
+    SystemCurveIndex(const Lines& lines, int pressureProperty);
+    // The greatest-flow meeting of p = a Q^2 with each line (none where it
+    // does not meet the line), into out (one per line).
+    void meet(double a, std::vector<std::optional<SystemCurveMeeting>>& out) const;
+
+private:
+    const Lines* lines_;
+    int pressure_;
+    std::vector<char> falling_;  // per line: its ratio p / Q^2 never rises
+    std::vector<double> ratio_;  // [line * points + point]
+};
+
 // The blade-angle and the speed selection of one fan; each fills value,
 // properties, reached, the drawing fields and, when not reached, the reason.
+// `at` is atFlow of the duty flow, for callers that ask one flow many times;
+// `index` serves the same purpose for speed fans.
 void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out);
-void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out);
+void selectBladeAngle(const Lines& lines, const std::vector<std::optional<Point>>& at, const DutyPoint& duty,
+                      Candidate& out);
+void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out,
+                 const SystemCurveIndex* index = nullptr);
 
 // Whether a line value and flow lie within what was measured for the fan:
 // the value between two measured lines (or on one), and the flow between the

@@ -14,11 +14,7 @@ namespace brovik::selection {
 
 namespace {
 
-struct Meeting {
-    std::size_t point = 0;  // the segment from point to point + 1
-    double t = 0;           // position along the segment
-    double flow = 0;
-};
+using Meeting = SystemCurveMeeting;
 
 // Roots of A t^2 + B t + C in [0, 1], by the cancellation-free form, in the
 // order q / A, C / q.
@@ -75,14 +71,78 @@ std::vector<std::optional<Meeting>> meetSystemCurve(const Lines& lines, double a
     return best;
 }
 
+// The meetings of one line's segments first to last (the segments
+// [first, last)), kept when at a greater flow than the one found so far.
+void meetSegments(const Lines& lines, std::size_t l, double a, int pressureProperty, std::size_t first,
+                  std::size_t last, std::optional<Meeting>& best) {
+    for (std::size_t i = first; i < last; ++i) {
+        const double q0 = lines.at(i, VolumeFlow, l), q1 = lines.at(i + 1, VolumeFlow, l);
+        const double p0 = lines.at(i, pressureProperty, l), p1 = lines.at(i + 1, pressureProperty, l);
+        if (!std::isfinite(q0) || !std::isfinite(q1) || !std::isfinite(p0) || !std::isfinite(p1)) continue;
+        const double dq = q1 - q0, dp = p1 - p0;
+        for (double t : rootsInSegment(a * dq * dq, 2.0 * a * q0 * dq - dp, a * q0 * q0 - p0)) {
+            const double flow = lerp(q0, q1, t);
+            if (!best || flow > best->flow) best = Meeting{i, t, flow};
+        }
+    }
+}
+
 }  // namespace
 
-void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out) {
+SystemCurveIndex::SystemCurveIndex(const Lines& lines, int pressureProperty)
+    : lines_(&lines), pressure_(pressureProperty) {
+    const std::size_t n = lines.points(), count = lines.count();
+    falling_.assign(count, 0);
+    ratio_.assign(count * n, 0.0);
+    for (std::size_t l = 0; l < count; ++l) {
+        // Flow rising from zero or more, pressure falling and never below
+        // zero: then p / Q^2 never rises, along the line or on any segment.
+        bool falling = n >= 2;
+        for (std::size_t i = 0; i < n && falling; ++i) {
+            const double q = lines.at(i, VolumeFlow, l), p = lines.at(i, pressureProperty, l);
+            if (!std::isfinite(q) || !std::isfinite(p) || q < 0 || p < 0 || (q == 0 && p == 0)) falling = false;
+            if (i > 0 && falling)
+                falling = q > lines.at(i - 1, VolumeFlow, l) && p <= lines.at(i - 1, pressureProperty, l);
+            if (falling) ratio_[l * n + i] = q == 0 ? HUGE_VAL : p / (q * q);
+        }
+        falling_[l] = falling;
+    }
+}
+
+void SystemCurveIndex::meet(double a, std::vector<std::optional<Meeting>>& out) const {
+    const Lines& lines = *lines_;
+    const std::size_t n = lines.points(), count = lines.count();
+    out.assign(count, std::nullopt);
+    for (std::size_t l = 0; l < count; ++l) {
+        if (!falling_[l]) {
+            meetSegments(lines, l, a, pressure_, 0, n - 1, out[l]);
+            continue;
+        }
+        // The last point whose ratio is at least a: the meeting lies on the
+        // segment after it. Its neighbours are looked at too, so that a
+        // meeting that rounding puts just across a point is found as the
+        // full search finds it.
+        const double* r = ratio_.data() + l * n;
+        const std::size_t after = static_cast<std::size_t>(
+            std::partition_point(r, r + n, [a](double v) { return v >= a; }) - r);
+        const std::size_t s = after == 0 ? 0 : after - 1;
+        const std::size_t first = s == 0 ? 0 : s - 1;
+        const std::size_t last = std::min(n - 1, s + 3);
+        meetSegments(lines, l, a, pressure_, first, last, out[l]);
+    }
+}
+
+void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out,
+                 const SystemCurveIndex* index) {
     const int kindColumn = duty.pressureProperty();
     const double a = duty.pressure / (duty.flow * duty.flow);
     std::optional<std::size_t> chosen;
     Meeting meeting;
-    const std::vector<std::optional<Meeting>> meetings = meetSystemCurve(lines, a, kindColumn);
+    std::vector<std::optional<Meeting>> meetings;
+    if (index)
+        index->meet(a, meetings);
+    else
+        meetings = meetSystemCurve(lines, a, kindColumn);
     for (std::size_t l = 0; l < lines.count(); ++l) {
         const auto& m = meetings[l];
         if (!std::isfinite((*lines.values)[l]) || !m || !(m->flow > 0.0)) continue;

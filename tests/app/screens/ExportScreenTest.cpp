@@ -36,8 +36,9 @@ struct ExportScreen : ::testing::Test {
 TEST_F(ExportScreen, SettingsRecordFromTheFields) {
     const Value r = screen->get();
     EXPECT_EQ(r.asMap().keys(),
-              (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format"}));
+              (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format", "Cells"}));
     EXPECT_EQ(r.asMap().at("format"), Value("xls"));
+    EXPECT_EQ(r.asMap().at("Cells"), Value("Operating Point"));
     EXPECT_EQ(r.asMap().at("x"), Value("Static Pressure"));
     EXPECT_EQ(r.asMap().at("xValue"), Value("(min,max,0.125)"));
     EXPECT_EQ(r.asMap().at("y"), Value("RPM / Blade Pitch"));
@@ -47,12 +48,14 @@ TEST_F(ExportScreen, SettingsRecordFromTheFields) {
 
     screen->columns()->set("Total Pressure");
     screen->format()->set(exportSettings::kXlsxChoice);
+    screen->cells()->set("Nearest Point");
     auto* list = screen->propertyList()->control();
     for (int i : {0, 1, 3, 4}) list->item(i)->setSelected(false);
     const Value changed = screen->get();
     EXPECT_EQ(changed.asMap().at("x"), Value("Total Pressure"));
     EXPECT_EQ(changed.asMap().at("props"), Value(List{5, 3, 4, 8}));
     EXPECT_EQ(changed.asMap().at("format"), Value("xlsx"));
+    EXPECT_EQ(changed.asMap().at("Cells"), Value("Nearest Point"));
 }
 
 TEST_F(ExportScreen, SaveWithoutAFolder) {

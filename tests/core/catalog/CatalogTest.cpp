@@ -5,6 +5,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogExport.h"
 #include "model/NumberText.h"
+#include "selection/SelectionSteps.h"
 
 using namespace brovik;
 
@@ -224,5 +225,130 @@ TEST(Catalog, RoundedCellsEqualTheirText) {
         if (i % 4 == 0) v = std::round(v * std::pow(10.0, d + 1)) / std::pow(10.0, d + 1);  // ...5 endings
         if (i % 2) v = -v;
         ASSERT_EQ(roundedForCatalog(v, d), fromText(v, d) == 0 ? 0.0 : fromText(v, d)) << v << " to " << d;
+    }
+}
+
+// A humped line: static pressure rises from shut-off to a peak, then falls
+// with rising flow. Cells rate the stable side (at and above the peak's flow)
+// only, interpolated between the two points around the column's pressure.
+TEST(Catalog, OperatingPointCellsRateTheStableSideOfAHumpedLine) {
+    // Flows 1000 ... 6000; pressure 2.0, 2.5, 2.6 (peak), 2.2, 1.0, 0.4.
+    const double flow[] = {1000, 2000, 3000, 4000, 5000, 6000};
+    const double sp[] = {2.0, 2.5, 2.6, 2.2, 1.0, 0.4};
+    NumArray data = fanData(6, 1, [&](std::size_t p, int k, std::size_t) {
+        switch (k) {
+            case VolumeFlow: return flow[p];
+            case StaticPressure: return sp[p];
+            case TotalPressure: return sp[p] + 0.25;
+            case Power: return 1.0 + 0.5 * static_cast<double>(p);
+            case Noise: return 70.0 + static_cast<double>(p);
+            default: return -1.0;  // derived columns: must be recomputed, never copied
+        }
+    });
+    Catalog::Options o = options(RowMode::LineValue, {0, 2, 3, 4, 5, 6, 7, 8});
+    o.fanSettings = Map{{"Units", "Imperial"}, {"Motor Drive", "Direct"}, {"Frequency", "60 Hz"}, {"FEI Base", 1}};
+    Catalog cat(data, {20}, {1}, {20}, o);
+    struct Case {
+        double column;
+        double flow;  // NaN: blank
+    };
+    const double blank = std::nan("");
+    const Case cases[] = {
+        {2.7, blank},   // above the peak
+        {2.6, 3000},    // the peak itself
+        {2.4, 3500},    // between the peak and the next point
+        {2.0, 4166.666666666667},  // the shut-off pressure: rated on the stable side, not at shut-off
+        {0.7, 5500},
+        {0.4, 6000},    // the line's lowest pressure
+        {0.3, blank},   // below it: the fan cannot deliver it
+    };
+    for (const auto& c : cases) {
+        const auto point = cat.cellPoint(c.column, 20);
+        if (std::isnan(c.flow)) {
+            EXPECT_FALSE(point) << c.column;
+            continue;
+        }
+        ASSERT_TRUE(point) << c.column;
+        const auto& v = *point;
+        EXPECT_NEAR(v[VolumeFlow], c.flow, 1e-9) << c.column;
+        EXPECT_EQ(v[StaticPressure], c.column);
+        EXPECT_NEAR(v[TotalPressure], c.column + 0.25, 1e-12);
+        EXPECT_NEAR(v[TotalEfficiency], v[TotalPressure] * v[VolumeFlow] / (v[Power] * 63.62), 1e-12);
+        EXPECT_NEAR(v[StaticEfficiency], v[StaticPressure] * v[VolumeFlow] / (v[Power] * 63.62), 1e-12);
+        EXPECT_GT(v[MotorEfficiency], 0.0);
+        EXPECT_GT(v[FanEnergyIndex], 0.0);
+    }
+    // The nearest-point rule, kept as a choice, rates the points themselves.
+    o.cells = CellRule::NearestPoint;
+    Catalog nearest(data, {20}, {1}, {20}, o);
+    EXPECT_FALSE(nearest.cellPoint(2.0, 20));  // shut-off: the line's least flow
+    EXPECT_EQ((*nearest.cellPoint(0.1, 20))[VolumeFlow], 6000);
+    EXPECT_EQ((*nearest.cellPoint(2.7, 20))[VolumeFlow], 3000);
+}
+
+// Rows by flow: each cell is the duty point as the fan selection finds it.
+TEST(Catalog, OperatingPointCellsByFlowAreTheSelectedDutyPoint) {
+    NumArray data = fanData(11, 3, [](std::size_t p, int k, std::size_t l) {
+        const double s = 1.0 + 0.25 * static_cast<double>(l), t = static_cast<double>(p) / 10.0;
+        switch (k) {
+            case VolumeFlow: return s * (1000 + 9000 * t);
+            case StaticPressure: return s * s * (4.0 - 3.6 * t * t);
+            case TotalPressure: return s * s * (4.3 - 3.6 * t * t);
+            case Power: return s * s * s * (1.5 + 2 * t);
+            case Noise: return 70 + 10 * s;
+            default: return 0.0;
+        }
+    });
+    const std::vector<double> lines{20, 25, 30};
+    Map fan{{"data", data}, {"Interpolation Angles", NumArray::vector(lines)}, {"Units", "Imperial"},
+            {"Motor Drive", "Direct"}, {"Frequency", "60 Hz"}, {"FEI Base", 1}};
+    Catalog::Options o = options(RowMode::Flow, {2});
+    o.fanSettings = fan;
+    o.fanKind = FanKind::BladeAngle;
+    Catalog cat(data, lines, {1}, {1000}, o);
+    const selection::Lines view{&data, &lines};
+    for (const auto& [q, p] : {std::pair{5000.0, 3.0}, {2000.0, 5.0}, {9000.0, 0.5}, {12000.0, 2.0}, {5000.0, 9.0}}) {
+        Candidate want;
+        selection::selectBladeAngle(view, DutyPoint{q, p, PressureKind::Static}, want);
+        const auto got = cat.cellPoint(p, q);
+        EXPECT_EQ(bool(got), want.reached) << q << " " << p;
+        if (!got || !want.reached) continue;
+        for (std::size_t k = 0; k < kPropertyCount; ++k) {
+            if (!std::isnan(want.properties[k])) EXPECT_EQ((*got)[k], want.properties[k]) << k;
+        }
+    }
+    EXPECT_FALSE(cat.cellPoint(9.0, 5000));  // above the highest line at this flow
+}
+
+TEST(Catalog, TheCellRuleIsAnExportChoice) {
+    NumArray data = fanData(4, 2, [](std::size_t p, int k, std::size_t l) {
+        return k == VolumeFlow ? 1000.0 * static_cast<double>(p + 1) : 4.0 - static_cast<double>(p) + static_cast<double>(l);
+    });
+    Map fan{{"data", data}, {"Interpolation Angles", NumArray::vector({20, 25})}, {"Units", "Imperial"}};
+    Map record{{"x", "Static Pressure"}, {"xValue", "1"}, {"y", "RPM / Blade Pitch"}, {"yValue", "20"},
+               {"props", List{Value(0)}}, {"path", "/"}};
+    EXPECT_EQ(readExportSettings(Value(record)).cells, CellRule::OperatingPoint);  // absent: the default
+    for (const auto& [text, rule] : {std::pair{"Operating Point", CellRule::OperatingPoint},
+                                     {"Nearest Point", CellRule::NearestPoint}}) {
+        record.set("Cells", text);
+        EXPECT_EQ(readExportSettings(Value(record)).cells, rule);
+    }
+    record.set("Cells", "Nearest");
+    EXPECT_THROW(readExportSettings(Value(record)), CatalogError);
+}
+
+TEST(Catalog, ARangeRefusedForItsSizeSaysSo) {
+    NumArray data = fanData(4, 2, [](std::size_t p, int k, std::size_t) {
+        return k == VolumeFlow ? 1000.0 * static_cast<double>(p + 1) : 12900.0 * static_cast<double>(p);
+    });
+    Map fan{{"data", data}, {"Interpolation Angles", NumArray::vector({20, 25})}, {"Units", "Metric"}};
+    ExportSettings s{"Static Pressure", "(min,max,0.125)", "RPM / Blade Pitch", "(min,max,5)", {0}, "/"};
+    try {
+        makeCatalog(Value(fan), s);
+        ADD_FAILURE() << "no refusal";
+    } catch (const CatalogError& e) {
+        EXPECT_NE(std::string(e.what()).find("stands for 309601 values; a range gives at most 100000"),
+                  std::string::npos)
+            << e.what();
     }
 }

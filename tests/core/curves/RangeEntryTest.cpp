@@ -85,8 +85,20 @@ TEST(DecodeEntry, RangesAndListsGiveTheirValuesBitForBitOrAnError) {
             EXPECT_TRUE(sameBits(r.values[i], c.values[i])) << "value " << i << ": " << r.values[i];
         }
     }
-    // 100000 values is the most a range may give.
+    // 100000 values is the most a range may give; more is refused with the count.
     EXPECT_EQ(decodeEntry("(0,99999,1)", data).values.size(), 100000u);
+    const RangeResult tooMany = decodeEntry("(0,100000,1)", data);
+    EXPECT_EQ(tooMany.kind, Kind::Error);
+    EXPECT_EQ(tooMany.message(), "the range stands for 100001 values; a range gives at most 100000");
+    EXPECT_EQ(decodeEntry("(0,x,1)", data).message(), "Error, cannot read input.");
+}
+
+TEST(DecodeEntry, DecimalsOfTheTextAsWritten) {
+    const std::pair<const char*, int> cases[] = {
+        {"(min,max,0.7)", 1}, {"(min,max,5)", 0}, {"(0.125,2,0.25)", 2}, {"20, 22.5", 1}, {"22.75", 2},
+        {"(min,max,1e-3)", 0}, {"min", 0},
+    };
+    for (const auto& [text, decimals] : cases) EXPECT_EQ(brovik::rangeTextDecimals(text), decimals) << text;
 }
 
 TEST(DecodeEntry, MarginTakesInStepsPastTheEnd) {

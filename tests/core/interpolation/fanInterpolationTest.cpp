@@ -200,20 +200,57 @@ TEST(InterpolateAngles, LinesBetweenTheMeasuredOnes) {
     }
 }
 
-TEST(InterpolateAngles, FallingOrderAndSingleLineKeepTheMeasuredLines) {
-    for (const auto& angles : {std::vector<double>{40, 35, 30}, std::vector<double>{30}}) {
-        const Map fan = angleFan(angles, 6);
-        fanInterpolation e(fan);
-        e.interpolateFlow(9, "quadratic", false, false);
-        e.interpolateAngles(1.0, "cubic");
-        EXPECT_EQ(e.intAngles, angles);
-        ASSERT_EQ(e.intData.dim(2), angles.size());
-        for (std::size_t l = 0; l < angles.size(); ++l)
-            for (std::size_t i = 0; i < 9; ++i) {
-                for (int p : {0, 1, 2, 4, 5}) EXPECT_EQ(col(e.intData, i, p, l), col(e.interpolatedFlowData, i, p, l));
-                EXPECT_GT(col(e.intData, i, 3, l), 0.0);  // derived columns are filled in
-                EXPECT_GT(col(e.intData, i, 7, l), 0.0);
-            }
+TEST(InterpolateAngles, ASingleLineKeepsTheMeasuredLine) {
+    const std::vector<double> angles{30};
+    const Map fan = angleFan(angles, 6);
+    fanInterpolation e(fan);
+    e.interpolateFlow(9, "quadratic", false, false);
+    e.interpolateAngles(1.0, "cubic");
+    EXPECT_EQ(e.intAngles, angles);
+    ASSERT_EQ(e.intData.dim(2), 1u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        for (int p : {0, 1, 2, 4, 5}) EXPECT_EQ(col(e.intData, i, p, 0), col(e.interpolatedFlowData, i, p, 0));
+        EXPECT_GT(col(e.intData, i, 3, 0), 0.0);  // derived columns are filled in
+        EXPECT_GT(col(e.intData, i, 7, 0), 0.0);
+    }
+}
+
+// Lines recorded in any order give the run of the same lines recorded in
+// ascending order: no measured line is lost or replaced by scaling.
+TEST(InterpolateAngles, LinesRecordedInAnyOrderGiveTheAscendingRun) {
+    struct Case {
+        std::vector<double> recorded;
+        bool speeds;
+        double step;
+    };
+    const Case cases[] = {
+        {{25, 45, 30, 20, 40, 35}, false, 1.0},
+        {{25, 40, 30, 35}, false, 2.5},
+        {{40, 35, 30}, false, 1.0},
+        {{1000, 2200, 3600, 1234}, true, 100.0},
+        {{3600, 2200, 1000}, true, 100.0},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> ascending = c.recorded;
+        std::sort(ascending.begin(), ascending.end());
+        auto run = [&](const std::vector<double>& lines) {
+            const Map fan = c.speeds ? speedFan(lines, 7) : angleFan(lines, 7);
+            fanInterpolation e(fan);
+            e.interpolateFlow(11, "cubic", true, false);
+            e.interpolateAngles(c.step, "linear");
+            return std::move(e).getData();
+        };
+        const Map got = run(c.recorded), want = run(ascending);
+        EXPECT_EQ(got.at("Interpolation Angles"), want.at("Interpolation Angles")) << c.recorded.front();
+        EXPECT_EQ(got.at("data"), want.at("data")) << c.recorded.front();
+        EXPECT_EQ(got.at("Input Angles"), want.at("Input Angles"));
+        const std::vector<double>& values = got.at("Interpolation Angles").asArray().data();
+        EXPECT_EQ(values.front(), ascending.front());
+        EXPECT_EQ(values.back(), ascending.back());
+        for (double measured : c.recorded) {  // every measured line on the step's grid is one of the run's lines
+            const double k = (measured - ascending.front()) / c.step;
+            if (k == std::round(k)) EXPECT_NE(std::find(values.begin(), values.end(), measured), values.end()) << measured;
+        }
     }
 }
 

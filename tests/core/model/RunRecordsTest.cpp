@@ -88,7 +88,8 @@ TEST(ExportSettingsRecord, WritesTheScreensRecordThatTheExportReads) {
     ExportSettingsRecord r{"Static Pressure", "(min,max,0.125)", "Volume Flow", "(min,max,25)", {0, 2, 8}, "out",
                            "xlsx"};
     const Map record = r.toRecord();
-    EXPECT_EQ(record.keys(), (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format"}));
+    EXPECT_EQ(record.keys(),
+              (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format", "Cells"}));
     EXPECT_TRUE(record.at("props").asList().front().isInt());
     const ExportSettings s = readExportSettings(Value(record));
     EXPECT_EQ(s.x, r.x);

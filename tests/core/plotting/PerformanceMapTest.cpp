@@ -129,15 +129,46 @@ TEST(PerformanceMap, BladeAngleCurvesAreLabelledAtTheirEnds) {
     EXPECT_DOUBLE_EQ(d->canvas.axisLimits.x->second, 1.1 * 4000.0);
 }
 
-TEST(PerformanceMap, ValuesPickTheNearestLineAndTruncateTheirLabels) {
+TEST(PerformanceMap, ValuesPickTheNearestLineAndLabelItWithItsOwnValue) {
     Value root = project();
     // 11.25 lies halfway between 10 and 12.5: the line listed first wins.
     addLine(root, {{"Range", "12.7,11.25"}, {"Label", "Show"}});
     auto d = draw(root);
     ASSERT_EQ(d->canvas.curves.size(), 2u);
-    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"12", "11"}));
+    EXPECT_EQ(labelTexts(d->canvas), (std::vector<std::string>{"12.5", "10"}));
     EXPECT_NEAR(d->canvas.texts[0].x, 1250.0, 1e-6);  // the 12.5 line
     EXPECT_NEAR(d->canvas.texts[1].x, 1000.0, 1e-6);  // the 10 line
+}
+
+// Labels name the line drawn, with the decimals its value needs (at most one
+// more than the range is written in), free of stepping noise.
+TEST(PerformanceMap, CurveLabelsReadAsTheLinesValues) {
+    struct Case {
+        const char* range;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"(min,max,0.7)", {"25", "25.7", "26.4", "27.1", "27.8", "28.5", "29.2", "29.9", "30.6", "31.3", "32",
+                           "32.7", "33.4"}},
+        {"25.8", {"25.7"}},     // a single value names the nearest line
+        {"(25,27,1)", {"25", "25.7", "27.1"}},
+        {"33", {"32.7"}},
+    };
+    for (const auto& c : cases) {
+        Value root = project();
+        // Lines stepped by 0.7 from 25, as a run makes them (27.100000000000009 ...).
+        std::vector<double> angles;
+        const double d = (25.0 + 0.7) - 25.0;
+        for (int k = 0; k < 13; ++k) angles.push_back(25.0 + k * d);
+        findNode(root, kFan)->asMap().set("Interpolation Angles", NumArray::vector(angles));
+        addLine(root, {{"Range", c.range}, {"Label", "Show"}});
+        auto drawn = draw(root);
+        std::vector<std::string> got = labelTexts(drawn->canvas);
+        std::vector<std::string> want = c.labels;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.range;
+    }
 }
 
 TEST(PerformanceMap, LimitCurvesAreDrawnOncePerMapInTheFirstColour) {
