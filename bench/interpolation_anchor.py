@@ -167,8 +167,13 @@ def zero_pressure_flow(q, pressure, method, q0):
     return q0
 
 
+def measured_lines(fan):
+    """The fan's lines in ascending value, whatever order they were recorded in."""
+    return sorted(children(fan), key=lambda kv: float(kv[0]))
+
+
 def interpolate_flow(fan, nov, method, zero_pressure, zero_flow):
-    lines = children(fan)
+    lines = measured_lines(fan)
     out = np.zeros((nov, 9, len(lines)))
     for l, (_, line) in enumerate(lines):
         data = line["data"]

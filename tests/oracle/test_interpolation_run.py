@@ -129,7 +129,7 @@ def main():
                         worst = max(worst, rel)
                         if rel > RTOL:
                             failures.append(f"{tag} {family}/{name}: property {p} differs by {rel:.3g}")
-                    if record["Input Angles"] != [float(k) for k, _ in anchor.children(
+                    if record["Input Angles"] != [float(k) for k, _ in anchor.measured_lines(
                             anchor.load_project(path)["Input Data"][family][name])]:
                         failures.append(f"{tag} {family}/{name}: Input Angles {record['Input Angles']}")
 
