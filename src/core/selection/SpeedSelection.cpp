@@ -118,17 +118,20 @@ void SystemCurveIndex::meet(double a, std::vector<std::optional<Meeting>>& out) 
             meetSegments(lines, l, a, pressure_, 0, n - 1, out[l]);
             continue;
         }
-        // The last point whose ratio is at least a: the meeting lies on the
-        // segment after it. Its neighbours are looked at too, so that a
-        // meeting that rounding puts just across a point is found as the
-        // full search finds it.
+        // The first point whose ratio lies below a: the meeting lies on the
+        // segment that ends there. Where a lies within rounding of a point's
+        // ratio, the segments on both sides of that point are looked at, so
+        // that a meeting rounding puts just across it is found as the full
+        // search finds it; elsewhere a falling line has no other meeting.
         const double* r = ratio_.data() + l * n;
-        const std::size_t after = static_cast<std::size_t>(
+        const std::size_t below = static_cast<std::size_t>(
             std::partition_point(r, r + n, [a](double v) { return v >= a; }) - r);
-        const std::size_t s = after == 0 ? 0 : after - 1;
-        const std::size_t first = s == 0 ? 0 : s - 1;
-        const std::size_t last = std::min(n - 1, s + 3);
-        meetSegments(lines, l, a, pressure_, first, last, out[l]);
+        auto near = [a](double v) { return std::fabs(v - a) <= 1e-9 * std::max(std::fabs(a), std::fabs(v)); };
+        // Segments [first, last): by default the one from below - 1 to below.
+        std::size_t first = below == 0 ? 0 : below - 1, last = std::min(below, n - 1);
+        while (first > 0 && near(r[first])) --first;
+        while (last < n - 1 && near(r[last])) ++last;
+        if (first < last) meetSegments(lines, l, a, pressure_, first, last, out[l]);
     }
 }
 
