@@ -264,9 +264,11 @@ Map interpolationPlotSettingsNotebook::getLine() const {
 
 bool interpolationPlotSettingsNotebook::checkRange() {
     const QString text = rangeField->get();
-    const bool ok = decodeEntry(text.toStdString(), std::vector<double>{0.0, 1.0}).kind != RangeResult::Kind::Error;
+    const RangeResult decoded = decodeEntry(text.toStdString(), std::vector<double>{0.0, 1.0});
+    const bool ok = decoded.kind != RangeResult::Kind::Error;
+    const QString why = QString::fromStdString(decoded.message());
     setCheck(rangeField->indexCheck, ok, commander_);
-    rangeField->control()->setToolTip(ok ? QString() : QString::fromUtf8(kRangeErrorText));
+    rangeField->control()->setToolTip(ok ? QString() : why);
     if (ok) {
         refusedRange_.clear();
     } else if (text != refusedRange_) {
@@ -274,7 +276,7 @@ bool interpolationPlotSettingsNotebook::checkRange() {
         refusedRange_ = text;
         commander_.dialogs().showError(QStringLiteral("Error"),
                                        QStringLiteral("\"Values to Plot\": %1\nThe line keeps its last readable values.")
-                                           .arg(QString::fromUtf8(kRangeErrorText)));
+                                           .arg(why));
     }
     return ok;
 }
