@@ -27,7 +27,7 @@ std::string whyNotReached(const std::vector<std::optional<Point>>& at, const Dut
 
 }  // namespace
 
-void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out) {
+void selectBladeAngle(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out) {
     const int kindColumn = duty.pressureProperty();
     const auto p = static_cast<std::size_t>(kindColumn);
     const std::vector<std::optional<Point>> at = atFlow(lines, duty.flow, kindColumn);
@@ -42,6 +42,7 @@ void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out)
         out.properties = lerpPoint(*at[lower], *at[upper], w);
         out.properties[VolumeFlow] = duty.flow;
         out.properties[p] = duty.pressure;
+        deriveAt(out.properties, FanSettings::fromRecord(record));
     };
     if (order.size() == 1 && at[order[0]] && (*at[order[0]])[p] == duty.pressure) {
         take(order[0], order[0], 0.0);

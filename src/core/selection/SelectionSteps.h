@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "interpolation/DerivedColumns.h"
 #include "model/Properties.h"
 #include "model/Value.h"
 #include "selection/FanSelection.h"
@@ -46,9 +47,14 @@ std::optional<Lines> linesOf(const Map& record);
 // number there.
 std::vector<std::optional<Point>> atFlow(const Lines& lines, double Q, int pressureProperty);
 
+// Recomputes a point's efficiencies, motor efficiency and FEI from its flow,
+// pressures and power, as every derived value of a processed fan is made.
+void deriveAt(Point& point, const FanSettings& settings);
+
 // The blade-angle and the speed selection of one fan; each fills value,
-// properties, reached, the drawing fields and, when not reached, the reason.
-void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out);
+// properties (derived ones recomputed at the duty point), reached, the
+// drawing fields and, when not reached, the reason.
+void selectBladeAngle(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out);
 void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out);
 
 // Whether a line value and flow lie within what was measured for the fan:

@@ -104,11 +104,10 @@ void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, C
     NumArray point({1, static_cast<std::size_t>(kPropertyCount)}, std::vector<double>(met.begin(), met.end()));
     const NumArray scaled = scaledFan(std::move(point), FanSettings::fromRecord(record)).scaleRPM(lineSpeed, {speed});
     for (std::size_t p = 0; p < out.properties.size(); ++p) out.properties[p] = scaled(0, p, 0);
-    // The fan laws keep the efficiencies; the duty point is met exactly.
-    out.properties[TotalEfficiency] = met[TotalEfficiency];
-    out.properties[StaticEfficiency] = met[StaticEfficiency];
+    // The duty point is met exactly; the derived values follow from it.
     out.properties[VolumeFlow] = duty.flow;
     out.properties[static_cast<std::size_t>(kindColumn)] = duty.pressure;
+    deriveAt(out.properties, FanSettings::fromRecord(record));
 
     out.reached = true;
     out.value = speed;
