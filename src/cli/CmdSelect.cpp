@@ -1,6 +1,7 @@
 // brovik-cli select: the fans of a processed run that meet a duty point, as a
 // JSON list sorted by power (then noise); with --all the fans out of range or
 // beyond a limit follow, each with its reason.
+#include "SelectArgs.h"
 #include "Cli.h"
 #include "model/NumberText.h"
 #include "model/TreeKeys.h"
@@ -21,22 +22,28 @@ std::optional<double> limitOption(const ParsedArgs& a, const std::string& key) {
     return numberOption(a, key);
 }
 
-Value candidateJson(const Candidate& c, bool withReason) {
-    const auto& p = c.properties;
+Value candidateJson(const Candidate& c, const CustomerUnits& units, bool withReason) {
+    const auto p = shownProperties(c, units);
+    const auto names = shownUnitNames(c.units, units);
     Map m;
     m.set("Family", c.family);
     m.set("Fan", c.fan);
     m.set(kInterpolationProperty, c.interpolationProperty());
     m.set("Value", c.value);
-    m.set("Volume Flow", p[VolumeFlow]);
-    m.set("Static Pressure", p[StaticPressure]);
-    m.set("Total Pressure", p[TotalPressure]);
-    m.set("Power", p[Power]);
-    m.set("Total Efficiency", p[TotalEfficiency]);
-    m.set("Static Efficiency", p[StaticEfficiency]);
-    m.set("Noise", p[Noise]);
-    m.set("Motor Efficiency", p[MotorEfficiency]);
-    m.set("FEI", p[FanEnergyIndex]);
+    static constexpr std::pair<const char*, int> kShown[] = {
+        {"Volume Flow", VolumeFlow},           {"Static Pressure", StaticPressure},
+        {"Total Pressure", TotalPressure},     {"Power", Power},
+        {"Total Efficiency", TotalEfficiency}, {"Static Efficiency", StaticEfficiency},
+        {"Noise", Noise},                      {"Motor Efficiency", MotorEfficiency},
+        {"FEI", FanEnergyIndex}};
+    Map unitMap;
+    for (const auto& [key, property] : kShown) {
+        m.set(key, p[static_cast<std::size_t>(property)]);
+        unitMap.set(key, names[static_cast<std::size_t>(property)]);
+    }
+    m.set("Density", c.density());
+    unitMap.set("Density", c.units == "Imperial" ? "lb/ft3" : "kg/m3");
+    m.set("Units", Value(std::move(unitMap)));
     m.set("In Range", c.inRange);
     if (withReason) m.set("Reason", c.reason);
     return Value(std::move(m));
@@ -53,32 +60,28 @@ int runSelect(const std::vector<std::string>& given) {
             args.push_back(arg);
     }
     ParsedArgs a = parseArgs(args, {"project", "run", "flow", "pressure", "pressure-kind", "max-noise", "max-power",
-                                    "min-fei"});
+                                    "min-fei", "density", "altitude", "temperature", "flow-unit", "pressure-unit",
+                                    "power-unit"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
-    DutyPoint duty;
-    duty.flow = numberOption(a, "flow");
-    duty.pressure = numberOption(a, "pressure");
-    const std::string kind = a.option("pressure-kind").value_or("static");
-    if (kind == "total")
-        duty.kind = PressureKind::Total;
-    else if (kind != "static")
-        throw CliUsageError("--pressure-kind must be static or total");
     SelectionLimits limits;
     limits.minFEI = limitOption(a, "min-fei");
     limits.maxNoise = limitOption(a, "max-noise");
     limits.maxPower = limitOption(a, "max-power");
+    DutyPoint duty = dutyFromArgs(a);
 
     const Value root = loadProjectOrFail(a.required("project"));
+    const std::string run = a.required("run");
+    duty.densityRatio = densityRatioFromArgs(a, root, run);
     Selection selection;
     try {
-        selection = selectFans(root, a.required("run"), duty, limits);
+        selection = selectFans(root, run, duty, limits);
     } catch (const SelectionError& e) {
         throw CliFailure(e.what());
     }
     List out;
-    for (const Candidate& c : selection.candidates) out.push_back(candidateJson(c, false));
+    for (const Candidate& c : selection.candidates) out.push_back(candidateJson(c, duty.units, false));
     if (all)
-        for (const Candidate& c : selection.rejected) out.push_back(candidateJson(c, true));
+        for (const Candidate& c : selection.rejected) out.push_back(candidateJson(c, duty.units, true));
     printJson(Value(std::move(out)));
     return 0;
 }
@@ -86,20 +89,31 @@ int runSelect(const std::vector<std::string>& given) {
 }  // namespace
 BROVIK_CLI_COMMAND(select, "select",
                    "select --project FILE.Brovik --run RUN --flow Q --pressure P [--pressure-kind static|total] "
-                   "[--max-noise N] [--max-power W] [--min-fei F] [--all]",
+                   "[--density RHO | --altitude H --temperature T] [--flow-unit U] [--pressure-unit U] "
+                   "[--power-unit U] [--max-noise N] [--max-power W] [--min-fei F] [--all]",
                    runSelect);
 BROVIK_CLI_HELP(select, "select", "the fans of a run that meet a duty point, as JSON",
                 "Prints, as a JSON list, every processed fan of the run RUN that meets\n"
-                "the duty point (flow Q against pressure P, in each fan's own units),\n"
-                "least power first, equal power the quieter first; an empty list is\n"
-                "a result. Blade-angle fans are interpolated between the lines around\n"
-                "the point, speed fans scaled by the fan laws along the system curve.\n"
+                "the duty point (flow Q against pressure P, in each fan's own units\n"
+                "unless unit options name others), least power first, equal power the\n"
+                "quieter first; an empty list is a result. Blade-angle fans are\n"
+                "interpolated between the lines around the point, speed fans scaled by\n"
+                "the fan laws along the system curve. Each result names its \"Units\"\n"
+                "and the site air \"Density\" it is rated at.\n"
                 "\n"
                 "  --project FILE       the project file\n"
                 "  --run RUN            a run under \"Processed Data\"\n"
                 "  --flow Q             the volume flow, greater than 0\n"
                 "  --pressure P         the pressure, at least 0\n"
                 "  --pressure-kind K    static (the default) or total\n"
+                "  --density RHO        site air density (kg/m3 for a Metric run, lb/ft3\n"
+                "                       for an Imperial one); standard air without it\n"
+                "  --altitude H         site altitude (m or ft) and, with it,\n"
+                "  --temperature T      air temperature (degC or degF): the density by\n"
+                "                       the standard atmosphere\n"
+                "  --flow-unit U        m3/s, m3/h, l/s or CFM for Q and the results\n"
+                "  --pressure-unit U    Pa, kPa, mm w.g. or in.w.g. for P and the results\n"
+                "  --power-unit U       kW, W or HP for the results and --max-power\n"
                 "  --max-noise N        leave out fans louder than N\n"
                 "  --max-power W        leave out fans drawing more than W\n"
                 "  --min-fei F          leave out fans with an FEI below F\n"

@@ -7,8 +7,15 @@ first neighbouring pair of lines in ascending line value whose pressures
 bracket the duty pressure; every property linear in the line value.
 Speed fans: the system curve p = pd (Q / Qd)^2 against every line drawn
 straight between its points (the meeting at the greatest flow of a line), the
-line meeting it nearest Qd, scaled by the fan laws; motor efficiency and FEI
-of the scaled point as the interpolation anchor computes them.
+line meeting it nearest Qd, scaled by the fan laws.
+At the duty point the efficiencies are flow x pressure / (power x ch), the
+motor efficiency and FEI those of the point's power, flow and pressure.
+
+Site air (density ratio r): the standard-air selection at p / r, pressures
+and power times r, sound power + 20 log10 r, and the FEI of ANSI/AMCA 208
+with the reference fan's pressure offset P0 times r.
+Customer units: the duty point converted into each fan's units, the results
+into the customer's, by the factors to SI below.
 
 The result of a fan is a dict with the keys of the command's JSON output
 ("Value", "Volume Flow", ..., "In Range") plus "Reason" (None when kept).
@@ -26,6 +33,69 @@ KEYS = ("Volume Flow", "Static Pressure", "Power", "Total Efficiency", "Noise", 
         "Static Efficiency", "Motor Efficiency", "FEI")
 UNITS = {"Imperial": ("CFM", "in.w.g.", "HP", "%", "dB(A)", "in.w.g.", "%", "%", ""),
          "Metric": ("m3/s", "Pa", "kW", "%", "dB(A)", "Pa", "%", "%", "")}
+# Units to SI (m3/s, Pa, W).
+SI = {"m3/s": 1.0, "m3/h": 1.0 / 3600.0, "l/s": 0.001, "CFM": 0.00047194745,
+      "Pa": 1.0, "kPa": 1000.0, "mm w.g.": 9.80665, "in.w.g.": 248.84,
+      "kW": 1000.0, "W": 1.0, "HP": 745.7}
+QUANTITY = {0: "flow", 1: "pressure", 5: "pressure", 2: "power"}
+
+
+def factor(a, b):
+    return 1.0 if a == b else SI[a] / SI[b]
+
+
+def fan_unit(quantity, system):
+    imperial = system == "Imperial"
+    return {"flow": "CFM" if imperial else "m3/s", "pressure": "in.w.g." if imperial else "Pa",
+            "power": "HP" if imperial else "kW"}[quantity]
+
+
+def shown_unit(quantity, system, units):
+    return (units or {}).get(quantity) or fan_unit(quantity, system)
+
+
+def standard_density(system):
+    return 0.075 if system == "Imperial" else 1.2
+
+
+def atmosphere_density(system, altitude, temperature):
+    """The standard atmosphere: altitude in m or ft, temperature in degC or degF."""
+    h = altitude * 0.3048 if system == "Imperial" else altitude
+    t = (temperature - 32.0) * 5.0 / 9.0 if system == "Imperial" else temperature
+    return standard_density(system) * (1.0 - 2.25577e-5 * h) ** 5.25588 * 293.15 / (273.15 + t)
+
+
+def site_fei(q, pressure, power, eta_motor, s, r):
+    """FEI = FEP_ref / FEP_act (ANSI/AMCA 208): reference shaft power
+    (Q + Q0)(P + P0 rho/rho_std) / (c eta0), a V-belt 0.96 (H / (H + k))^0.05,
+    the IE3 60 Hz reference motor polynomial in log10 of the motor output in kW."""
+    k = anchor.IMPERIAL if s["units"] == "Imperial" else anchor.METRIC
+    eta0 = 0.66 if s["fei_base"] == 5 else 0.6
+    h_ref = (q + k["q0"]) * (pressure + k["p0"] * r) / (k["pc"] * eta0)
+    eta_trans = 0.96 * (h_ref / (h_ref + k["trans"])) ** 0.05
+    h_t = h_ref / eta_trans
+    c = anchor.SMALL60 if h_t < k["h60"] else anchor.LARGE60 if h_t >= k["h60"] else anchor.NONE
+    x = math.log10(h_t * k["eff"])
+    eta_ref = c[0] * x ** 4 + c[1] * x ** 3 + c[2] * x ** 2 + c[3] * x + c[4]
+    fep_ref = h_ref / (eta_trans * eta_ref) * k["eff"]
+    fep_act = power / eta_motor * k["eff"]
+    return fep_ref / fep_act
+
+
+def derive_point(props, s, r=1.0):
+    """Efficiencies, motor efficiency and FEI of one point from its flow, pressures and power."""
+    ch = 63.62 if s["units"] == "Imperial" else 10.0
+    q, ps, p, pt = props[0], props[1], props[2], props[5]
+    with np.errstate(all="ignore"):
+        props[3] = pt * q / (p * ch)
+        props[6] = ps * q / (p * ch)
+        props[7] = float(anchor.motor_efficiency(np.array([p]), s)[0])
+        base = pt if s["fei_base"] == 5 else ps
+        try:
+            props[8] = site_fei(q, base, p, props[7], s, r)
+        except (ValueError, ZeroDivisionError):
+            props[8] = math.nan
+    return props
 
 
 def lerp(a, b, w):
@@ -54,7 +124,7 @@ def at_flow(d, q, kcol):
     return pts, has
 
 
-def blade_angle(d, values, q, p, kcol):
+def blade_angle(d, values, record, q, p, kcol):
     pts, has = at_flow(d, q, kcol)
     order = np.array([i for i in np.argsort(values, kind="stable") if not math.isnan(values[i])], dtype=int)
     if len(order) == 1 and has[order[0]] and pts[kcol, order[0]] == p:
@@ -80,6 +150,7 @@ def blade_angle(d, values, q, p, kcol):
         w = 0.0 if pa[k] == pb[k] else (p - pa[k]) / (pb[k] - pa[k])
     props = lerp(pts[:, a], pts[:, b], w)
     props[0], props[kcol] = q, p
+    derive_point(props, anchor.settings(record))
     return float(lerp(values[a], values[b], w)), props, None
 
 
@@ -128,12 +199,8 @@ def speed(d, values, record, q, p, kcol):
     s[1] = s[5] - (met[5] - met[1]) * f ** 2
     s[2] = met[2] * f ** 3
     s[4] = met[4] + 50.0 * math.log10(f)
-    fan = anchor.settings(record)
-    with np.errstate(all="ignore"):
-        row = s.reshape(1, 9, 1).copy()
-        anchor.derive(row, fan)
-        s[7], s[8] = row[0, 7, 0], row[0, 8, 0]
     s[0], s[kcol] = q, p
+    derive_point(s, anchor.settings(record))
     finite = values[np.isfinite(values)]
     why = None
     if n < finite.min() or n > finite.max():
@@ -187,25 +254,48 @@ def kind_of(project, record):
     return "Blade Angle"
 
 
-def select_fan(project, record, family, name, q, p, kind):
+def select_fan(project, record, family, name, q, p, kind, r=1.0, units=None):
     kcol = 1 if kind == "static" else 5
     prop = kind_of(project, record)
+    system = record.get("Units", "")
     d = np.asarray(record["data"], dtype=float)
     values = np.asarray(record["Interpolation Angles"], dtype=float).ravel()
+    q_fan = q * factor(shown_unit("flow", system, units), fan_unit("flow", system))
+    p_site = p * factor(shown_unit("pressure", system, units), fan_unit("pressure", system))
+    p_std = p_site / r
     if prop == "RPM":
-        value, props, why = speed(d, values, record, q, p, kcol)
+        value, props, why = speed(d, values, record, q_fan, p_std, kcol)
     else:
-        value, props, why = blade_angle(d, values, q, p, kcol)
+        value, props, why = blade_angle(d, values, record, q_fan, p_std, kcol)
     reached = props is not None
     if not reached:
         value, props = math.nan, np.full(9, math.nan)
-    in_range = reached and why is None and within_measured(project, record, prop == "RPM", value, q)
+    elif r != 1.0:
+        props[[1, 2, 5]] *= r
+        props[4] += 20.0 * math.log10(r)
+        props[kcol] = p_site
+        derive_point(props, anchor.settings(record), r)
+    in_range = reached and why is None and within_measured(project, record, prop == "RPM", value, q_fan)
     out = {"Family": family, "Fan": name, "Interpolation Property": prop, "Value": value}
     for key in ("Volume Flow", "Static Pressure", "Total Pressure", "Power", "Total Efficiency",
                 "Static Efficiency", "Noise", "Motor Efficiency", "FEI"):
-        out[key] = float(props[KEYS.index(key)])
+        i = KEYS.index(key)
+        v = float(props[i])
+        if i in QUANTITY:
+            quantity = QUANTITY[i]
+            f = factor(fan_unit(quantity, system), shown_unit(quantity, system, units))
+            v = v * f if f != 1.0 else v
+        out[key] = v
+    out["Density"] = r * standard_density(system)
+    out["Units"] = {"Volume Flow": shown_unit("flow", system, units),
+                    "Static Pressure": shown_unit("pressure", system, units),
+                    "Total Pressure": shown_unit("pressure", system, units),
+                    "Power": shown_unit("power", system, units), "Total Efficiency": "%",
+                    "Static Efficiency": "%", "Noise": "dB(A)", "Motor Efficiency": "%", "FEI": "",
+                    "Density": "lb/ft3" if system == "Imperial" else "kg/m3"}
     out["In Range"] = bool(in_range)
     out["Reason"] = why
+    out["_watts"] = out["Power"] * SI[out["Units"]["Power"]]
     return out
 
 
@@ -221,16 +311,17 @@ def broken(c, min_fei=None, max_noise=None, max_power=None):
 
 
 def sort_key(c):
-    power, noise = c["Power"], c["Noise"]
+    power, noise = c["_watts"], c["Noise"]
     return (math.isnan(power), 0.0 if math.isnan(power) else power, math.isnan(noise), 0.0 if math.isnan(noise) else noise)
 
 
-def select(project, run, q, p, kind="static", **limits):
-    """The kept candidates and the others, each in order of power then noise."""
+def select(project, run, q, p, kind="static", r=1.0, units=None, **limits):
+    """The kept candidates and the others, each in order of power then noise
+    (power compared in W across unit systems)."""
     kept, rejected = [], []
     for family, fans in anchor.children(project["Processed Data"][run]):
         for name, record in anchor.children(fans):
-            c = select_fan(project, record, family, name, q, p, kind)
+            c = select_fan(project, record, family, name, q, p, kind, r, units)
             if c["Reason"] is None:
                 c["Reason"] = broken(c, **limits)
             (kept if c["Reason"] is None else rejected).append(c)

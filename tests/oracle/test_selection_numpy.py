@@ -4,8 +4,12 @@ fans (Imperial direct drive with static FEI base, Metric belt drive at 50 Hz
 with total FEI base) and a speed fan with its fan-law extension; duty points
 on a line, between lines, at the edge of a line, outside every line, in regions
 where flows or noise are not numbers, beyond the processed speeds, for static
-and total pressure, with and without limits. Every field of every candidate
-and the order of the list must agree (1e-12 relative)."""
+and total pressure, with and without limits; at site air given as a density
+or as altitude and temperature (a mixed run read in Metric units, an
+Imperial run in Imperial ones), and in customer units for a run mixing both
+unit systems. Every field of every candidate and the order of the list must
+agree (1e-12 relative); efficiencies, motor efficiency and FEI are those of
+the point's flow, pressures and power."""
 import json
 import math
 import os
@@ -21,7 +25,7 @@ import selection_reference as ref  # noqa: E402
 
 CLI = os.environ["BROVIK_CLI"]
 RTOL = 1e-12
-NUMBERS = ("Value",) + tuple(k for k in ref.KEYS)
+NUMBERS = ("Value",) + tuple(k for k in ref.KEYS) + ("Density",)
 
 
 def array(a):
@@ -108,8 +112,10 @@ def compare(tag, got, want, failures, all_listed=True):
         keys = ["Family", "Fan", "Interpolation Property"] + list(NUMBERS) + ["In Range"]
         if list(g) != ["Family", "Fan", "Interpolation Property", "Value", "Volume Flow", "Static Pressure",
                        "Total Pressure", "Power", "Total Efficiency", "Static Efficiency", "Noise",
-                       "Motor Efficiency", "FEI", "In Range"] + (["Reason"] if i >= len(kept) else []):
+                       "Motor Efficiency", "FEI", "Density", "Units", "In Range"] + (["Reason"] if i >= len(kept) else []):
             failures.append(f"{who}: keys {list(g)}")
+        if g.get("Units") != w["Units"]:
+            failures.append(f"{who}: units {g.get('Units')!r} != {w['Units']!r}")
         for k in keys:
             if k in NUMBERS:
                 if not close(number(g[k]), w[k]):
@@ -166,6 +172,11 @@ def main():
         r = cli("interpolate", "--project", path, "--options", opts)
         if r.returncode != 0:
             sys.exit(f"interpolate: {r.stderr}")
+        with open(opts, "w") as f:
+            json.dump({**OPTIONS, "Interpolation Name": "Imperial", "Angle Interpolation": []}, f)
+        r = cli("interpolate", "--project", path, "--options", opts)
+        if r.returncode != 0:
+            sys.exit(f"interpolate: {r.stderr}")
         # Regions that are not numbers: flows of a few points of one line, and
         # the noise of a stretch of another.
         tree = ref.anchor.load_project(path)
@@ -178,8 +189,8 @@ def main():
 
         dumped = json.loads(cli("dump", "--project", path).stdout)
         as_array = lambda v: np.vectorize(number, otypes=[float])(np.array(v, dtype=object))
-        for family in ("Axial", "Speeds"):
-            for name, rec in ref.anchor.children(dumped["Processed Data"]["Run"][family]):
+        for run_name, family in (("Run", "Axial"), ("Run", "Speeds"), ("Imperial", "Speeds")):
+            for name, rec in ref.anchor.children(dumped["Processed Data"][run_name][family]):
                 rec["data"] = as_array(rec["data"])
                 rec["Interpolation Angles"] = as_array(rec["Interpolation Angles"])
         for name, fam in ref.anchor.children(dumped["Input Data"]):
@@ -214,6 +225,65 @@ def main():
             compare(f"limits {limits}", json.loads(cli(*args).stdout), want, failures, all_listed=False)
             compare(f"limits {limits} --all", json.loads(cli(*args, "--all").stdout), want, failures)
             count += 2
+        # Site air and customer units: the selection at the duty pressure
+        # over r, carried back to the site; the duty point converted per fan.
+        q, p = cases(dumped["Processed Data"]["Run"]).__next__()[1:3]
+        s = dumped["Processed Data"]["Run"]["Speeds"]["Fan S"]["data"]
+        speed_duty = (s[15, 0, 3] * 1.07, s[15, 1, 3] * 1.07 ** 2)
+        site = [("density", ["--density", "1.05"], 1.05 / 1.2)]
+        for h, t in ((0.0, 20.0), (1500.0, 35.0), (3000.0, -10.0)):
+            site.append((f"altitude {h} m, {t} degC", ["--altitude", repr(h), "--temperature", repr(t)],
+                         ref.atmosphere_density("Metric", h, t) / 1.2))
+        for tag, extra, r in site:
+            for dq, dp, kind in ((q, p, "static"), (*speed_duty, "static"), (q, p * 1.1, "total")):
+                want = ref.select(dumped, "Run", dq, dp, kind, r)
+                got = cli("select", "--project", path, "--run", "Run", "--flow", repr(float(dq)), "--pressure",
+                          repr(float(dp)), "--pressure-kind", kind, *extra, "--all")
+                compare(f"site air {tag} ({kind})", json.loads(got.stdout), want, failures)
+                count += 1
+        # Limits hold at site air.
+        kept, _ = ref.select(dumped, "Run", q, p, "static", 0.8)
+        power = sorted(c["Power"] for c in kept)[len(kept) // 2]
+        want = ref.select(dumped, "Run", q, p, "static", 0.8, max_power=power)
+        got = cli("select", "--project", path, "--run", "Run", "--flow", repr(float(q)), "--pressure",
+                  repr(float(p)), "--density", repr(0.8 * 1.2), "--max-power", repr(power), "--all")
+        compare("site air with a power limit", json.loads(got.stdout), want, failures)
+        # An Imperial run reads the site air in lb/ft3, ft and degF.
+        for h, t in ((0.0, 68.0), (5000.0, 95.0), (10000.0, 14.0)):
+            r = ref.atmosphere_density("Imperial", h, t) / 0.075
+            want = ref.select(dumped, "Run", *speed_duty, "static", r)
+            got = json.loads(cli("select", "--project", path, "--run", "Imperial", "--flow",
+                                 repr(float(speed_duty[0])), "--pressure", repr(float(speed_duty[1])),
+                                 "--altitude", repr(h), "--temperature", repr(t), "--all").stdout)
+            fan_s = [c for c in got if c["Fan"] == "Fan S"]
+            want_s = [c for c in want[0] + want[1] if c["Fan"] == "Fan S"]
+            if len(fan_s) != 1 or not close(fan_s[0]["Density"], want_s[0]["Density"]):
+                failures.append(f"Imperial site air {h} ft {t} degF: {fan_s!r}")
+            else:
+                compare(f"Imperial site air {h} ft", fan_s, (want_s, []), failures)
+            count += 1
+        # Customer units over the mixed run: one duty point for every fan.
+        for units in ({"flow": "m3/h", "pressure": "Pa", "power": "kW"},
+                      {"flow": "CFM", "pressure": "in.w.g.", "power": "HP"},
+                      {"flow": "l/s", "pressure": "mm w.g.", "power": "W"},
+                      {"flow": "m3/s", "pressure": "kPa"}):
+            uq = q * ref.factor("CFM", units["flow"])
+            up = p * ref.factor("in.w.g.", units["pressure"])
+            args = ["--flow-unit", units["flow"], "--pressure-unit", units["pressure"]]
+            if "power" in units:
+                args += ["--power-unit", units["power"]]
+            for r, extra in ((1.0, []), (0.9, ["--density", repr(0.9 * 1.2)])):
+                want = ref.select(dumped, "Run", uq, up, "static", r, units)
+                got = cli("select", "--project", path, "--run", "Run", "--flow", repr(float(uq)), "--pressure",
+                          repr(float(up)), *args, *extra, "--all")
+                compare(f"units {units} r {r}", json.loads(got.stdout), want, failures)
+                count += 1
+        r = cli("select", "--project", path, "--run", "Run", "--flow", "1", "--pressure", "1", "--flow-unit", "gpm")
+        if r.returncode != 2 or "CFM" not in r.stderr:
+            failures.append(f"unknown unit: exit {r.returncode}, {r.stderr!r}")
+        r = cli("select", "--project", path, "--run", "Run", "--flow", "1", "--pressure", "1", "--altitude", "100")
+        if r.returncode != 2 or "temperature" not in r.stderr:
+            failures.append(f"altitude alone: exit {r.returncode}, {r.stderr!r}")
         # No candidate at all is an empty list and success; an unknown run fails.
         r = cli("select", "--project", path, "--run", "Run", "--flow", "1e9", "--pressure", "1")
         if r.returncode != 0 or json.loads(r.stdout) != []:

@@ -112,10 +112,7 @@ def operating_point_on_line(d, l, x, cv, fan):
         w = 0.0 if a == b else (cv - a) / (b - a)
         point = selection.lerp(d[p - 1, :, l], d[p, :, l], w)
         point[x] = cv
-        row = point.reshape(1, 9, 1).copy()
-        with np.errstate(all="ignore"):
-            selection.anchor.derive(row, selection.anchor.settings(fan))
-        return row[0, :, 0]
+        return selection.derive_point(point, selection.anchor.settings(fan))
     return d[peak, :, l].copy() if cv == col[peak] else None
 
 
@@ -124,7 +121,7 @@ def duty_point(d, lines, x, q, cv, fan, prop):
     if prop == "RPM":
         _, props, why = selection.speed(d, values, fan, q, cv, x)
     else:
-        _, props, why = selection.blade_angle(d, values, q, cv, x)
+        _, props, why = selection.blade_angle(d, values, fan, q, cv, x)
     return None if props is None or why is not None else props
 
 

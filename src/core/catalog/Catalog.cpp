@@ -157,6 +157,7 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
         throw CatalogError("the catalog needs " + std::to_string(rows) + " rows; a sheet holds at most " +
                            std::to_string(xls::maxRows(opt_.format)) + hint);
 
+    derive_.emplace(FanSettings::fromRecord(opt_.fanSettings));
     if (opt_.y == RowMode::LineValue) {
         rowLine_.reserve(R);
         for (double r : ylist_) {
@@ -184,7 +185,6 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
                 }
             }
         }
-        derive_.emplace(FanSettings::fromRecord(opt_.fanSettings));
     } else {
         std::vector<double> xs(points_ * lines_), qs(points_ * lines_);
         for (std::size_t p = 0; p < points_; ++p)
@@ -328,14 +328,14 @@ std::optional<Catalog::Point> Catalog::dutyPoint(double column, double row, Duty
     duty.kind = opt_.x == TotalPressure ? PressureKind::Total : PressureKind::Static;
     Candidate c;
     if (opt_.fanKind == FanKind::Speed) {
-        selection::selectSpeed(search.lines, opt_.fanSettings, duty, c, search.speeds ? &*search.speeds : nullptr);
+        selection::selectSpeed(search.lines, *derive_, duty, c, search.speeds ? &*search.speeds : nullptr);
     } else {
         // The lines at the row's flow serve every column of the row.
         if (!(search.atFlowOf == row)) {
             search.at = selection::atFlow(search.lines, row, opt_.x);
             search.atFlowOf = row;
         }
-        selection::selectBladeAngle(search.lines, search.at, duty, c);
+        selection::selectBladeAngle(search.lines, *derive_, search.at, duty, c);
     }
     if (!c.reached || !c.reason.empty()) return std::nullopt;
     return c.properties;
@@ -507,7 +507,7 @@ void Catalog::fill(xls::Workbook& book) const {
     constexpr int kMostRowDecimals = 6;
     int rowDecimals = 0;
     for (std::uint32_t i = 0; i < R; ++i)
-        rowDecimals = std::max(rowDecimals, valueDecimals(rowValueOf(i), kMostRowDecimals));
+        rowDecimals = std::max(rowDecimals, fewestDecimals(rowValueOf(i), kMostRowDecimals));
     const xls::StyleId rowValueStyle = book.addStyle(xls::CellStyle{xls::colour::LightYellow, xls::Line::None,
                                                                     xls::Line::Thin, xls::Line::Thin,
                                                                     xls::Line::Medium, xls::HAlign::General, false,

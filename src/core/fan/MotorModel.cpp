@@ -225,12 +225,13 @@ BROVIK_VECTOR_CLONES void fanEnergyIndices(const MotorInputs& in, std::size_t co
     const MotorConstants& k = constantsOf(in);
     const double divisor = k.powerConstant * referenceFanEfficiency(in);
     const double* pressure = in.totalBase ? totalPressure : staticPressure;
+    const double p0 = k.p0 * in.densityRatio;  // exactly k.p0 at standard air
     double href[kBlock], ny[kBlock], h[kBlock], x[kBlock];
     for (std::size_t b0 = 0; b0 < count; b0 += kBlock) {
         const std::size_t n = std::min(kBlock, count - b0);
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t at = (b0 + i) * stride;
-            href[i] = (flow[at] + k.q0) * (pressure[at] + k.p0) / divisor;
+            href[i] = (flow[at] + k.q0) * (pressure[at] + p0) / divisor;
             h[i] = href[i] / (href[i] + k.transCorrection);
         }
         beltPowMany(h, ny, n);

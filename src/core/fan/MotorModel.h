@@ -15,6 +15,10 @@ struct MotorInputs {
     bool belt = false;       // "V-Belt" drive; anything else is direct
     int supplyHz = 0;        // 60, 50, or 0 for any other supply (no motor model)
     bool totalBase = false;  // FEI base 5: total pressure; otherwise static pressure
+    // Air density over standard air (1.2 kg/m3, 0.075 lb/ft3). The reference
+    // fan's pressure offset P0 scales with it (AMCA 208, reference fan shaft
+    // power); the motor model does not depend on it.
+    double densityRatio = 1.0;
 
     // From the texts and the FEI base as stored in a family record.
     static MotorInputs of(std::string_view units, std::string_view drive, std::string_view supply,

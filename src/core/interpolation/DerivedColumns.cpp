@@ -25,7 +25,9 @@ FanSettings FanSettings::fromRecord(const Map& record) {
 
 DerivedColumns::DerivedColumns(const FanSettings& settings)
     : ch_(efficiencyConstant(settings.units)),
-      motor_(MotorInputs::of(settings.units, settings.drive, settings.supply, settings.FEIBase)) {}
+      motor_(MotorInputs::of(settings.units, settings.drive, settings.supply, settings.FEIBase)) {
+    motor_.densityRatio = settings.densityRatio;
+}
 
 namespace {
 

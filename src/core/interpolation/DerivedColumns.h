@@ -16,6 +16,8 @@ struct FanSettings {
     std::string drive;   // "V-Belt" or any other value (direct)
     std::string supply;  // "60 Hz", "50 Hz", ...
     long long FEIBase = 1;
+    // Air density over standard air; the fan energy index depends on it.
+    double densityRatio = 1.0;
 
     // "Units", "Motor Drive", "Frequency" and "FEI Base" of a fan or processed-fan record.
     static FanSettings fromRecord(const Map& record);

@@ -37,6 +37,19 @@ double numberOf(const Value* v) {
 
 }  // namespace
 
+void scaleBySpeed(const double* in, std::size_t inStride, double f, double f2, double f3, double noiseGain,
+                  double* out, std::size_t outStride) {
+    auto from = [&](int p) { return in[static_cast<std::size_t>(p) * inStride]; };
+    auto to = [&](int p) -> double& { return out[static_cast<std::size_t>(p) * outStride]; };
+    const double pt = from(TotalPressure);
+    const double ptScaled = pt * f2;
+    to(VolumeFlow) = from(VolumeFlow) * f;
+    to(TotalPressure) = ptScaled;
+    to(StaticPressure) = ptScaled - (pt - from(StaticPressure)) * f2;
+    to(Power) = from(Power) * f3;
+    to(Noise) = from(Noise) + noiseGain;
+}
+
 scaledFan::scaledFan(const Map& record, long long index) : data(lineOf(record, index)) {
     const FanSettings s = FanSettings::fromRecord(record);
     units = s.units;
@@ -59,15 +72,8 @@ NumArray scaledFan::scaleRPM(double RPMi, const std::vector<double>& RPMn) const
         const double f = RPMn[k] / RPMi;
         const double f2 = std::pow(f, 2.0), f3 = std::pow(f, 3.0);
         const double noiseGain = 50.0 * std::log10(f);
-        for (std::size_t i = 0; i < points; ++i) {
-            const double pt = data(i, TotalPressure);
-            const double ptScaled = pt * f2;
-            out(i, VolumeFlow, k) = data(i, VolumeFlow) * f;
-            out(i, TotalPressure, k) = ptScaled;
-            out(i, StaticPressure, k) = ptScaled - (pt - data(i, StaticPressure)) * f2;
-            out(i, Power, k) = data(i, Power) * f3;
-            out(i, Noise, k) = data(i, Noise) + noiseGain;
-        }
+        for (std::size_t i = 0; i < points; ++i)
+            scaleBySpeed(data.data().data() + i * kColumns, 1, f, f2, f3, noiseGain, &out(i, 0, k), K);
     }
     recomputeDerivedColumns(out, FanSettings{units, drive, supply, FEIBase});
     return out;

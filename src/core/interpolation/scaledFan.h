@@ -16,6 +16,14 @@
 
 namespace brovik {
 
+// The fan laws on one point at speed ratio f (f2 = f^2, f3 = f^3, noiseGain =
+// 50 log10 f): flow by f, total pressure by f2, static pressure as the scaled
+// total less the scaled velocity pressure, power by f3, noise + noiseGain.
+// Property p of the point is read at in[p * inStride] and written at
+// out[p * outStride]; derived columns are not touched.
+void scaleBySpeed(const double* in, std::size_t inStride, double f, double f2, double f3, double noiseGain,
+                  double* out, std::size_t outStride);
+
 class scaledFan {
 public:
     // record holds "data", "Units", "Motor Drive", "Frequency" and "FEI Base".

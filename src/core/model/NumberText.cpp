@@ -176,7 +176,7 @@ std::optional<long long> parseInteger(std::string_view text) {
     return out;
 }
 
-int valueDecimals(double value, int maxDecimals) {
+int fewestDecimals(double value, int maxDecimals) {
     if (!std::isfinite(value)) return 0;
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(value));
     for (int d = 0; d < maxDecimals; ++d)
@@ -184,9 +184,9 @@ int valueDecimals(double value, int maxDecimals) {
     return std::max(0, maxDecimals);
 }
 
-std::string valueText(double value, int maxDecimals) {
+std::string fewestDecimalsText(double value, int maxDecimals) {
     if (!std::isfinite(value)) return formatShortest(value);
-    return formatRounded(value, valueDecimals(value, maxDecimals));
+    return formatRounded(value, fewestDecimals(value, maxDecimals));
 }
 
 }  // namespace brovik

@@ -27,9 +27,9 @@ double roundHalfEven(double value, int decimals);
 // it to within 1e-9 of its magnitude, so that stepping noise is not shown
 // (27.099999999999998 -> "27.1", 25.0 -> "25", 22.8 -> "22.8"); beyond
 // maxDecimals it is rounded half to even to them.
-std::string valueText(double value, int maxDecimals);
-// The decimals valueText shows for value.
-int valueDecimals(double value, int maxDecimals);
+std::string fewestDecimalsText(double value, int maxDecimals);
+// The decimals fewestDecimalsText shows for value.
+int fewestDecimals(double value, int maxDecimals);
 
 // Reads a whole text as a double: blanks around it allowed, an optional sign
 // ('+' too), decimal digits with point and exponent, or "nan", "inf",

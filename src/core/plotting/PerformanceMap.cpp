@@ -314,7 +314,7 @@ private:
         for (double v : *values) {
             std::size_t line = nearestLine(angles, v);
             if (line >= d.dim(2)) continue;
-            const std::string labelText = valueText(angles[line], labelDecimals);
+            const std::string labelText = fewestDecimalsText(angles[line], labelDecimals);
             CurveMap curves = fit(lineColumn(d, xProp, line), lineColumn(d, yProp, line), {}, setting);
             for (const auto& c : curves) {
                 canvas_.plot(c.x, c.y, std::nullopt, style, ItemInfo{role, prop, angles[line]});

@@ -58,7 +58,10 @@ std::string dutyLabel(const Candidate& c) {
 }
 
 std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx, const std::string& run,
-                                         const DutyPoint& duty, const Candidate& c, const ErrorSink& showError) {
+                                         const DutyPoint&, const Candidate& c, const ErrorSink& showError) {
+    // The map is the fan's own, at standard air in its own units: the duty
+    // point as it was looked up there.
+    const DutyPoint& duty = c.standardDuty;
     canvas.clearPlot();
     if (!ctx.root) return std::nullopt;
     const TagPath path = candidatePath(run, c);
@@ -104,7 +107,7 @@ std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx,
         }
     }
     // The mark, and its label a little above it so that it leaves the mark free.
-    const double x = c.properties[*xProp], y = c.properties[*yProp];
+    const double x = c.atStandardAir[*xProp], y = c.atStandardAir[*yProp];
     double top = y;
     for (std::size_t i = 0; i < d.dim(0); ++i)
         for (std::size_t l = 0; l < d.dim(2); ++l)

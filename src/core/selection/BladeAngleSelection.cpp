@@ -27,12 +27,13 @@ std::string whyNotReached(const std::vector<std::optional<Point>>& at, const Dut
 
 }  // namespace
 
-void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out) {
-    selectBladeAngle(lines, atFlow(lines, duty.flow, duty.pressureProperty()), duty, out);
+void selectBladeAngle(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out) {
+    const DerivedColumns derive(FanSettings::fromRecord(record));
+    selectBladeAngle(lines, derive, atFlow(lines, duty.flow, duty.pressureProperty()), duty, out);
 }
 
-void selectBladeAngle(const Lines& lines, const std::vector<std::optional<Point>>& at, const DutyPoint& duty,
-                      Candidate& out) {
+void selectBladeAngle(const Lines& lines, const DerivedColumns& derive, const std::vector<std::optional<Point>>& at,
+                      const DutyPoint& duty, Candidate& out) {
     const int kindColumn = duty.pressureProperty();
     const auto p = static_cast<std::size_t>(kindColumn);
 
@@ -46,6 +47,7 @@ void selectBladeAngle(const Lines& lines, const std::vector<std::optional<Point>
         out.properties = lerpPoint(*at[lower], *at[upper], w);
         out.properties[VolumeFlow] = duty.flow;
         out.properties[p] = duty.pressure;
+        derive(out.properties.data(), 1);
     };
     if (order.size() == 1 && at[order[0]] && (*at[order[0]])[p] == duty.pressure) {
         take(order[0], order[0], 0.0);

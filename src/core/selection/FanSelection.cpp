@@ -8,6 +8,7 @@
 #include "model/NumberText.h"
 #include "model/TreeKeys.h"
 #include "selection/SelectionSteps.h"
+#include "selection/SiteAir.h"
 
 namespace brovik {
 
@@ -19,21 +20,18 @@ std::string shown(double value, int property) {
     return formatShortest(roundHalfEven(value, dataIndicesCatPrec[static_cast<std::size_t>(property)]));
 }
 
-std::string unitText(const Candidate& c, int property) {
-    const std::string_view label = unitLabels(c.units)[static_cast<std::size_t>(property)];
-    if (label.size() < 2 || label.front() != '[') return {};
-    return " " + std::string(label.substr(1, label.size() - 2));
-}
-
 // The limits a candidate breaks, as one text; empty when it keeps them all.
 // A limited property that is not known breaks its limit: the fan cannot be
-// shown to keep it.
-std::string brokenLimits(const Candidate& c, const SelectionLimits& limits) {
+// shown to keep it. Limits are in the units the candidate is shown in.
+std::string brokenLimits(const Candidate& c, const SelectionLimits& limits, const CustomerUnits& units) {
+    const auto shownValues = shownProperties(c, units);
+    const auto unitNames = shownUnitNames(c.units, units);
     std::vector<std::string> why;
     auto check = [&](const std::optional<double>& limit, int p, const char* name, bool atLeast) {
         if (!limit) return;
-        const double v = c.properties[static_cast<std::size_t>(p)];
-        const std::string unit = unitText(c, p);
+        const double v = shownValues[static_cast<std::size_t>(p)];
+        const std::string& u = unitNames[static_cast<std::size_t>(p)];
+        const std::string unit = u.empty() ? "" : " " + u;
         if (std::isnan(v)) {
             why.push_back(std::string("The fan has no ") + name + " at the duty point.");
         } else if (atLeast ? v < *limit : v > *limit) {
@@ -49,6 +47,11 @@ std::string brokenLimits(const Candidate& c, const SelectionLimits& limits) {
     return text;
 }
 
+// Power in W, so that fans of both unit systems compare.
+double powerInWatts(const Candidate& c) {
+    return c.properties[Power] * *unitFactor(Quantity::Power, fanUnit(Quantity::Power, c.units), "W");
+}
+
 // Ascending, not-a-number last.
 int compareNumbers(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) == std::isnan(b) ? 0 : (std::isnan(a) ? 1 : -1);
@@ -57,7 +60,7 @@ int compareNumbers(double a, double b) {
 
 void sortByPowerThenNoise(std::vector<Candidate>& list) {
     std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-        const int byPower = compareNumbers(a.properties[Power], b.properties[Power]);
+        const int byPower = compareNumbers(powerInWatts(a), powerInWatts(b));
         if (byPower != 0) return byPower < 0;
         return compareNumbers(a.properties[Noise], b.properties[Noise]) < 0;
     });
@@ -70,11 +73,53 @@ void checkDuty(const DutyPoint& duty, const SelectionLimits& limits) {
         throw SelectionError("The pressure of the duty point must be a number of at least 0.");
     for (const auto& limit : {limits.minFEI, limits.maxNoise, limits.maxPower})
         if (limit && std::isnan(*limit)) throw SelectionError("A limit of the selection is not a number.");
+    if (!std::isfinite(duty.densityRatio) || !(duty.densityRatio > 0.0))
+        throw SelectionError("The air density must be a number greater than 0.");
+    if (const std::string bad = duty.units.check(); !bad.empty()) throw SelectionError(bad);
+}
+
+// Carries a point at standard air to the site: pressures and power in
+// proportion to the density, sound power by 20 log10 r, the derived values
+// recomputed at site air.
+void toSiteAir(Candidate& c, const Map& record, double sitePressure, int pressureProperty) {
+    const double r = c.densityRatio;
+    auto& p = c.properties;
+    p[StaticPressure] *= r;
+    p[TotalPressure] *= r;
+    p[Power] *= r;
+    p[Noise] += soundPowerDensityTerm(r);
+    p[static_cast<std::size_t>(pressureProperty)] = sitePressure;
+    FanSettings settings = FanSettings::fromRecord(record);
+    settings.densityRatio = r;
+    selection::deriveAt(p, settings);
 }
 
 }  // namespace
 
-Candidate::Candidate() : value(kNaN), weight(kNaN), speedRatio(kNaN) { properties.fill(kNaN); }
+Candidate::Candidate() : value(kNaN), weight(kNaN), speedRatio(kNaN) {
+    properties.fill(kNaN);
+    atStandardAir.fill(kNaN);
+}
+
+double Candidate::density() const { return densityRatio * standardAirDensity(units); }
+
+std::array<double, kPropertyCount> shownProperties(const Candidate& c, const CustomerUnits& units) {
+    return toCustomerUnits(c.properties, c.units, units);
+}
+
+std::string runUnitSystem(const Value& root, const std::string& run) {
+    const Value* processed = root.get(kProcessedData);
+    const Value* runNode = processed ? processed->get(run) : nullptr;
+    bool any = false;
+    if (runNode && runNode->isMap())
+        for (const MapEntry* family : childEntries(*runNode))
+            for (const MapEntry* fan : childEntries(family->value)) {
+                const Value* units = fan->value.get("Units");
+                if (!units || !units->isText() || units->asText() != "Imperial") return "Metric";
+                any = true;
+            }
+    return any ? "Imperial" : "Metric";
+}
 
 FanKind fanKindOf(const Value& root, const Map& record) {
     auto kindOf = [](const Value* v) -> std::optional<FanKind> {
@@ -109,11 +154,23 @@ Candidate selectFan(const Value& root, const Map& record, const std::string& fam
         c.reason = "The fan holds no processed lines.";
         return c;
     }
+    // The duty point in the fan's units; its pressure met at site air is
+    // looked up at standard air.
+    const double flowFactor = unitFactor(Quantity::Flow, duty.units.of(Quantity::Flow, c.units),
+                                         fanUnit(Quantity::Flow, c.units)).value_or(1.0);
+    const double pressureFactor = unitFactor(Quantity::Pressure, duty.units.of(Quantity::Pressure, c.units),
+                                             fanUnit(Quantity::Pressure, c.units)).value_or(1.0);
+    const double sitePressure = duty.pressure * pressureFactor;
+    c.densityRatio = duty.densityRatio;
+    c.standardDuty = DutyPoint{duty.flow * flowFactor, sitePressure / c.densityRatio, duty.kind};
     if (c.kind == FanKind::Speed)
-        selection::selectSpeed(*lines, record, duty, c);
+        selection::selectSpeed(*lines, record, c.standardDuty, c);
     else
-        selection::selectBladeAngle(*lines, duty, c);
-    if (c.reached) c.inRange = c.reason.empty() && selection::withinMeasured(root, record, c.kind, c.value, duty.flow);
+        selection::selectBladeAngle(*lines, record, c.standardDuty, c);
+    if (!c.reached) return c;
+    c.atStandardAir = c.properties;
+    if (c.densityRatio != 1.0) toSiteAir(c, record, sitePressure, duty.pressureProperty());
+    c.inRange = c.reason.empty() && selection::withinMeasured(root, record, c.kind, c.value, c.standardDuty.flow);
     return c;
 }
 
@@ -127,7 +184,7 @@ Selection selectFans(const Value& root, const std::string& run, const DutyPoint&
     for (const MapEntry* family : childEntries(*runNode)) {
         for (const MapEntry* fan : childEntries(family->value)) {
             Candidate c = selectFan(root, fan->value.asMap(), family->key, fan->key, duty);
-            if (c.reason.empty()) c.reason = brokenLimits(c, limits);
+            if (c.reason.empty()) c.reason = brokenLimits(c, limits, duty.units);
             (c.reason.empty() ? out.candidates : out.rejected).push_back(std::move(c));
         }
     }

@@ -13,10 +13,18 @@
 // each line (a polyline between its points); the line whose meeting flow is
 // nearest Qd is carried by the fan laws to the speed n = n_line Qd / Q_meet,
 // which moves its meeting point onto the duty point. Flow, pressures, power
-// and noise scale; the efficiencies stay; motor efficiency and FEI are
-// recomputed from the scaled point.
+// and noise scale.
 //
-// Flow and pressure are in each fan's own unit system.
+// At the duty point the efficiencies, motor efficiency and FEI are always
+// recomputed from flow, pressures and power, never interpolated.
+//
+// Site air: with a density ratio r the duty pressure is met at site air, so
+// the standard-air selection is made at p / r and its point carried back to
+// the site (pressures and power times r, noise + 20 log10 r, FEI by the
+// reference fan at site air).
+//
+// Units: the duty point is in the customer's units where they are given,
+// else in each fan's own unit system; every fan is asked in its own units.
 
 #include <array>
 #include <cstddef>
@@ -28,15 +36,24 @@
 #include "model/Properties.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
+#include "selection/CustomerUnits.h"
 
 namespace brovik {
 
 enum class PressureKind { Static, Total };
 
 struct DutyPoint {
+    DutyPoint() = default;
+    DutyPoint(double q, double p, PressureKind k = PressureKind::Static) : flow(q), pressure(p), kind(k) {}
+
     double flow = 0;
     double pressure = 0;
     PressureKind kind = PressureKind::Static;
+
+    // Air density at the site over standard air.
+    double densityRatio = 1.0;
+    // The units flow and pressure are given in (and results are shown in).
+    CustomerUnits units;
 
     // StaticPressure or TotalPressure.
     int pressureProperty() const { return kind == PressureKind::Static ? StaticPressure : TotalPressure; }
@@ -60,8 +77,16 @@ struct Candidate {
     // cannot reach it).
     double value;
     // The nine properties at the duty point, in property index order
-    // (not-a-number where unknown).
+    // (not-a-number where unknown), in the fan's own units at site air.
     std::array<double, kPropertyCount> properties;
+    // The same at standard air, as the fan's processed lines hold them, and
+    // the duty point that was looked up on those lines.
+    std::array<double, kPropertyCount> atStandardAir;
+    DutyPoint standardDuty;
+    // Site air density over standard air, and the site density in the fan's
+    // unit system (kg/m3 or lb/ft3).
+    double densityRatio = 1.0;
+    double density() const;
     // The duty point was found on the fan's processed lines.
     bool reached = false;
     // The duty point lies within what was measured: the blade angle or speed
@@ -102,11 +127,19 @@ struct SelectionError : Error {
 Candidate selectFan(const Value& root, const Map& record, const std::string& family, const std::string& fan,
                     const DutyPoint& duty);
 
-// Every processed fan of the run, checked against the limits. Throws
+// Every processed fan of the run, checked against the limits (in the duty
+// point's customer units where given). Throws
 // SelectionError for a missing run or a duty point that is not usable
 // (flow not greater than 0, pressure negative or not a number).
 Selection selectFans(const Value& root, const std::string& run, const DutyPoint& duty,
                      const SelectionLimits& limits = {});
+
+// "Imperial" when every processed fan of the run is Imperial, else "Metric":
+// the unit system the site air of a selection over the run is read in.
+std::string runUnitSystem(const Value& root, const std::string& run);
+
+// The candidate's properties in the customer's units (site air as selected).
+std::array<double, kPropertyCount> shownProperties(const Candidate& candidate, const CustomerUnits& units);
 
 // The candidate's fan in the run, as a tag path.
 TagPath candidatePath(const std::string& run, const Candidate& candidate);

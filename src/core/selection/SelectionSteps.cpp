@@ -13,6 +13,12 @@ Point lerpPoint(const Point& a, const Point& b, double w) {
     return out;
 }
 
+void deriveAt(Point& point, const FanSettings& settings) {
+    // A point is a 9 x 1 block: one value per property.
+    const DerivedColumns derive(settings);
+    derive(point.data(), 1);
+}
+
 Point Lines::point(std::size_t i, std::size_t line) const {
     Point out;
     for (std::size_t p = 0; p < out.size(); ++p) out[p] = (*data)(i, p, line);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "interpolation/DerivedColumns.h"
 #include "model/Properties.h"
 #include "model/Value.h"
 #include "selection/FanSelection.h"
@@ -73,15 +74,22 @@ private:
     std::vector<double> ratio_;  // [line * points + point]
 };
 
+// Recomputes a point's efficiencies, motor efficiency and FEI from its flow,
+// pressures and power, as every derived value of a processed fan is made.
+void deriveAt(Point& point, const FanSettings& settings);
+
 // The blade-angle and the speed selection of one fan; each fills value,
-// properties, reached, the drawing fields and, when not reached, the reason.
-// `at` is atFlow of the duty flow, for callers that ask one flow many times;
-// `index` serves the same purpose for speed fans.
-void selectBladeAngle(const Lines& lines, const DutyPoint& duty, Candidate& out);
-void selectBladeAngle(const Lines& lines, const std::vector<std::optional<Point>>& at, const DutyPoint& duty,
-                      Candidate& out);
-void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out,
-                 const SystemCurveIndex* index = nullptr);
+// properties (derived ones recomputed at the duty point), reached, the
+// drawing fields and, when not reached, the reason. The second form is for
+// callers that ask one flow many times: `at` is atFlow of the duty flow and
+// `derive` the fan's derived columns; `index` serves the same purpose for
+// speed fans.
+void selectBladeAngle(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out);
+void selectBladeAngle(const Lines& lines, const DerivedColumns& derive, const std::vector<std::optional<Point>>& at,
+                      const DutyPoint& duty, Candidate& out);
+void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out);
+void selectSpeed(const Lines& lines, const DerivedColumns& derive, const DutyPoint& duty, Candidate& out,
+                 const SystemCurveIndex* index);
 
 // Whether a line value and flow lie within what was measured for the fan:
 // the value between two measured lines (or on one), and the flow between the

@@ -135,7 +135,12 @@ void SystemCurveIndex::meet(double a, std::vector<std::optional<Meeting>>& out) 
     }
 }
 
-void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out,
+void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out) {
+    const DerivedColumns derive(FanSettings::fromRecord(record));
+    selectSpeed(lines, derive, duty, out, nullptr);
+}
+
+void selectSpeed(const Lines& lines, const DerivedColumns& derive, const DutyPoint& duty, Candidate& out,
                  const SystemCurveIndex* index) {
     const int kindColumn = duty.pressureProperty();
     const double a = duty.pressure / (duty.flow * duty.flow);
@@ -164,14 +169,15 @@ void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, C
     const double speed = lineSpeed * ratio;
     const Point met = lerpPoint(lines.point(meeting.point, *chosen), lines.point(meeting.point + 1, *chosen), meeting.t);
 
-    NumArray point({1, static_cast<std::size_t>(kPropertyCount)}, std::vector<double>(met.begin(), met.end()));
-    const NumArray scaled = scaledFan(std::move(point), FanSettings::fromRecord(record)).scaleRPM(lineSpeed, {speed});
-    for (std::size_t p = 0; p < out.properties.size(); ++p) out.properties[p] = scaled(0, p, 0);
-    // The fan laws keep the efficiencies; the duty point is met exactly.
-    out.properties[TotalEfficiency] = met[TotalEfficiency];
-    out.properties[StaticEfficiency] = met[StaticEfficiency];
+    // The fan laws carry the meeting point to the speed, as scaledFan's
+    // scaleRPM does; the duty point is met exactly and the derived values
+    // follow from it.
+    const double f = speed / lineSpeed;
+    out.properties = met;
+    scaleBySpeed(met.data(), 1, f, std::pow(f, 2.0), std::pow(f, 3.0), 50.0 * std::log10(f), out.properties.data(), 1);
     out.properties[VolumeFlow] = duty.flow;
     out.properties[static_cast<std::size_t>(kindColumn)] = duty.pressure;
+    derive(out.properties.data(), 1);
 
     out.reached = true;
     out.value = speed;

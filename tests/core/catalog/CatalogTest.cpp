@@ -309,7 +309,7 @@ TEST(Catalog, OperatingPointCellsByFlowAreTheSelectedDutyPoint) {
     const selection::Lines view{&data, &lines};
     for (const auto& [q, p] : {std::pair{5000.0, 3.0}, {2000.0, 5.0}, {9000.0, 0.5}, {12000.0, 2.0}, {5000.0, 9.0}}) {
         Candidate want;
-        selection::selectBladeAngle(view, DutyPoint{q, p, PressureKind::Static}, want);
+        selection::selectBladeAngle(view, fan, DutyPoint{q, p, PressureKind::Static}, want);
         const auto got = cat.cellPoint(p, q);
         EXPECT_EQ(bool(got), want.reached) << q << " " << p;
         if (!got || !want.reached) continue;

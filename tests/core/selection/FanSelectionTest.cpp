@@ -7,12 +7,28 @@
 #include <limits>
 
 #include "SelectionFixtures.h"
+#include "fan/MotorModel.h"
 #include "interpolation/scaledFan.h"
+#include "selection/SiteAir.h"
 
 namespace brovik {
 namespace {
 
 using namespace selectiontest;
+
+// Efficiencies from flow x pressure / (power x ch); motor efficiency and FEI
+// from the motor and reference-fan model at the point (direct drive, 60 Hz,
+// static FEI base, standard air unless given).
+void expectDerived(const std::array<double, kPropertyCount>& p, const std::string& units, double r = 1.0) {
+    const double ch = units == "Imperial" ? 63.62 : 10.0;
+    EXPECT_DOUBLE_EQ(p[TotalEfficiency], p[TotalPressure] * p[VolumeFlow] / (p[Power] * ch));
+    EXPECT_DOUBLE_EQ(p[StaticEfficiency], p[StaticPressure] * p[VolumeFlow] / (p[Power] * ch));
+    MotorInputs motor = MotorInputs::of(units, "Direct", "60 Hz", 1);
+    motor.densityRatio = r;
+    EXPECT_DOUBLE_EQ(p[MotorEfficiency], motorEfficiency(motor, p[Power]));
+    EXPECT_DOUBLE_EQ(p[FanEnergyIndex], fanEnergyIndex(motor, p[VolumeFlow], p[StaticPressure], p[TotalPressure],
+                                                       p[Power], p[MotorEfficiency]));
+}
 
 TEST(BladeAngleSelection, InterpolatesBetweenAndOnLines) {
     // Line order in the record falls; the lines are taken in ascending value.
@@ -38,6 +54,9 @@ TEST(BladeAngleSelection, InterpolatesBetweenAndOnLines) {
         EXPECT_DOUBLE_EQ(got.properties[Noise], c.noise);
         EXPECT_EQ(got.properties[VolumeFlow], c.q);
         EXPECT_EQ(got.properties[StaticPressure], c.p);
+        // The fixture's stored efficiencies are not those of its points: the
+        // duty point's are derived, never interpolated.
+        expectDerived(got.properties, "Imperial");
     }
     // Total pressure as the duty's kind: total = static + 0.5 at Q = 0.
     const Candidate total = selectFan(root, fan, "Fam", "Fan", {0, 5.5, PressureKind::Total});
@@ -80,8 +99,7 @@ TEST(SpeedSelection, ScalesTheMeetingLineByTheFanLaws) {
     EXPECT_DOUBLE_EQ(c.properties[Power], 2 * 1.25 * 1.25 * 1.25);
     EXPECT_DOUBLE_EQ(c.properties[TotalPressure], 3.4 * 1.25 * 1.25);
     EXPECT_DOUBLE_EQ(c.properties[Noise], 70 + 50 * std::log10(1.25));
-    EXPECT_EQ(c.properties[TotalEfficiency], 50.0);   // unchanged by the fan laws
-    EXPECT_EQ(c.properties[StaticEfficiency], 40.0);
+    expectDerived(c.properties, "Imperial");
     // Motor efficiency and FEI as the fan laws' own scaling recomputes them.
     NumArray point({1, 9}, 0.0);
     point(0, 0) = 400, point(0, 1) = 3, point(0, 2) = 2, point(0, 4) = 70, point(0, 5) = 3.4;
@@ -166,6 +184,65 @@ TEST(FanSelection, MeasuredRangeLimitsAndOrder) {
     ASSERT_EQ(s.candidates.size(), 3u);
     EXPECT_EQ(s.candidates[0].fan, "Quiet twin");
     EXPECT_EQ(s.candidates[2].fan, "Loud twin");
+}
+
+TEST(SiteAir, StandardAtmosphere) {
+    // At sea level and 20 degC (68 degF) the air is standard.
+    EXPECT_DOUBLE_EQ(*siteAirDensity("Metric", 0, 20), 1.2);
+    EXPECT_DOUBLE_EQ(*siteAirDensity("Imperial", 0, 68), 0.075);
+    // 1500 m = 4921.26 ft at 35 degC = 95 degF: the same ratio in both systems.
+    const double r = std::pow(1 - 2.25577e-5 * 1500, 5.25588) * 293.15 / 308.15;
+    EXPECT_NEAR(*siteAirDensity("Metric", 1500, 35) / 1.2, r, 1e-15);
+    EXPECT_NEAR(*siteAirDensity("Imperial", 1500 / 0.3048, 95) / 0.075, r, 1e-14);
+    EXPECT_FALSE(siteAirDensity("Metric", 50000, 20));  // beyond the formula's atmosphere
+    EXPECT_FALSE(siteAirDensity("Metric", 0, -300));
+
+    EXPECT_EQ(SiteAir{}.ratio("Metric"), 1.0);
+    EXPECT_DOUBLE_EQ((SiteAir{0.06, {}, {}}.ratio("Imperial")), 0.8);
+    for (const SiteAir& bad : {SiteAir{1.0, 100.0, 20.0}, SiteAir{{}, 100.0, {}}, SiteAir{{}, {}, 20.0},
+                               SiteAir{-1.0, {}, {}}, SiteAir{kNaN, {}, {}}})
+        EXPECT_THROW(bad.ratio("Metric"), SelectionError);
+}
+
+TEST(FanSelection, SiteAirAndCustomerUnits) {
+    const Map fan = processedFan(processedData({straight(4, 1, 60), straight(6, 2, 70)}), {20, 30}, "Blade Angle");
+    const Value root = rootWith(fan);
+    // At r = 0.8 the duty pressure 2.4 is met where the standard-air fan
+    // gives 3: halfway between the lines, as at standard air for p = 3.
+    DutyPoint site{500, 2.4, PressureKind::Static};
+    site.densityRatio = 0.8;
+    const Candidate c = selectFan(root, fan, "Fam", "Fan", site);
+    const Candidate standard = selectFan(root, fan, "Fam", "Fan", {500, 3, PressureKind::Static});
+    ASSERT_TRUE(c.reached);
+    EXPECT_DOUBLE_EQ(c.value, 25);
+    EXPECT_EQ(c.properties[StaticPressure], 2.4);
+    EXPECT_DOUBLE_EQ(c.properties[TotalPressure], 0.8 * standard.properties[TotalPressure]);
+    EXPECT_DOUBLE_EQ(c.properties[Power], 0.8 * standard.properties[Power]);
+    EXPECT_DOUBLE_EQ(c.properties[Noise], standard.properties[Noise] + 20 * std::log10(0.8));
+    EXPECT_DOUBLE_EQ(c.properties[StaticEfficiency], standard.properties[StaticEfficiency]);
+    EXPECT_DOUBLE_EQ(c.density(), 0.06);
+    expectDerived(c.properties, "Imperial", 0.8);
+    EXPECT_NE(c.properties[FanEnergyIndex], fanEnergyIndex(MotorInputs::of("Imperial", "Direct", "60 Hz", 1), 500,
+                                                           2.4, c.properties[TotalPressure], c.properties[Power],
+                                                           c.properties[MotorEfficiency]));
+    EXPECT_DOUBLE_EQ(c.atStandardAir[Power], standard.properties[Power]);
+    EXPECT_DOUBLE_EQ(c.standardDuty.pressure, 3);
+
+    // The same duty in the customer's units: m3/h and Pa in, kW out.
+    DutyPoint metric{500 * 0.00047194745 * 3600, 3 * 248.84, PressureKind::Static};
+    metric.units = {"m3/h", "Pa", "kW"};
+    const Candidate m = selectFan(root, fan, "Fam", "Fan", metric);
+    EXPECT_DOUBLE_EQ(m.value, 25);
+    const auto shownValues = shownProperties(m, metric.units);
+    EXPECT_DOUBLE_EQ(shownValues[VolumeFlow], metric.flow);
+    EXPECT_DOUBLE_EQ(shownValues[StaticPressure], metric.pressure);
+    EXPECT_DOUBLE_EQ(shownValues[Power], standard.properties[Power] * 0.7457);
+    EXPECT_EQ(shownValues[Noise], standard.properties[Noise]);
+    EXPECT_EQ(shownUnitNames("Imperial", metric.units)[TotalPressure], "Pa");
+    EXPECT_EQ(shownUnitNames("Imperial", {})[VolumeFlow], "CFM");
+    DutyPoint unknown{1, 1, PressureKind::Static};
+    unknown.units.flow = "gpm";
+    EXPECT_THROW(selectFans(root, "Run", unknown), SelectionError);
 }
 
 TEST(FanSelection, RefusesWhatCannotBeSelected) {

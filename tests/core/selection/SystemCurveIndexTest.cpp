@@ -38,6 +38,7 @@ TEST(SystemCurveIndex, MeetsTheLinesAsTheFullSearchDoes) {
     }
     const selection::Lines lines{&data, &speeds};
     const Map record{{"Units", "Imperial"}, {"Motor Drive", "Direct"}, {"Frequency", "60 Hz"}, {"FEI Base", 1}};
+    const DerivedColumns derive(FanSettings::fromRecord(record));
     for (int kind : {StaticPressure, TotalPressure}) {
         const selection::SystemCurveIndex index(lines, kind);
         std::uint32_t seed = 7;
@@ -59,7 +60,7 @@ TEST(SystemCurveIndex, MeetsTheLinesAsTheFullSearchDoes) {
             }
             Candidate full, fast;
             selection::selectSpeed(lines, record, duty, full);
-            selection::selectSpeed(lines, record, duty, fast, &index);
+            selection::selectSpeed(lines, derive, duty, fast, &index);
             ASSERT_EQ(fast.reached, full.reached) << duty.flow << " " << duty.pressure;
             ASSERT_EQ(fast.reason, full.reason);
             ASSERT_TRUE(sameValue(fast.value, full.value)) << duty.flow << " " << duty.pressure;

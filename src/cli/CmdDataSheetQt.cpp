@@ -1,0 +1,130 @@
+// brovik-plot's datasheet command: selects the fan for the duty point and
+// writes its data sheet page on Qt's offscreen platform.
+#include <QApplication>
+#include <QDate>
+#include <QSaveFile>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "DataSheetHelp.h"
+#include "BuildVersions.h"
+#include "SelectArgs.h"
+#include "frame/plots/DataSheetPage.h"
+#include "model/NumberText.h"
+
+namespace brovik::cli {
+namespace {
+
+struct SheetTarget {
+    std::string path;
+    SheetFormat format = SheetFormat::Pdf;
+};
+
+SheetTarget sheetTarget(const std::string& out) {
+    if (out.empty()) throw CliUsageError("--out needs a file name");
+    const std::string name = out.substr(out.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return {out + ".pdf", SheetFormat::Pdf};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "pdf") return {out, SheetFormat::Pdf};
+    if (ext == "png") return {out, SheetFormat::Png};
+    if (ext == "svg") return {out, SheetFormat::Svg};
+    throw CliUsageError("--out: cannot write a data sheet of type \"." + ext + "\" (.pdf, .png or .svg)");
+}
+
+// The candidate of the named fan ("FAN" or "FAMILY/FAN") among all fans of
+// the selection.
+Candidate candidateNamed(const Selection& selection, const std::string& name) {
+    std::vector<const Candidate*> found;
+    for (const auto* list : {&selection.candidates, &selection.rejected})
+        for (const Candidate& c : *list)
+            if (c.fan == name || c.family + "/" + c.fan == name) found.push_back(&c);
+    if (found.empty()) throw CliFailure("The run holds no fan \"" + name + "\".");
+    if (found.size() > 1)
+        throw CliFailure("Fans of several families are named \"" + name + "\": give it as FAMILY/FAN.");
+    return *found.front();
+}
+
+// Qt's notes about the offscreen platform's runtime folder are no news to a
+// batch user; everything else goes to stderr as usual.
+QtMessageHandler previousHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type < QtCriticalMsg && message.startsWith("QStandardPaths:")) return;
+    if (previousHandler) previousHandler(type, context, message);
+    else std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "brovik-cli";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    if (!previousHandler) previousHandler = qInstallMessageHandler(quietHandler);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+int runDataSheet(const std::vector<std::string>& args) {
+    std::vector<std::string> names{"project", "run", "fan", "page", "heading", "dpi", "out"};
+    for (const char* option : kDutyOptions) names.emplace_back(option);
+    ParsedArgs a = parseArgs(args, names);
+    if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
+    DutyPoint duty = dutyFromArgs(a);
+    const SheetTarget target = sheetTarget(a.required("out"));
+    std::optional<QPageSize::PageSizeId> page;
+    if (auto p = a.option("page")) {
+        if (*p == "A4") page = QPageSize::A4;
+        else if (*p == "Letter") page = QPageSize::Letter;
+        else throw CliUsageError("--page must be A4 or Letter");
+    }
+    int dpi = 150;
+    if (auto d = a.option("dpi")) {
+        const auto value = parseInteger(*d);
+        if (!value || *value < 36 || *value > 1200) throw CliUsageError("--dpi must be a whole number from 36 to 1200");
+        dpi = static_cast<int>(*value);
+    }
+    const std::string projectPath = a.required("project");
+    const std::string run = a.required("run");
+    const std::string fan = a.required("fan");
+
+    const Value root = loadProjectOrFail(projectPath);
+    duty.densityRatio = densityRatioFromArgs(a, root, run);
+    Selection selection;
+    try {
+        selection = selectFans(root, run, duty);
+    } catch (const SelectionError& e) {
+        throw CliFailure(e.what());
+    }
+    DataSheetInput in;
+    in.root = &root;
+    in.project = std::filesystem::path(projectPath).stem().string();
+    in.run = run;
+    in.duty = duty;
+    in.candidate = candidateNamed(selection, fan);
+    if (!in.candidate.reached)
+        throw CliFailure("The fan \"" + fan + "\" does not reach the duty point: " + in.candidate.reason);
+    in.heading = a.option("heading").value_or("");
+    in.version = kBrovikVersion;
+    in.date = QDate::currentDate().toString(Qt::ISODate).toStdString();
+
+    application();
+    QSaveFile out(QString::fromStdString(target.path));
+    if (!out.open(QIODevice::WriteOnly) || !writeDataSheet(out, target.format, in, page, dpi) || !out.commit())
+        throw CliFailure(target.path + ": cannot write the data sheet.");
+    // Written and committed; tearing down Qt would change nothing the user sees.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace
+BROVIK_CLI_COMMAND(datasheet, "datasheet", kDataSheetUsage, runDataSheet);
+BROVIK_CLI_HELP(datasheet, "datasheet", kDataSheetSummary, kDataSheetDetails);
+}  // namespace brovik::cli

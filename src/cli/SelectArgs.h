@@ -1,0 +1,24 @@
+#pragma once
+// The options select and datasheet share: the duty point, its units and the
+// site air.
+
+#include <string>
+
+#include "Cli.h"
+#include "selection/FanSelection.h"
+
+namespace brovik::cli {
+
+// The duty point of --flow, --pressure, --pressure-kind and the unit options;
+// CliUsageError for what cannot be read.
+DutyPoint dutyFromArgs(const ParsedArgs& a);
+
+// The site air density ratio of --density or --altitude and --temperature,
+// read in the run's unit system; 1 without them.
+double densityRatioFromArgs(const ParsedArgs& a, const Value& root, const std::string& run);
+
+// The option names dutyFromArgs and densityRatioFromArgs read.
+inline const char* const kDutyOptions[] = {"flow", "pressure", "pressure-kind", "density", "altitude",
+                                           "temperature", "flow-unit", "pressure-unit", "power-unit"};
+
+}  // namespace brovik::cli

@@ -1,0 +1,49 @@
+#include "selection/SiteAir.h"
+
+#include <cmath>
+
+#include "selection/FanSelection.h"
+
+namespace brovik {
+
+namespace {
+constexpr double kFeetToMetres = 0.3048;
+}
+
+double standardAirDensity(std::string_view unitSystem) { return unitSystem == "Imperial" ? 0.075 : 1.2; }
+
+std::optional<double> siteAirDensity(std::string_view unitSystem, double altitude, double temperature) {
+    const bool imperial = unitSystem == "Imperial";
+    const double h = imperial ? altitude * kFeetToMetres : altitude;
+    const double celsius = imperial ? (temperature - 32.0) * 5.0 / 9.0 : temperature;
+    const double base = 1.0 - 2.25577e-5 * h;
+    const double kelvin = 273.15 + celsius;
+    if (!std::isfinite(base) || !(base > 0.0) || !std::isfinite(kelvin) || !(kelvin > 0.0)) return std::nullopt;
+    const double rho = standardAirDensity(unitSystem) * std::pow(base, 5.25588) * 293.15 / kelvin;
+    if (!std::isfinite(rho) || !(rho > 0.0)) return std::nullopt;
+    return rho;
+}
+
+double SiteAir::ratio(std::string_view unitSystem) const {
+    if (standard()) return 1.0;
+    if (density && (altitude || temperature))
+        throw SelectionError("Give the site air either as a density or as altitude and temperature, not both.");
+    double rho = 0;
+    if (density) {
+        rho = *density;
+    } else {
+        if (!altitude || !temperature)
+            throw SelectionError("The site air needs both the altitude and the air temperature.");
+        const auto computed = siteAirDensity(unitSystem, *altitude, *temperature);
+        if (!computed) throw SelectionError("The altitude and temperature give no air density.");
+        rho = *computed;
+    }
+    if (!std::isfinite(rho) || !(rho > 0.0)) throw SelectionError("The air density must be a number greater than 0.");
+    return rho / standardAirDensity(unitSystem);
+}
+
+double soundPowerDensityTerm(double densityRatio) {
+    return densityRatio == 1.0 ? 0.0 : 20.0 * std::log10(densityRatio);
+}
+
+}  // namespace brovik
