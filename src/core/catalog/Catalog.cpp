@@ -314,6 +314,7 @@ struct Catalog::DutySearch {
     std::optional<selection::SystemCurveIndex> speeds;  // speed fans
     double atFlowOf = std::nan("");                     // blade-angle fans: the flow `at` holds
     std::vector<std::optional<selection::Point>> at;
+    std::vector<std::vector<std::size_t>> hints;  // speed fans: per column group, the search's place on each line
 
     explicit DutySearch(const Catalog& c) : lines{&c.data_, &c.interpolValue_} {
         if (c.opt_.y == RowMode::Flow && c.opt_.cells == CellRule::OperatingPoint && c.opt_.fanKind == FanKind::Speed)
@@ -321,14 +322,17 @@ struct Catalog::DutySearch {
     }
 };
 
-std::optional<Catalog::Point> Catalog::dutyPoint(double column, double row, DutySearch& search) const {
+std::optional<Catalog::Point> Catalog::dutyPoint(double column, double row, std::size_t g,
+                                                 DutySearch& search) const {
     DutyPoint duty;
     duty.flow = row;
     duty.pressure = column;
     duty.kind = opt_.x == TotalPressure ? PressureKind::Total : PressureKind::Static;
     Candidate c;
     if (opt_.fanKind == FanKind::Speed) {
-        selection::selectSpeed(search.lines, *derive_, duty, c, search.speeds ? &*search.speeds : nullptr);
+        if (search.hints.size() <= g) search.hints.resize(g + 1, std::vector<std::size_t>(lines_, kNoHint));
+        selection::selectSpeed(search.lines, *derive_, duty, c, search.speeds ? &*search.speeds : nullptr,
+                               &search.hints[g]);
     } else {
         // The lines at the row's flow serve every column of the row.
         if (!(search.atFlowOf == row)) {
@@ -346,7 +350,7 @@ std::optional<Catalog::Point> Catalog::cell(std::size_t i, std::size_t g, std::s
     const double column = xlist_[g];
     if (opt_.cells == CellRule::OperatingPoint)
         return opt_.y == RowMode::LineValue ? operatingPointOnLine(column, rowLine_[i])
-                                            : dutyPoint(column, ylist_[i], search);
+                                            : dutyPoint(column, ylist_[i], g, search);
     if (opt_.y == RowMode::LineValue) {
         const std::size_t l = rowLine_[i];
         const std::size_t p = nearestOnLine(column, l);
@@ -363,7 +367,7 @@ std::optional<Catalog::Point> Catalog::cellPoint(double column, double row) cons
     std::size_t hint = kNoHint;
     if (opt_.y == RowMode::Flow) {
         DutySearch search(*this);
-        if (opt_.cells == CellRule::OperatingPoint) return dutyPoint(column, row, search);
+        if (opt_.cells == CellRule::OperatingPoint) return dutyPoint(column, row, 0, search);
         hint = nearestByFlow(column, row, kNoHint);
         const std::size_t p = hint / lines_, l = hint % lines_;
         if (l == 0 || l + 1 == lines_) return std::nullopt;

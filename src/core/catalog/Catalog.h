@@ -117,7 +117,7 @@ private:
     // catalog (or per row: the lines' values at the row's flow).
     struct DutySearch;
     // Rows by flow: the duty point (row, column) as the fan selection finds it.
-    std::optional<Point> dutyPoint(double column, double row, DutySearch& search) const;
+    std::optional<Point> dutyPoint(double column, double row, std::size_t g, DutySearch& search) const;
     // The cell of row i, group g; hint carries the nearest-point search from
     // the row above in the same group.
     std::optional<Point> cell(std::size_t i, std::size_t g, std::size_t& hint, DutySearch& search) const;

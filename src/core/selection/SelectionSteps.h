@@ -64,8 +64,11 @@ class SystemCurveIndex {
 public:
     SystemCurveIndex(const Lines& lines, int pressureProperty);
     // The greatest-flow meeting of p = a Q^2 with each line (none where it
-    // does not meet the line), into out (one per line).
-    void meet(double a, std::vector<std::optional<SystemCurveMeeting>>& out) const;
+    // does not meet the line), into out (one per line). hints, one per line
+    // (any values at first), carry the search from one duty point to a
+    // nearby one; the meetings are the same with or without them.
+    void meet(double a, std::vector<std::optional<SystemCurveMeeting>>& out,
+              std::vector<std::size_t>* hints = nullptr) const;
 
 private:
     const Lines* lines_;
@@ -89,7 +92,7 @@ void selectBladeAngle(const Lines& lines, const DerivedColumns& derive, const st
                       const DutyPoint& duty, Candidate& out);
 void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out);
 void selectSpeed(const Lines& lines, const DerivedColumns& derive, const DutyPoint& duty, Candidate& out,
-                 const SystemCurveIndex* index);
+                 const SystemCurveIndex* index, std::vector<std::size_t>* hints = nullptr);
 
 // Whether a line value and flow lie within what was measured for the fan:
 // the value between two measured lines (or on one), and the flow between the

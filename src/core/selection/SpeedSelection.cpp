@@ -109,7 +109,8 @@ SystemCurveIndex::SystemCurveIndex(const Lines& lines, int pressureProperty)
     }
 }
 
-void SystemCurveIndex::meet(double a, std::vector<std::optional<Meeting>>& out) const {
+void SystemCurveIndex::meet(double a, std::vector<std::optional<Meeting>>& out,
+                            std::vector<std::size_t>* hints) const {
     const Lines& lines = *lines_;
     const std::size_t n = lines.points(), count = lines.count();
     out.assign(count, std::nullopt);
@@ -124,8 +125,19 @@ void SystemCurveIndex::meet(double a, std::vector<std::optional<Meeting>>& out) 
         // that a meeting rounding puts just across it is found as the full
         // search finds it; elsewhere a falling line has no other meeting.
         const double* r = ratio_.data() + l * n;
-        const std::size_t below = static_cast<std::size_t>(
-            std::partition_point(r, r + n, [a](double v) { return v >= a; }) - r);
+        // A hint (the answer for a nearby duty point) is taken where it is
+        // the answer: the ratios are partitioned, so the place is unique.
+        auto isBelow = [&](std::size_t b) { return b <= n && (b == 0 || r[b - 1] >= a) && (b == n || r[b] < a); };
+        std::size_t below = hints && (*hints)[l] <= n ? (*hints)[l] : n + 1;
+        if (!isBelow(below)) {
+            if (below <= n && isBelow(below + 1))
+                ++below;
+            else if (below <= n && below > 0 && isBelow(below - 1))
+                --below;
+            else
+                below = static_cast<std::size_t>(std::partition_point(r, r + n, [a](double v) { return v >= a; }) - r);
+        }
+        if (hints) (*hints)[l] = below;
         auto near = [a](double v) { return std::fabs(v - a) <= 1e-9 * std::max(std::fabs(a), std::fabs(v)); };
         // Segments [first, last): by default the one from below - 1 to below.
         std::size_t first = below == 0 ? 0 : below - 1, last = std::min(below, n - 1);
@@ -137,18 +149,18 @@ void SystemCurveIndex::meet(double a, std::vector<std::optional<Meeting>>& out) 
 
 void selectSpeed(const Lines& lines, const Map& record, const DutyPoint& duty, Candidate& out) {
     const DerivedColumns derive(FanSettings::fromRecord(record));
-    selectSpeed(lines, derive, duty, out, nullptr);
+    selectSpeed(lines, derive, duty, out, nullptr, nullptr);
 }
 
 void selectSpeed(const Lines& lines, const DerivedColumns& derive, const DutyPoint& duty, Candidate& out,
-                 const SystemCurveIndex* index) {
+                 const SystemCurveIndex* index, std::vector<std::size_t>* hints) {
     const int kindColumn = duty.pressureProperty();
     const double a = duty.pressure / (duty.flow * duty.flow);
     std::optional<std::size_t> chosen;
     Meeting meeting;
     std::vector<std::optional<Meeting>> meetings;
     if (index)
-        index->meet(a, meetings);
+        index->meet(a, meetings, hints);
     else
         meetings = meetSystemCurve(lines, a, kindColumn);
     for (std::size_t l = 0; l < lines.count(); ++l) {

@@ -41,6 +41,7 @@ TEST(SystemCurveIndex, MeetsTheLinesAsTheFullSearchDoes) {
     const DerivedColumns derive(FanSettings::fromRecord(record));
     for (int kind : {StaticPressure, TotalPressure}) {
         const selection::SystemCurveIndex index(lines, kind);
+        std::vector<std::size_t> hints(L, 0);  // carried from one duty point to the next
         std::uint32_t seed = 7;
         auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
@@ -60,7 +61,7 @@ TEST(SystemCurveIndex, MeetsTheLinesAsTheFullSearchDoes) {
             }
             Candidate full, fast;
             selection::selectSpeed(lines, record, duty, full);
-            selection::selectSpeed(lines, derive, duty, fast, &index);
+            selection::selectSpeed(lines, derive, duty, fast, &index, trial % 2 ? &hints : nullptr);
             ASSERT_EQ(fast.reached, full.reached) << duty.flow << " " << duty.pressure;
             ASSERT_EQ(fast.reason, full.reason);
             ASSERT_TRUE(sameValue(fast.value, full.value)) << duty.flow << " " << duty.pressure;
