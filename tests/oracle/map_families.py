@@ -87,11 +87,13 @@ def fan_data(project, path):
 
 
 def draw(project, path, lines, out, page="Efficiency", size=None):
-    """The map drawn with the given line settings, as data."""
-    lf = out + ".lines.json"
-    with open(lf, "w") as f:
-        json.dump(lines, f)
-    args = ["plot", "--project", project, "--node", json.dumps(path), "--page", page, "--out", out, "--lines", lf]
+    """The map drawn with the given line settings (None: the stored ones), as data."""
+    args = ["plot", "--project", project, "--node", json.dumps(path), "--page", page, "--out", out]
+    if lines is not None:
+        lf = out + ".lines.json"
+        with open(lf, "w") as f:
+            json.dump(lines, f)
+        args += ["--lines", lf]
     if size:
         args += ["--size", size]
     res = cli(*args, ok=False)
