@@ -81,6 +81,7 @@ Map isoLine(const std::string& property, const std::string& range, bool active) 
     LineSetting s = LineSetting::defaults(property);
     s.range = range;
     s.active = active;
+    s.lineWidth = "2";
     return s.toRecord();
 }
 
@@ -94,6 +95,10 @@ std::string curveValues(std::vector<double> values) {
     const double low = values.front(), high = values.back();
     if (high - low <= 0) return trimmedText(low);
     const double step = niceStep((high - low) / 7);
+    // Ends on the step: the range text the user would type.
+    const auto onStep = [&](double v) { return std::fabs(v / step - std::round(v / step)) < 1e-9; };
+    if (onStep(low) && onStep(high) && step >= 0.01)
+        return "(" + trimmedText(low) + "," + trimmedText(high) + "," + trimmedText(step) + ")";
     std::vector<double> picked{low};
     for (double k = std::ceil(low / step); k * step < high; k += 1)
         if (k * step - low >= step / 2 && high - k * step >= step / 2) picked.push_back(k * step);
@@ -131,6 +136,7 @@ Map defaultLineSettings(int plotIndex, const NumArray& data, const std::vector<d
     Map lines;
     LineSetting curves = LineSetting::defaults(interpolationProperty);
     curves.range = curveValues(lineValues);
+    curves.lineWidth = "2";
     lines.set("0", curves.toRecord());
     auto add = [&](const std::string& property, const std::optional<std::string>& range, bool active = true) {
         if (range) lines.set(std::to_string(lines.size()), isoLine(property, *range, active));
