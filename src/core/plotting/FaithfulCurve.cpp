@@ -24,13 +24,18 @@ double fromFraction(double f, const AxisRange& r) {
     return back(a + f * (b - a), r.log);
 }
 
-// Distance from (px, py) to the segment from (ax, ay) to (bx, by).
-double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+// Squared distance from (px, py) to the segment from (ax, ay) to (bx, by).
+double segmentDistance2(double px, double py, double ax, double ay, double bx, double by) {
     const double ex = bx - ax, ey = by - ay;
     const double len2 = ex * ex + ey * ey;
     double t = len2 > 0 ? ((px - ax) * ex + (py - ay) * ey) / len2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - (ax + t * ex), py - (ay + t * ey));
+    const double dx = px - (ax + t * ex), dy = py - (ay + t * ey);
+    return dx * dx + dy * dy;
+}
+
+double distance(double ax, double ay, double bx, double by) {
+    return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
 }
 
 // Points in fractions of the axes.
@@ -41,27 +46,32 @@ struct Fractions {
 
 // Distance from point (px, py) to the segments first..last-1 of the polyline.
 double distanceTo(double px, double py, const Fractions& f, std::size_t first, std::size_t last) {
-    if (f.size() == 1) return std::hypot(px - f.u[0], py - f.v[0]);
+    if (f.size() == 1) return distance(px, py, f.u[0], f.v[0]);
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t s = first; s < last && s + 1 < f.size(); ++s)
-        best = std::min(best, segmentDistance(px, py, f.u[s], f.v[s], f.u[s + 1], f.v[s + 1]));
-    return best;
+        best = std::min(best, segmentDistance2(px, py, f.u[s], f.v[s], f.u[s + 1], f.v[s + 1]));
+    return std::sqrt(best);
 }
 
 // Whether every point of `from` lies within `limit` of the polyline `to`.
-// The points carry parameters along their lines (ascending, 0 to 1), and
-// the nearest part of `to` is first looked for near the same parameter; only
-// a point that is not near enough there is checked against the whole line.
+// The points carry parameters along their lines (ascending, 0 to 1). The
+// point of `to` at the same parameter is on `to`, so when it is near enough
+// the point is; only a point that is not is checked against the whole line.
 bool within(const Fractions& from, const std::vector<double>& fromParam, const Fractions& to,
             const std::vector<double>& toParam, double limit) {
-    constexpr double window = 0.05;
+    const double limit2 = limit * limit;
+    std::size_t seg = 0;
     for (std::size_t i = 0; i < from.size(); ++i) {
         const double t = fromParam[i];
-        const auto lo = std::lower_bound(toParam.begin(), toParam.end(), t - window) - toParam.begin();
-        const auto hi = std::upper_bound(toParam.begin(), toParam.end(), t + window) - toParam.begin();
-        const std::size_t first = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, lo - 1));
-        const std::size_t last = static_cast<std::size_t>(hi) + 1;
-        if (distanceTo(from.u[i], from.v[i], to, first, last) <= limit) continue;
+        while (seg + 2 < toParam.size() && toParam[seg + 1] < t) ++seg;
+        if (to.size() >= 2) {
+            const double len = toParam[seg + 1] - toParam[seg];
+            const double f = len > 0 ? std::clamp((t - toParam[seg]) / len, 0.0, 1.0) : 0.0;
+            const double x = to.u[seg] + f * (to.u[seg + 1] - to.u[seg]);
+            const double y = to.v[seg] + f * (to.v[seg + 1] - to.v[seg]);
+            const double dx = from.u[i] - x, dy = from.v[i] - y;
+            if (dx * dx + dy * dy <= limit2) continue;
+        }
         if (distanceTo(from.u[i], from.v[i], to, 0, to.size()) > limit) return false;
     }
     return true;
@@ -117,6 +127,8 @@ Polyline smoothFaithfully(const Polyline& line, bool closed, const FaithfulSmoot
                           const PlotProportions& axes, const std::function<bool(const Polyline&)>& accept) {
     const int degree = splineDegree(how.kind);
     if (!std::isfinite(how.tolerance)) throw SplineError("The smoothness is not a number.");
+    // Straight pieces without smoothing: the line as it is.
+    if (degree == 1 && how.tolerance == 0) return line;
     const std::size_t n = std::min(line.x.size(), line.y.size());
 
     // The line in fractions of the axes, without repeated points.
@@ -124,7 +136,7 @@ Polyline smoothFaithfully(const Polyline& line, bool closed, const FaithfulSmoot
     for (std::size_t i = 0; i < n; ++i) {
         const double a = axes.u(line.x[i]), b = axes.v(line.y[i]);
         if (!std::isfinite(a) || !std::isfinite(b)) return line;  // not all of it can be shown: kept as it is
-        if (pts.size() > 0 && std::hypot(a - pts.u.back(), b - pts.v.back()) < 1e-12) continue;
+        if (pts.size() > 0 && distance(a, b, pts.u.back(), pts.v.back()) < 1e-12) continue;
         pts.u.push_back(a);
         pts.v.push_back(b);
     }
@@ -138,7 +150,7 @@ Polyline smoothFaithfully(const Polyline& line, bool closed, const FaithfulSmoot
     // The parameter of every point of the line: its chord length, as the fit takes it.
     std::vector<double> lineParam(m, 0.0);
     for (std::size_t i = 1; i < m; ++i)
-        lineParam[i] = lineParam[i - 1] + std::hypot(pts.u[i] - pts.u[i - 1], pts.v[i] - pts.v[i - 1]);
+        lineParam[i] = lineParam[i - 1] + distance(pts.u[i], pts.v[i], pts.u[i - 1], pts.v[i - 1]);
     if (!(lineParam.back() > 0)) return line;
     for (double& t : lineParam) t /= lineParam[m - 1];
 
@@ -149,7 +161,7 @@ Polyline smoothFaithfully(const Polyline& line, bool closed, const FaithfulSmoot
     // The asked smoothing first, then weaker ones, then the straight pieces
     // between the points.
     std::vector<std::pair<int, double>> tries;
-    const double perPoint = 0.0005 * std::fabs(how.tolerance);
+    const double perPoint = 0.001 * std::fabs(how.tolerance);
     const double s0 = perPoint * perPoint * static_cast<double>(m - 1);
     if (s0 > 0)
         for (double f : {1.0, 0.25, 1.0 / 16, 1.0 / 64}) tries.emplace_back(degree, s0 * f);

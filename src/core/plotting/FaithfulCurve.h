@@ -40,15 +40,16 @@ bool coveredBy(const std::vector<Polyline>& lines, const std::vector<Polyline>& 
 
 struct FaithfulSmoothing {
     std::string kind = "Linear";  // "Linear", "Quadratic", "Cubic"
-    double tolerance = 0;              // the "Smoothness": about 0.05 % of the axes per step
+    double tolerance = 0;              // the "Smoothness": about 0.1 % of the axes per step
     int points = 100;                  // points of the drawn curve
-    double limit = 0.005;              // the bound, a fraction of the axes
+    double limit = 0.008;              // the bound, a fraction of the axes
 };
 
 // The line smoothed by `how`, within its bound. `accept` may refuse a
 // smoothed curve for reasons of the caller (it would be clipped into more
 // pieces than the line); the next, weaker smoothing is tried then, and at the
-// end the line itself is returned as it is. The degree follows `kind`
+// end the line itself is returned as it is; "Linear" without smoothing is the
+// line itself too. The degree follows `kind`
 // (SplineError for an unknown one). A closed line repeats its first point at
 // the end, and so does its curve.
 Polyline smoothFaithfully(const Polyline& line, bool closed, const FaithfulSmoothing& how,

@@ -56,7 +56,10 @@ std::vector<Candidate> along(const LabelRequest& r, const PixelMap& map, double 
     std::vector<Candidate> out;
     if (px.empty()) return out;
     std::vector<double> s(px.size(), 0.0);
-    for (std::size_t k = 1; k < px.size(); ++k) s[k] = s[k - 1] + std::hypot(px[k] - px[k - 1], py[k] - py[k - 1]);
+    for (std::size_t k = 1; k < px.size(); ++k) {
+        const double dx = px[k] - px[k - 1], dy = py[k] - py[k - 1];
+        s[k] = s[k - 1] + std::sqrt(dx * dx + dy * dy);
+    }
     const double total = s.back();
     if (total <= 0) return {Candidate{px[0], py[0], 0}};
     const int count = std::max(1, static_cast<int>(total / spacing));
@@ -109,7 +112,7 @@ double pixelLength(const LabelRequest& r, const PixelMap& map) {
             continue;
         }
         const double px = map.px(r.x[k]), py = map.py(r.y[k]);
-        if (have) total += std::hypot(px - lastX, py - lastY);
+        if (have) total += std::sqrt((px - lastX) * (px - lastX) + (py - lastY) * (py - lastY));
         lastX = px;
         lastY = py;
         have = true;
@@ -130,10 +133,11 @@ public:
         }
     }
 
-    // Places the label of r at its best free place; false when it has none.
-    bool place(const LabelRequest& r) {
+    // Places the label of r, of the given size in pixels, at its best free
+    // place; false when it has none.
+    bool place(const LabelRequest& r, std::pair<double, double> size) {
         const PlotFrame& f = map_.frame;
-        const auto [w, h] = canvas_.textSize(r.text);
+        const auto [w, h] = size;
         if (w + 2 * kGap > f.width || h + 2 * kGap > f.height) return false;
         auto candidates = r.atEnd ? fromEnd(r, map_, h) : along(r, map_, std::max(w / 2, 12.0));
         bool found = false;
@@ -192,23 +196,27 @@ private:
 std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, const Canvas& canvas,
                                      const PixelMap& map, const std::vector<std::pair<double, double>>& keepFree) {
     Layout layout(canvas, map, keepFree);
+    std::vector<std::pair<double, double>> sizes;
+    sizes.reserve(requests.size());
+    for (const LabelRequest& r : requests) sizes.push_back(canvas.textSize(r.text));
     // Curve-end labels keep to their curves' ends and go first.
-    for (const LabelRequest& r : requests)
-        if (r.atEnd) layout.place(r);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].atEnd) layout.place(requests[i], sizes[i]);
 
     // Labels along lines: the pieces of one value (same text and colour)
     // together, longest first; a piece shorter than three label widths
     // carries none.
     struct Piece {
-        const LabelRequest* request;
+        std::size_t request;
         double length;
     };
     std::vector<std::vector<Piece>> values;
     std::vector<std::pair<std::string, Rgba>> keys;
-    for (const LabelRequest& r : requests) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const LabelRequest& r = requests[i];
         if (r.atEnd) continue;
         const double length = pixelLength(r, map);
-        if (length < 3 * canvas.textSize(r.text).first) continue;
+        if (length < 3 * sizes[i].first) continue;
         const std::pair<std::string, Rgba> key{r.text, r.color};
         auto at = std::find(keys.begin(), keys.end(), key);
         if (at == keys.end()) {
@@ -216,7 +224,7 @@ std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, 
             values.emplace_back();
             at = keys.end() - 1;
         }
-        values[static_cast<std::size_t>(at - keys.begin())].push_back(Piece{&r, length});
+        values[static_cast<std::size_t>(at - keys.begin())].push_back(Piece{i, length});
     }
     for (auto& pieces : values)
         std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.length > b.length; });
@@ -226,13 +234,14 @@ std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, 
     std::vector<std::size_t> labelled(values.size(), none);
     for (std::size_t v = 0; v < values.size(); ++v)
         for (std::size_t k = 0; k < values[v].size(); ++k)
-            if (layout.place(*values[v][k].request)) {
+            if (const std::size_t i = values[v][k].request; layout.place(requests[i], sizes[i])) {
                 labelled[v] = k;
                 break;
             }
     for (std::size_t v = 0; v < values.size(); ++v)
         for (std::size_t k = 0; k < values[v].size(); ++k)
-            if (labelled[v] != none && k != labelled[v]) layout.place(*values[v][k].request);
+            if (const std::size_t i = values[v][k].request; labelled[v] != none && k != labelled[v])
+                layout.place(requests[i], sizes[i]);
     return layout.take();
 }
 

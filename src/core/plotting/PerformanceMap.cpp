@@ -298,7 +298,7 @@ private:
     }
 
     // How a setting smooths its lines: its order and smoothness, bounded by
-    // the half of the map's promise (1 % of the axes) left for smoothing.
+    // the map's promise of 1 % of the axes, less a margin for clipping.
     static FaithfulSmoothing smoothingOf(const std::string& kind, const std::string& tolerance) {
         FaithfulSmoothing how;
         try {
@@ -489,6 +489,7 @@ private:
         // as it is; a band search would join points by chords across the map.
         const FaithfulSmoothing how = smoothingOf(setting.interpolOr(), setting.toleranceOr());
         const PlotProportions axes = proportions(xProp, yProp);
+        const bool smooths = !(how.kind == "Linear" && how.tolerance == 0);  // else the lines are drawn as found
         const Envelope& env = envelope(xProp, yProp);
         if (close == "Along Limits") drawBorder(style, xProp, yProp);
         const int decimals = decimalsFor(*values);
@@ -499,27 +500,46 @@ private:
         // drawing is the same whatever the number of threads.
         const std::vector<double>& cs = *values;
         std::vector<IsoDrawing> drawings(cs.size());
+        const ContourGrid grid(d, q, xProp, yProp);
         parallelFor(cs.size(), [&](std::size_t v) {
             IsoDrawing& out = drawings[v];
-            for (const IsoLine& raw : exactContours(d, q, xProp, yProp, cs[v])) {
+            for (const IsoLine& raw : grid.isoLines(cs[v])) {
                 const IsoLine line = withoutRepeats(raw);
+                if (!smooths) {
+                    clipIsoPiece(line.x, line.y, line.closed, closeAlways, k, env, out);
+                    continue;
+                }
                 // Clipping comes after smoothing and must leave as many parts
                 // as it leaves of the exact line; a smoothing that would cut
-                // the line elsewhere gives way to a weaker one.
-                const std::vector<Polyline> exactParts = clipParts(line.x, line.y, line.closed, k, env);
-                if (exactParts.empty()) continue;
-                const auto sameParts = [&](const Polyline& c) {
-                    const std::vector<Polyline> parts = clipParts(c.x, c.y, line.closed, k, env);
-                    if (parts.size() != exactParts.size()) return false;
-                    // Where clipping took some of the curve away, what is left
-                    // must still cover the exact line's parts.
-                    bool whole = true;
-                    for (std::size_t i = 0; i < c.x.size() && whole; ++i)
-                        whole = c.y[i] > k * c.x[i] * c.x[i] && env.contains(c.x[i], c.y[i]);
-                    return whole || coveredBy(exactParts, parts, axes, how.limit);
+                // the line elsewhere gives way to a weaker one. Most lines lie
+                // inside the family whole and need no clipping at all.
+                const auto inside = [&](const std::vector<double>& x, const std::vector<double>& y) {
+                    for (std::size_t i = 0; i < x.size(); ++i)
+                        if (!(y[i] > k * x[i] * x[i]) || !env.contains(x[i], y[i])) return false;
+                    return true;
                 };
-                const Polyline smooth = smoothFaithfully(Polyline{line.x, line.y}, line.closed, how, axes, sameParts);
-                clipIsoPiece(smooth.x, smooth.y, line.closed, closeAlways, k, env, out);
+                const bool exactInside = inside(line.x, line.y);
+                const std::vector<Polyline> exactParts =
+                    exactInside ? std::vector<Polyline>{Polyline{line.x, line.y}}
+                                : clipParts(line.x, line.y, line.closed, k, env);
+                if (exactParts.empty()) continue;
+                bool smoothInside = exactInside;  // of the curve accepted last, else of the line
+                const auto sameParts = [&](const Polyline& c) {
+                    const bool whole = inside(c.x, c.y);
+                    bool ok = exactParts.size() == 1;
+                    if (!whole) {
+                        const std::vector<Polyline> parts = clipParts(c.x, c.y, line.closed, k, env);
+                        // What clipping leaves must still cover the exact line's parts.
+                        ok = parts.size() == exactParts.size() && coveredBy(exactParts, parts, axes, how.limit);
+                    }
+                    if (ok) smoothInside = whole;
+                    return ok;
+                };
+                Polyline smooth = smoothFaithfully(Polyline{line.x, line.y}, line.closed, how, axes, sameParts);
+                if ((line.closed || !closeAlways) && smoothInside && smooth.x.size() >= 2)
+                    out.pieces.emplace_back(std::move(smooth), line.closed);
+                else
+                    clipIsoPiece(smooth.x, smooth.y, line.closed, closeAlways, k, env, out);
             }
         });
 

@@ -120,7 +120,8 @@ TEST(PerformanceMap, BladeAngleCurvesAreLabelledAtTheirEnds) {
         EXPECT_EQ(c.info.role, "curve");
         EXPECT_EQ(c.style.color, colors::black);
         EXPECT_EQ(c.style.lineWidth, 0.5);
-        EXPECT_EQ(c.x.size(), 100u);
+        // "Linear" without smoothing draws the line through its own points.
+        EXPECT_EQ(c.x.size(), 30u);
     }
     for (const auto& t : d->canvas.texts) EXPECT_EQ(t.role, "curve-label");
     // The 40 degree line ends at the largest flow of the map, at zero
