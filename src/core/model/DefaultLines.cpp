@@ -82,6 +82,9 @@ Map isoLine(const std::string& property, const std::string& range, bool active) 
     s.range = range;
     s.active = active;
     s.lineWidth = "2";
+    // Smoothed lightly: the map bounds how far a line may bend.
+    s.interpol = "Cubic";
+    s.tolerance = "2";
     return s.toRecord();
 }
 
@@ -101,7 +104,7 @@ std::string curveValues(std::vector<double> values) {
         return "(" + trimmedText(low) + "," + trimmedText(high) + "," + trimmedText(step) + ")";
     std::vector<double> picked{low};
     for (double k = std::ceil(low / step); k * step < high; k += 1)
-        if (k * step - low >= step / 2 && high - k * step >= step / 2) picked.push_back(k * step);
+        if (k * step - low > step / 2 && high - k * step > step / 2) picked.push_back(k * step);
     picked.push_back(high);
     std::string text;
     for (double v : picked) {
