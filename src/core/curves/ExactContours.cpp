@@ -1,22 +1,19 @@
 #include "curves/ExactContours.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace brovik {
 namespace {
 
 constexpr std::int32_t kNone = -1;
 
-// The grid of one property pair, flattened node by node: node (i, l) at i * L + l.
-struct Grid {
-    std::size_t points = 0, lines = 0;
-    std::vector<double> x, y, z;
-};
+using Grid = ContourGrid;
 
-Grid gridOf(const NumArray& data, std::size_t quantity, std::size_t xprop, std::size_t yprop) {
-    Grid g;
-    if (data.rank() != 3 || quantity >= data.dim(1) || xprop >= data.dim(1) || yprop >= data.dim(1)) return g;
+void fill(Grid& g, const NumArray& data, std::size_t quantity, std::size_t xprop, std::size_t yprop) {
+    if (data.rank() != 3 || quantity >= data.dim(1) || xprop >= data.dim(1) || yprop >= data.dim(1)) return;
     g.points = data.dim(0);
     g.lines = data.dim(2);
     const std::size_t n = g.points * g.lines;
@@ -30,7 +27,6 @@ Grid gridOf(const NumArray& data, std::size_t quantity, std::size_t xprop, std::
             g.y[k] = data(i, yprop, l);
             g.z[k] = data(i, quantity, l);
         }
-    return g;
 }
 
 // Edges are numbered: first the edges along a line, between points i and i+1
@@ -166,12 +162,25 @@ private:
 
 }  // namespace
 
+ContourGrid::ContourGrid(const NumArray& data, std::size_t quantity, std::size_t xprop, std::size_t yprop) {
+    fill(*this, data, quantity, xprop, yprop);
+    for (double v : z) {
+        if (std::isnan(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+}
+
+std::vector<IsoLine> ContourGrid::isoLines(double contourValue) const {
+    // A value outside the data's range crosses no edge.
+    if (std::isnan(contourValue) || points < 2 || lines < 2 || !(contourValue >= low && contourValue < high))
+        return {};
+    return Tracer(*this, contourValue).run();
+}
+
 std::vector<IsoLine> exactContours(const NumArray& data, std::size_t quantity, std::size_t xprop, std::size_t yprop,
                                    double contourValue) {
-    if (std::isnan(contourValue)) return {};
-    const Grid g = gridOf(data, quantity, xprop, yprop);
-    if (g.points < 2 || g.lines < 2) return {};
-    return Tracer(g, contourValue).run();
+    return ContourGrid(data, quantity, xprop, yprop).isoLines(contourValue);
 }
 
 ContourPoints joinIsoLines(const std::vector<IsoLine>& lines) {

@@ -14,6 +14,7 @@
 // parallel.
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "curves/Contours.h"
@@ -24,6 +25,17 @@ namespace brovik {
 struct IsoLine {
     std::vector<double> x, y;
     bool closed = false;  // the last point repeats the first
+};
+
+// The grid of one property pair, flattened node by node (node (i, l) at
+// i * lines + l), made once for all values of a line setting.
+struct ContourGrid {
+    ContourGrid(const NumArray& data, std::size_t quantity, std::size_t xprop, std::size_t yprop);
+    std::vector<IsoLine> isoLines(double contourValue) const;
+
+    std::size_t points = 0, lines = 0;
+    std::vector<double> x, y, z;
+    double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
 };
 
 std::vector<IsoLine> exactContours(const NumArray& data, std::size_t quantity, std::size_t xprop, std::size_t yprop,

@@ -1,5 +1,7 @@
 #include "model/PlotSettings.h"
 
+#include "model/DefaultLines.h"
+
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -91,7 +93,7 @@ LineSetting LineSetting::defaults(const std::string& property) {
     s.interpol = "Linear";
     s.label = "Show";
     s.tolerance = "0";
-    s.color = "#000000";
+    s.color = defaultLineColor(property);
     s.close = "Automatic";
     s.active = true;
     s.lineWidth = "1";

@@ -1,5 +1,6 @@
 #include "model/Records.h"
 
+#include "model/DefaultLines.h"
 #include "model/PlotSettings.h"
 #include "model/TreeKeys.h"
 
@@ -44,6 +45,11 @@ Map processedFanSkeleton(const ProcessedFanSource& source, NumArray data, NumArr
     List inputList;
     inputList.reserve(inputAngles.size());
     for (double a : inputAngles) inputList.emplace_back(a);
+    // A fresh fan's maps show its curves and iso-lines from the start.
+    List entries = defaultEntries(source.interpolationProperty);
+    for (int page = 1; page <= kPlotPageCount; ++page)
+        entries[static_cast<std::size_t>(page - 1)].asMap().set(
+            kLineSettings, defaultLineSettings(page, data, interpolationAngles.data(), source.interpolationProperty));
     Map fan;
     fan.set(kOpenFlag, 0);
     fan.set(kData, std::move(data));
@@ -54,7 +60,7 @@ Map processedFanSkeleton(const ProcessedFanSource& source, NumArray data, NumArr
     fan.set(kFrequency, source.frequency);
     fan.set(kMeasuredRpm, source.measuredRpm);
     fan.set(kDiameter, source.diameter);
-    fan.set(kEntries, defaultEntries(source.interpolationProperty));
+    fan.set(kEntries, std::move(entries));
     fan.set(kFeiBase, source.feiBase);
     fan.set(kRawData, List{Value(source.familyKey), Value(source.fanKey)});
     return fan;

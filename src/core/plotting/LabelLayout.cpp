@@ -56,7 +56,10 @@ std::vector<Candidate> along(const LabelRequest& r, const PixelMap& map, double 
     std::vector<Candidate> out;
     if (px.empty()) return out;
     std::vector<double> s(px.size(), 0.0);
-    for (std::size_t k = 1; k < px.size(); ++k) s[k] = s[k - 1] + std::hypot(px[k] - px[k - 1], py[k] - py[k - 1]);
+    for (std::size_t k = 1; k < px.size(); ++k) {
+        const double dx = px[k] - px[k - 1], dy = py[k] - py[k - 1];
+        s[k] = s[k - 1] + std::sqrt(dx * dx + dy * dy);
+    }
     const double total = s.back();
     if (total <= 0) return {Candidate{px[0], py[0], 0}};
     const int count = std::max(1, static_cast<int>(total / spacing));
@@ -97,15 +100,46 @@ std::vector<Candidate> fromEnd(const LabelRequest& r, const PixelMap& map, doubl
 
 }  // namespace
 
-std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, const Canvas& canvas,
-                                     const PixelMap& map) {
-    std::vector<PlacedText> placed;
-    std::vector<LabelBox> boxes;
-    const PlotFrame& f = map.frame;
-    for (const LabelRequest& r : requests) {
-        const auto [w, h] = canvas.textSize(r.text);
-        if (w + 2 * kGap > f.width || h + 2 * kGap > f.height) continue;
-        auto candidates = r.atEnd ? fromEnd(r, map, h) : along(r, map, std::max(w / 2, 12.0));
+namespace {
+
+// The pixel length of a line inside the axis ranges.
+double pixelLength(const LabelRequest& r, const PixelMap& map) {
+    double total = 0, lastX = 0, lastY = 0;
+    bool have = false;
+    for (std::size_t k = 0; k < std::min(r.x.size(), r.y.size()); ++k) {
+        if (!map.x.contains(r.x[k]) || !map.y.contains(r.y[k])) {
+            have = false;
+            continue;
+        }
+        const double px = map.px(r.x[k]), py = map.py(r.y[k]);
+        if (have) total += std::sqrt((px - lastX) * (px - lastX) + (py - lastY) * (py - lastY));
+        lastX = px;
+        lastY = py;
+        have = true;
+    }
+    return total;
+}
+
+class Layout {
+public:
+    Layout(const Canvas& canvas, const PixelMap& map, const std::vector<std::pair<double, double>>& keepFree)
+        : canvas_(canvas), map_(map) {
+        // A curve's first point stays visible: a small square around it is kept free.
+        constexpr double half = 6.0;
+        for (const auto& [x, y] : keepFree) {
+            if (!map.x.contains(x) || !map.y.contains(y)) continue;
+            const double cx = map.px(x), cy = map.py(y);
+            obstacles_.push_back(LabelBox{cx - half, cy - half, cx + half, cy + half});
+        }
+    }
+
+    // Places the label of r, of the given size in pixels, at its best free
+    // place; false when it has none.
+    bool place(const LabelRequest& r, std::pair<double, double> size) {
+        const PlotFrame& f = map_.frame;
+        const auto [w, h] = size;
+        if (w + 2 * kGap > f.width || h + 2 * kGap > f.height) return false;
+        auto candidates = r.atEnd ? fromEnd(r, map_, h) : along(r, map_, std::max(w / 2, 12.0));
         bool found = false;
         LabelBox bestBox;
         double bestScore = -std::numeric_limits<double>::infinity();
@@ -122,14 +156,15 @@ std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, 
             }
             const LabelBox box{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
             const LabelBox padded{box.left - kGap, box.top - kGap, box.right + kGap, box.bottom + kGap};
-            if (std::any_of(boxes.begin(), boxes.end(), [&](const LabelBox& b) { return b.overlaps(padded); }))
+            const auto hits = [&](const LabelBox& b) { return b.overlaps(padded); };
+            if (std::any_of(boxes_.begin(), boxes_.end(), hits) || std::any_of(obstacles_.begin(), obstacles_.end(), hits))
                 continue;
             double score;
             if (r.atEnd) {
                 score = -c.preference;
             } else {
                 double nearest = 1e6;
-                for (const LabelBox& b : boxes)
+                for (const LabelBox& b : boxes_)
                     nearest = std::min(nearest, std::hypot((b.left + b.right) / 2 - cx, (b.top + b.bottom) / 2 - cy));
                 score = std::min(nearest, 4 * w) - c.preference * w;
             }
@@ -140,12 +175,74 @@ std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, 
             }
             if (r.atEnd) break;
         }
-        if (!found) continue;
-        boxes.push_back(bestBox);
+        if (!found) return false;
+        boxes_.push_back(bestBox);
         const double cx = (bestBox.left + bestBox.right) / 2, cy = (bestBox.top + bestBox.bottom) / 2;
-        placed.push_back(PlacedText{r.text, map.dataX(cx), map.dataY(cy), r.color, r.role});
+        placed_.push_back(PlacedText{r.text, map_.dataX(cx), map_.dataY(cy), r.color, r.role});
+        return true;
     }
-    return placed;
+
+    std::vector<PlacedText> take() { return std::move(placed_); }
+
+private:
+    const Canvas& canvas_;
+    const PixelMap& map_;
+    std::vector<LabelBox> boxes_, obstacles_;
+    std::vector<PlacedText> placed_;
+};
+
+}  // namespace
+
+std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, const Canvas& canvas,
+                                     const PixelMap& map, const std::vector<std::pair<double, double>>& keepFree) {
+    Layout layout(canvas, map, keepFree);
+    std::vector<std::pair<double, double>> sizes;
+    sizes.reserve(requests.size());
+    for (const LabelRequest& r : requests) sizes.push_back(canvas.textSize(r.text));
+    // Curve-end labels keep to their curves' ends and go first.
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].atEnd) layout.place(requests[i], sizes[i]);
+
+    // Labels along lines: the pieces of one value (same text and colour)
+    // together, longest first; a piece shorter than three label widths
+    // carries none.
+    struct Piece {
+        std::size_t request;
+        double length;
+    };
+    std::vector<std::vector<Piece>> values;
+    std::vector<std::pair<std::string, Rgba>> keys;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const LabelRequest& r = requests[i];
+        if (r.atEnd) continue;
+        const double length = pixelLength(r, map);
+        if (length < 3 * sizes[i].first) continue;
+        const std::pair<std::string, Rgba> key{r.text, r.color};
+        auto at = std::find(keys.begin(), keys.end(), key);
+        if (at == keys.end()) {
+            keys.push_back(key);
+            values.emplace_back();
+            at = keys.end() - 1;
+        }
+        values[static_cast<std::size_t>(at - keys.begin())].push_back(Piece{i, length});
+    }
+    for (auto& pieces : values)
+        std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.length > b.length; });
+    // Every value gets one label first, on its longest piece that has room;
+    // then the other pieces take one each where there is room left.
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> labelled(values.size(), none);
+    for (std::size_t v = 0; v < values.size(); ++v)
+        for (std::size_t k = 0; k < values[v].size(); ++k)
+            if (const std::size_t i = values[v][k].request; layout.place(requests[i], sizes[i])) {
+                labelled[v] = k;
+                break;
+            }
+    for (std::size_t v = 0; v < values.size(); ++v)
+        for (std::size_t k = 0; k < values[v].size(); ++k)
+            if (const std::size_t i = values[v][k].request; labelled[v] != none && k != labelled[v])
+                layout.place(requests[i], sizes[i]);
+    return layout.take();
 }
 
 }  // namespace brovik

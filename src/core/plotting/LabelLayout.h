@@ -1,12 +1,16 @@
 #pragma once
-// Places the labels of a map so that no two overlap and none leaves the plot
-// area (where it would cover the axes' tick labels). Each label tries
-// positions along its line and takes the free one farthest from the labels
-// already placed; a curve-end label keeps to the end of its curve, moving
-// back along the curve only when the end is taken. A label without a free
+// Places the labels of a map so that no two overlap, none leaves the plot
+// area (where it would cover the axes' tick labels) and none hides the first
+// point of a curve. Curve-end labels go first: each keeps to the end of its
+// curve, moving back along it only when the end is taken. Then every value
+// of the iso-lines gets a label on its longest piece that has room, and only
+// then do its other pieces get one each; a piece shorter than three widths of
+// its label gets none. A label tries positions along its piece and takes the
+// free one farthest from the labels already placed. A label without a free
 // place is dropped; its line stays drawn.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plotting/Canvas.h"
@@ -44,7 +48,8 @@ struct PixelMap {
 // The box of a text centred on (x, y) in data units.
 LabelBox boxOf(const Canvas& canvas, const PixelMap& map, const std::string& text, double x, double y);
 
+// keepFree: points in data units (the curves' first points) no label may cover.
 std::vector<PlacedText> layoutLabels(const std::vector<LabelRequest>& requests, const Canvas& canvas,
-                                     const PixelMap& map);
+                                     const PixelMap& map, const std::vector<std::pair<double, double>>& keepFree = {});
 
 }  // namespace brovik

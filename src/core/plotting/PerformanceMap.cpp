@@ -21,6 +21,7 @@
 #include "parallel/ParallelFor.h"
 #include "plotting/ColorMaps.h"
 #include "plotting/Envelope.h"
+#include "plotting/FaithfulCurve.h"
 #include "plotting/LabelLayout.h"
 
 namespace brovik {
@@ -64,6 +65,17 @@ std::optional<double> largest(const std::vector<double>& v) {
     return best;
 }
 
+// The range an axis of property p shows: from 0 (or, on a logarithmic axis,
+// the least positive value) to 1.1 times the largest value.
+AxisRange axisRange(const NumArray& d, std::size_t p, bool log) {
+    std::vector<double> v = column(d, p);
+    AxisRange r;
+    r.log = log;
+    r.upper = 1.1 * largest(v).value_or(1.0);
+    r.lower = log ? leastPositive(v).value_or(1.0) : 0.0;
+    if (!(r.upper > r.lower)) r.upper = r.lower + 1.0;
+    return r;
+}
 
 // The decimals that show every value of a range as it is (0.25 needs two,
 // 38.2 one, 55 none), at most six.
@@ -123,6 +135,7 @@ PlotStyle styleOf(const LineSetting& setting, const std::optional<MapScaling>& s
 // versions are drawn, so that they do not overlap one another either.
 struct SharedLabels {
     std::vector<LabelRequest> requests;
+    std::vector<std::pair<double, double>> curveStarts;
     std::optional<AxisRange> x, y;  // the widest ranges of the versions
 
     static void widen(std::optional<AxisRange>& into, const AxisRange& r) {
@@ -206,6 +219,7 @@ private:
     bool limitCurvesDrawn_ = false;
     bool borderDrawn_ = false;
     std::vector<LabelRequest> labels_;
+    std::vector<std::pair<double, double>> curveStarts_;  // first points of the drawn curves
     std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Envelope>> envelopes_;
     std::optional<std::pair<std::size_t, std::size_t>> axes_;  // the last setting's x and y property
 
@@ -221,24 +235,16 @@ private:
         const NumArray& d = *data_;
         PixelMap map;
         map.frame = canvas_.frame();
-        auto range = [&](std::size_t p, bool log) {
-            std::vector<double> v = column(d, p);
-            AxisRange r;
-            r.log = log;
-            r.upper = 1.1 * largest(v).value_or(1.0);
-            r.lower = log ? leastPositive(v).value_or(1.0) : 0.0;
-            if (!(r.upper > r.lower)) r.upper = r.lower + 1.0;
-            return r;
-        };
-        map.x = range(axes_->first, map.frame.xlog);
-        map.y = range(axes_->second, map.frame.ylog);
+        map.x = axisRange(d, axes_->first, map.frame.xlog);
+        map.y = axisRange(d, axes_->second, map.frame.ylog);
         if (shared_) {
             shared_->requests.insert(shared_->requests.end(), labels_.begin(), labels_.end());
+            shared_->curveStarts.insert(shared_->curveStarts.end(), curveStarts_.begin(), curveStarts_.end());
             SharedLabels::widen(shared_->x, map.x);
             SharedLabels::widen(shared_->y, map.y);
             return;
         }
-        for (const PlacedText& t : layoutLabels(labels_, canvas_, map)) canvas_.placeText(t);
+        for (const PlacedText& t : layoutLabels(labels_, canvas_, map, curveStarts_)) canvas_.placeText(t);
     }
 
 public:
@@ -283,13 +289,25 @@ private:
         }
     }
 
-    CurveMap fit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<long long>& split,
-                 const LineSetting& setting) const {
+    // The plot's proportions in the axes of xProp and yProp, in which lines
+    // are smoothed and their faithfulness measured.
+    PlotProportions proportions(std::size_t xProp, std::size_t yProp) const {
+        const PlotFrame f = canvas_.frame();
+        return PlotProportions{axisRange(*data_, xProp, f.xlog), axisRange(*data_, yProp, f.ylog)};
+    }
+
+    // How a setting smooths its lines: its order and smoothness, bounded by
+    // the map's promise of 1 % of the axes, less a margin for clipping.
+    static FaithfulSmoothing smoothingOf(const std::string& kind, const std::string& tolerance) {
+        FaithfulSmoothing how;
         try {
-            return computeSpline(x, y, split, setting.interpolOr(), setting.toleranceOr());
+            splineDegree(kind);
+            how.tolerance = readTolerance(tolerance);
         } catch (const SplineError& e) {
             throw StopDrawing{e.what()};
         }
+        how.kind = kind;
+        return how;
     }
 
     void drawLineCurves(const LineSetting& setting, const PlotStyle& style, std::size_t xProp, std::size_t yProp) {
@@ -307,21 +325,23 @@ private:
         bool withLimits = setting.closeOr() != "Automatic";
         const std::string prop = setting.propOr();
         const std::string role = scaling_ ? "scaled" : "curve";
+        const FaithfulSmoothing how = smoothingOf(setting.interpolOr(), setting.toleranceOr());
+        const PlotProportions axes = proportions(xProp, yProp);
         // A curve is labelled with the value of the line drawn (the range
         // asks for the nearest line), to the decimals the range is written in
         // and one more: "22.7" draws and names the 22.8 line.
         const int labelDecimals = std::min(rangeTextDecimals(setting.rangeOr()) + 1, 6);
         for (double v : *values) {
             std::size_t line = nearestLine(angles, v);
-            if (line >= d.dim(2)) continue;
+            if (line >= d.dim(2) || d.dim(0) == 0) continue;
             const std::string labelText = fewestDecimalsText(angles[line], labelDecimals);
-            CurveMap curves = fit(lineColumn(d, xProp, line), lineColumn(d, yProp, line), {}, setting);
-            for (const auto& c : curves) {
-                canvas_.plot(c.x, c.y, std::nullopt, style, ItemInfo{role, prop, angles[line]});
-                if (show)
-                    labels_.push_back(LabelRequest{labelText, style.color.value_or(colors::black),
-                                                   "curve-label", c.x, c.y, true, false});
-            }
+            const Polyline points{lineColumn(d, xProp, line), lineColumn(d, yProp, line)};
+            const Polyline c = smoothFaithfully(points, false, how, axes);
+            canvas_.plot(c.x, c.y, std::nullopt, style, ItemInfo{role, prop, angles[line]});
+            curveStarts_.emplace_back(c.x.front(), c.y.front());
+            if (show)
+                labels_.push_back(LabelRequest{labelText, style.color.value_or(colors::black), "curve-label",
+                                               c.x, c.y, true, false});
             if (withLimits && !limitCurvesDrawn_) {
                 drawLimitCurves(style, xProp, yProp);
                 limitCurvesDrawn_ = true;
@@ -387,21 +407,36 @@ private:
     }
 
     // What one iso-value draws: its pieces in drawing order, each with
-    // whether its label may sit anywhere along it (a closed loop), or the
-    // failure that stops the drawing at this value.
+    // whether its label may sit anywhere along it (a closed loop).
     struct IsoDrawing {
         std::vector<std::pair<Polyline, bool>> pieces;
-        std::optional<StopDrawing> stop;
     };
+
+    // The parts of a line strictly above y = k x^2 and inside the family. A
+    // loop cut open keeps the part through its first point as one part.
+    static std::vector<Polyline> clipParts(const std::vector<double>& x, const std::vector<double>& y, bool closed,
+                                           double k, const Envelope& env) {
+        std::vector<Polyline> parts;
+        for (const Polyline& run : aboveParabola(x, y, k))
+            for (Polyline& p : env.clip(run.x, run.y)) parts.push_back(std::move(p));
+        if (closed && parts.size() >= 2 && !x.empty()) {
+            Polyline& first = parts.front();
+            Polyline& last = parts.back();
+            if (first.x.front() == x.front() && first.y.front() == y.front() && last.x.back() == x.back() &&
+                last.y.back() == y.back()) {
+                last.x.insert(last.x.end(), first.x.begin() + 1, first.x.end());
+                last.y.insert(last.y.end(), first.y.begin() + 1, first.y.end());
+                parts.erase(parts.begin());
+            }
+        }
+        return parts;
+    }
 
     // One iso-line piece clipped to the family; with close, an open piece is
     // closed along the outline, never by a chord outside it.
     static void clipIsoPiece(const std::vector<double>& x, const std::vector<double>& y, bool closed, bool close,
                              double k, const Envelope& env, IsoDrawing& out) {
-        std::vector<Polyline> parts;
-        for (const Polyline& run : aboveParabola(x, y, k)) {
-            for (Polyline& p : env.clip(run.x, run.y)) parts.push_back(std::move(p));
-        }
+        std::vector<Polyline> parts = clipParts(x, y, closed, k, env);
         if (parts.empty()) return;
         const bool whole = parts.size() == 1 && closed && parts[0].x.size() == x.size();
         if (close && !whole && !env.empty()) {
@@ -453,59 +488,62 @@ private:
         bool show = setting.labelOr() == "Show";
         const bool closeAlways = setting.closeOr() == "Always";
         const std::string close = setting.closeOr();
-        const std::string precision = setting.precisionOr();
-        const std::string interpolation = setting.interpolOr();
-        const std::string tolerance = setting.toleranceOr();
-        // Stored settings from before the exact method keep the band search.
-        const bool exact = setting.methodOr() == "Exact";
+        // "Exact" and "Band" (of stored settings) draw the same lines: the
+        // exact iso-lines of the family, so that every setting shows the fan
+        // as it is; a band search would join points by chords across the map.
+        const FaithfulSmoothing how = smoothingOf(setting.interpolOr(), setting.toleranceOr());
+        const PlotProportions axes = proportions(xProp, yProp);
+        const bool smooths = !(how.kind == "Linear" && how.tolerance == 0);  // else the lines are drawn as found
         const Envelope& env = envelope(xProp, yProp);
         if (close == "Along Limits") drawBorder(style, xProp, yProp);
         const int decimals = decimalsFor(*values);
         const std::string prop = setting.propOr();
 
-        // Every value's line is found, fitted and clipped on its own, on all
+        // Every value's line is found, smoothed and clipped on its own, on all
         // cores; the canvas then gets them in the order of the values, so the
         // drawing is the same whatever the number of threads.
         const std::vector<double>& cs = *values;
         std::vector<IsoDrawing> drawings(cs.size());
-        const auto fitted = [&](const std::vector<double>& x, const std::vector<double>& y,
-                                const std::vector<long long>& split) {
-            try {
-                return computeSpline(x, y, split, interpolation, tolerance);
-            } catch (const SplineError& e) {
-                throw StopDrawing{e.what()};
-            }
-        };
+        const ContourGrid grid(d, q, xProp, yProp);
         parallelFor(cs.size(), [&](std::size_t v) {
             IsoDrawing& out = drawings[v];
-            try {
-                if (exact) {
-                    for (const IsoLine& raw : exactContours(d, q, xProp, yProp, cs[v])) {
-                        const IsoLine line = withoutRepeats(raw);
-                        // The fit drops pieces of three points or fewer; so short
-                        // a line (a corner of the family) is drawn as found.
-                        const std::size_t needed = line.closed ? 5 : 4;
-                        if (line.x.size() < needed) {
-                            clipIsoPiece(line.x, line.y, line.closed, closeAlways, k, env, out);
-                            continue;
-                        }
-                        for (const auto& piece : fitted(line.x, line.y, {}))
-                            clipIsoPiece(piece.x, piece.y, piece.closed || line.closed, closeAlways, k, env, out);
+            for (const IsoLine& raw : grid.isoLines(cs[v])) {
+                const IsoLine line = withoutRepeats(raw);
+                if (!smooths) {
+                    clipIsoPiece(line.x, line.y, line.closed, closeAlways, k, env, out);
+                    continue;
+                }
+                // Clipping comes after smoothing and must leave as many parts
+                // as it leaves of the exact line; a smoothing that would cut
+                // the line elsewhere gives way to a weaker one. Most lines lie
+                // inside the family whole and need no clipping at all.
+                const auto inside = [&](const std::vector<double>& x, const std::vector<double>& y) {
+                    for (std::size_t i = 0; i < x.size(); ++i)
+                        if (!(y[i] > k * x[i] * x[i]) || !env.contains(x[i], y[i])) return false;
+                    return true;
+                };
+                const bool exactInside = inside(line.x, line.y);
+                const std::vector<Polyline> exactParts =
+                    exactInside ? std::vector<Polyline>{Polyline{line.x, line.y}}
+                                : clipParts(line.x, line.y, line.closed, k, env);
+                if (exactParts.empty()) continue;
+                bool smoothInside = exactInside;  // of the curve accepted last, else of the line
+                const auto sameParts = [&](const Polyline& c) {
+                    const bool whole = inside(c.x, c.y);
+                    bool ok = exactParts.size() == 1;
+                    if (!whole) {
+                        const std::vector<Polyline> parts = clipParts(c.x, c.y, line.closed, k, env);
+                        // What clipping leaves must still cover the exact line's parts.
+                        ok = parts.size() == exactParts.size() && coveredBy(exactParts, parts, axes, how.limit);
                     }
-                    return;
-                }
-                ContourPoints pts;
-                try {
-                    pts = brovik::findContours(d, q, xProp, yProp, cs[v], precision, close);
-                } catch (const ContourError& e) {
-                    throw StopDrawing{e.what()};
-                }
-                if (pts.x.empty()) return;
-                // Band pieces keep their own closing; clipping keeps them inside the family.
-                for (const auto& piece : fitted(pts.x, pts.y, pts.split))
-                    clipIsoPiece(piece.x, piece.y, piece.closed, false, k, env, out);
-            } catch (const StopDrawing& stop) {
-                out.stop = stop;
+                    if (ok) smoothInside = whole;
+                    return ok;
+                };
+                Polyline smooth = smoothFaithfully(Polyline{line.x, line.y}, line.closed, how, axes, sameParts);
+                if ((line.closed || !closeAlways) && smoothInside && smooth.x.size() >= 2)
+                    out.pieces.emplace_back(std::move(smooth), line.closed);
+                else
+                    clipIsoPiece(smooth.x, smooth.y, line.closed, closeAlways, k, env, out);
             }
         });
 
@@ -519,8 +557,6 @@ private:
                     labels_.push_back(LabelRequest{*label, style.color.value_or(colors::black), "iso-label", piece.x,
                                                    piece.y, false, loop});
             }
-            // What the value drew before its failure stays, as a loop in order leaves it.
-            if (drawings[v].stop) throw *drawings[v].stop;
         }
     }
 
@@ -744,7 +780,7 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
     }
     if (!labels.requests.empty() && labels.x && labels.y) {
         PixelMap px{canvas.frame(), *labels.x, *labels.y};
-        for (const PlacedText& t : layoutLabels(labels.requests, canvas, px)) canvas.placeText(t);
+        for (const PlacedText& t : layoutLabels(labels.requests, canvas, px, labels.curveStarts)) canvas.placeText(t);
     }
     canvas.legend(samples, texts);
     return error;

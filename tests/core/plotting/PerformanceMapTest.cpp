@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <cstdlib>
@@ -48,6 +49,8 @@ Value project() {
     Value root = newProjectRoot();
     ProcessedFanSource src{"Fam", "Fan", "Blade Angle", "Imperial", "Direct", "60 Hz", "1750", 24.0, 1};
     Map fan = processedFanSkeleton(src, data, NumArray::vector(angles), {10.0, 40.0});
+    // The tests draw the lines they add themselves.
+    for (Value& page : fan.at("Entries").asList()) page.asMap().set("properties", Map{});
     Map fam = processedFamilySkeleton();
     fam.set("Fan", fan);
     Map run{{"e", 1}};
@@ -117,7 +120,8 @@ TEST(PerformanceMap, BladeAngleCurvesAreLabelledAtTheirEnds) {
         EXPECT_EQ(c.info.role, "curve");
         EXPECT_EQ(c.style.color, colors::black);
         EXPECT_EQ(c.style.lineWidth, 0.5);
-        EXPECT_EQ(c.x.size(), 100u);
+        // "Linear" without smoothing draws the line through its own points.
+        EXPECT_EQ(c.x.size(), 30u);
     }
     for (const auto& t : d->canvas.texts) EXPECT_EQ(t.role, "curve-label");
     // The 40 degree line ends at the largest flow of the map, at zero
@@ -402,20 +406,75 @@ TEST(PerformanceMap, ExactIsoLinesStayInsideTheFamilyAndTheirLabelsNeverCollide)
     }
 }
 
-TEST(PerformanceMap, StoredSettingsWithoutAMethodKeepTheBandSearch) {
-    auto isoCurves = [](const char* method) {
+TEST(PerformanceMap, StoredBandSettingsDrawTheExactLines) {
+    auto isoCurves = [](const char* method, const char* precision) {
         Value root = project();
-        addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(20,60,10)"}, {"Precision", "1"}});
+        addLine(root, {{"Prop", "Total Efficiency"}, {"Range", "(20,60,10)"}, {"Precision", precision}});
         Map& line = entry(root).at("properties").asMap().at("0").asMap();
         if (method) line.set("Method", method);
         else line.erase("Method");
         auto d = draw(root);
+        EXPECT_FALSE(d->error);
         std::vector<std::vector<double>> xs;
         for (const auto& c : d->canvas.curves) xs.push_back(c.x);
         return xs;
     };
-    EXPECT_EQ(isoCurves(nullptr), isoCurves("Band"));
-    EXPECT_NE(isoCurves(nullptr), isoCurves("Exact"));
+    // A stored band (or none) no longer joins band points by chords: whatever
+    // its width, the lines are the exact ones.
+    const auto exact = isoCurves("Exact", "1");
+    EXPECT_GE(exact.size(), 4u);
+    EXPECT_EQ(isoCurves(nullptr, "1"), exact);
+    EXPECT_EQ(isoCurves("Band", "0.01"), exact);
+    EXPECT_EQ(isoCurves("Band", "5"), exact);
+}
+
+// A fresh fan's four pages draw its curves, and the power, efficiency and
+// noise pages their iso-lines at rounded values, each property in its own colour.
+TEST(PerformanceMap, AFreshFanDrawsAMapOnEveryPage) {
+    Value root = newProjectRoot();
+    const Value base = project();
+    NumArray data = findNode(base, kFan)->asMap().at("data").asArray();
+    for (std::size_t i = 0; i < data.dim(0); ++i)
+        for (std::size_t l = 0; l < data.dim(2); ++l) data(i, Noise, l) = 70 + 10 * data(i, Power, l);
+    ProcessedFanSource src{"Fam", "Fan", "Blade Angle", "Imperial", "Direct", "60 Hz", "1750", 24.0, 1};
+    std::vector<double> angles;
+    for (int l = 0; l < 13; ++l) angles.push_back(10.0 + 2.5 * l);
+    Map fam = processedFamilySkeleton();
+    fam.set("Fan", processedFanSkeleton(src, data, NumArray::vector(angles), {10.0, 40.0}));
+    Map run{{"e", 1}};
+    run.set("Fam", fam);
+    root.asMap().at("Processed Data").asMap().set("Run", run);
+    std::set<std::string> colours;
+    for (int page = 1; page <= 4; ++page) {
+        RecordingCanvas canvas;
+        PlotContext ctx;
+        ctx.root = &root;
+        ctx.plotIndex = page;
+        std::vector<std::string> messages;
+        auto error = processedFanPlotter([&](const std::string& s) { messages.push_back(s); })(canvas, ctx, kFan);
+        EXPECT_FALSE(error) << page;
+        EXPECT_TRUE(messages.empty()) << page;
+        std::map<std::string, std::set<double>> values;
+        for (const auto& c : canvas.curves) {
+            if (c.info.value) values[c.info.property].insert(*c.info.value);
+            if (c.style.color) colours.insert(hexOf(*c.style.color) + c.info.property);
+        }
+        EXPECT_EQ(values["Blade Angle"], (std::set<double>{10, 15, 20, 25, 30, 35, 40})) << page;
+        const char* own[] = {nullptr, "Power", "Total Efficiency", "Noise"};
+        if (!own[page - 1]) {
+            EXPECT_EQ(values.size(), 1u);
+            continue;
+        }
+        const std::set<double>& iso = values[own[page - 1]];
+        EXPECT_GE(iso.size(), 3u) << own[page - 1];
+        const double step = page == 2 ? 0.5 : 5.0;  // power 0.6 to 2.5 HP: a step of 0.5
+        for (double v : iso) EXPECT_NEAR(std::remainder(v, step), 0.0, 1e-9) << own[page - 1] << " " << v;
+        EXPECT_GT(canvas.texts.size(), 7u) << "labels on page " << page;
+    }
+    // Black curves and one colour per iso-line property.
+    std::set<std::string> distinct;
+    for (const std::string& c : colours) distinct.insert(c.substr(0, 7));
+    EXPECT_EQ(distinct.size(), 4u);
 }
 
 TEST(PerformanceMap, AMetricFanIsLabelledInItsOwnUnits) {
