@@ -157,7 +157,7 @@ Value loadProject(const std::string& path) {
 
 void saveProject(const Value& root, const std::string& path, const StreamedMap& streamed) {
     try {
-        AtomicFileWriter file(path);
+        AtomicFileWriter file(path, WriteTarget::Project);
         file.write(kSelfDescribeCbor);
         encodeCborStreamed(root, streamed, [&file](std::span<const std::string_view> pieces) { file.write(pieces); });
         file.commit();
@@ -173,7 +173,7 @@ void saveProject(const Value& root, const std::string& path) {
     std::vector<std::string_view> pieces = coded.pieces();
     pieces.insert(pieces.begin(), kSelfDescribeCbor);
     try {
-        writeFileAtomically(path, pieces);
+        writeFileAtomically(path, pieces, WriteTarget::Project);
     } catch (const FileWriteError& e) {
         throw ProjectFileError(e.message());
     }

@@ -1,8 +1,12 @@
 #include "model/PlotSettings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+#include "model/NumberText.h"
 
 namespace brovik {
 
@@ -107,6 +111,33 @@ LineSetting LineSetting::fromRecord(const Map& record) {
 
 Map LineSetting::toRecord() const {
     return std::apply([&](const auto&... f) { return writeAll(*this, f...); }, lineFields());
+}
+
+namespace {
+
+// Moves a numeric text into [lo, hi] (whole numbers when `whole`); a text
+// that is no number is left to the drawing's own message.
+void clampNumber(std::optional<std::string>& text, const char* what, double lo, double hi, bool whole,
+                 std::vector<std::string>& moved) {
+    if (!text) return;
+    const std::optional<double> v = parseDouble(*text);
+    if (!v || std::isnan(*v)) return;
+    double used = std::clamp(*v, lo, hi);
+    if (whole) used = std::round(used);
+    if (used == *v) return;
+    const std::string shown = formatShortest(used);
+    moved.push_back(std::string("the ") + what + " " + *text + " is out of range (" + formatShortest(lo) + " to " +
+                    formatShortest(hi) + "): " + shown + " is used");
+    text = shown;
+}
+
+}  // namespace
+
+std::vector<std::string> LineSetting::clampToLimits() {
+    std::vector<std::string> moved;
+    clampNumber(lineWidth, "line width", 1, 9, true, moved);
+    clampNumber(tolerance, "smoothness", 0, 98, false, moved);
+    return moved;
 }
 
 AxisSettings AxisSettings::defaults() {
