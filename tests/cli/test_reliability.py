@@ -143,7 +143,8 @@ with tempfile.TemporaryDirectory() as tmp:
     catalogs = os.path.join(tmp, "catalogs")
     os.mkdir(catalogs)
     settings = os.path.join(tmp, "export.json")
-    write(settings, "{}")
+    write(settings, json.dumps({"x": "Static Pressure", "xValue": "(min,max,0.5)", "y": "RPM / Blade Pitch",
+                                "yValue": "(min,max,25)", "props": [0, 1, 5, 2, 6, 3, 4, 8]}))
     ok("catalog", "--project", project, "--node", RUN, "--settings", settings, "--out", catalogs, "--quiet")
     written = sorted(os.listdir(catalogs))
     for name in written:

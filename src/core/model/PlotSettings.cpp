@@ -115,6 +115,11 @@ Map LineSetting::toRecord() const {
 
 namespace {
 
+// A setting's number as the window shows it: "9", "2.5".
+std::string settingText(double v) {
+    return v == std::floor(v) && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(v)) : formatShortest(v);
+}
+
 // Moves a numeric text into [lo, hi] (whole numbers when `whole`); a text
 // that is no number is left to the drawing's own message.
 void clampNumber(std::optional<std::string>& text, const char* what, double lo, double hi, bool whole,
@@ -125,9 +130,9 @@ void clampNumber(std::optional<std::string>& text, const char* what, double lo, 
     double used = std::clamp(*v, lo, hi);
     if (whole) used = std::round(used);
     if (used == *v) return;
-    const std::string shown = formatShortest(used);
-    moved.push_back(std::string("the ") + what + " " + *text + " is out of range (" + formatShortest(lo) + " to " +
-                    formatShortest(hi) + "): " + shown + " is used");
+    const std::string shown = settingText(used);
+    moved.push_back(std::string("the ") + what + " " + *text + " is out of range (" + settingText(lo) + " to " +
+                    settingText(hi) + "): " + shown + " is used");
     text = shown;
 }
 
