@@ -152,13 +152,24 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     return *this;
 }
 
-FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes) {
+FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes,
+                               const std::function<bool(unsigned char)>& firstByteFits) {
     std::uint64_t size = 0;
     const int fd = openRegularFile(path, maxBytes, size);
     FileBytes out;
     if (size == 0) {
         ::close(fd);
         return out;
+    }
+    if (firstByteFits) {
+        unsigned char first = 0;
+        ssize_t n;
+        do n = ::pread(fd, &first, 1, 0);
+        while (n < 0 && errno == EINTR);
+        if (n == 1 && !firstByteFits(first)) {
+            ::close(fd);
+            throw WrongKindError("wrong kind");
+        }
     }
     // Up to the size the allocator's policy keeps on its heap, the bytes go
     // there (huge pages under that policy), and the run that follows the

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ namespace brovik {
 // "cannot read (permission denied)", "a folder, not a file".
 struct FileReadError : Error {
     using Error::Error;
+};
+// The file's first byte shows it is not of the kind asked for.
+struct WrongKindError : FileReadError {
+    using FileReadError::FileReadError;
 };
 
 // The one line that says why a file could not be opened: "FILE: cause".
@@ -52,12 +57,17 @@ public:
     std::string_view view() const { return {data_, size_}; }
 
 private:
-    friend FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes);
+    friend FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes,
+                                          const std::function<bool(unsigned char)>& firstByteFits);
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
 };
-FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes);
+// firstByteFits, when given, sees the first byte before the rest is read: a
+// file it refuses throws WrongKindError at once, so that a
+// large file of the wrong kind costs no reading.
+FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes,
+                               const std::function<bool(unsigned char)>& firstByteFits = {});
 
 // Half the machine's memory, so that one file cannot take all of it.
 std::uint64_t memoryBoundFileSize();

@@ -142,8 +142,16 @@ bool looksLikeCbor(std::string_view bytes) {
 
 Value loadProject(const std::string& path) {
     FileBytes file;
+    // The first byte tells CBOR's map, array or tag from anything else: a
+    // large file that is no project is refused before it is read.
+    const auto firstByteFits = [](unsigned char first) {
+        const unsigned major = first >> 5;
+        return major == 4 || major == 5 || major == 6;
+    };
     try {
-        file = readRegularFileBytes(path, std::min(kMaxProjectFileBytes, memoryBoundFileSize()));
+        file = readRegularFileBytes(path, std::min(kMaxProjectFileBytes, memoryBoundFileSize()), firstByteFits);
+    } catch (const WrongKindError&) {
+        throw ProjectFileError("not a Brovik project (not CBOR)");
     } catch (const FileReadError& e) {
         throw ProjectFileError(e.what());
     }

@@ -10,7 +10,9 @@
 #include <new>
 #include <string>
 
+#include "formats/FileAccess.h"
 #include "formats/SheetBuilder.h"
+#include "formats/XlsPrecheck.h"
 
 namespace brovik::xlsx {
 
@@ -46,6 +48,14 @@ std::string causeOf(int code) {
 class XlsWorkbook final : public Workbook {
 public:
     XlsWorkbook(const std::string& path, const Limits& limits) : limits_(limits) {
+        std::string bytes;
+        try {
+            bytes = readRegularFile(path, limits_.maxTotalBytes);
+        } catch (const FileReadError& e) {
+            throw XlsxError(e.what());
+        }
+        if (auto problem = xlsPrecheckProblem(bytes, limits_.maxCellsPerSheet)) throw XlsxError(*problem);
+        std::string().swap(bytes);
         if (const int code = freexl_open(path.c_str(), &handle_); code != FREEXL_OK) {
             if (handle_) freexl_close(handle_);
             handle_ = nullptr;

@@ -282,6 +282,14 @@ TEST(Cbor, LargeMapsDecodeInOrderAndDuplicatesAreFoundAnywhere) {
     EXPECT_NE(causeOfDecode(encodeCbor(big)).find("duplicate map key \"key 0\""), std::string::npos);
 }
 
+TEST(Cbor, TextsThatAreNotUtf8AreRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\xA1\x61\xFF\xF6", 4), "not a Brovik project (a text is not UTF-8 at byte 3)"},  // a key
+        {std::string("\xA1\x61k\x62\xC3\x28", 6), "not a Brovik project (a text is not UTF-8 at byte 6)"},
+    };
+    for (const auto& [bytes, cause] : cases) EXPECT_EQ(causeOfDecode(bytes), cause);
+}
+
 TEST(Cbor, ElementCountsBeyondWhatTheBytesCanHoldAreRefusedEarly) {
     constexpr std::uint32_t n = 20'000'000;
     const std::string nulls(n, '\xF6');
@@ -326,6 +334,10 @@ TEST(ProjectFile, OpenFailuresSayTheCause) {
     writeBytes(dir.file("huge.Brovik"), "");
     fs::resize_file(dir.file("huge.Brovik"), std::uintmax_t{5} << 30);
     EXPECT_EQ(causeOfLoad(dir.file("huge.Brovik")).rfind("too large (5368709120 bytes; at most ", 0), 0u);
+    // A gigabyte of zeros is no CBOR: the first byte decides, the rest is never read.
+    writeBytes(dir.file("zeros.Brovik"), "");
+    fs::resize_file(dir.file("zeros.Brovik"), std::uintmax_t{1} << 30);
+    EXPECT_EQ(causeOfLoad(dir.file("zeros.Brovik")), "not a Brovik project (not CBOR)");
 }
 
 TEST(ProjectFile, SavingThroughALinkReplacesItsTarget) {
