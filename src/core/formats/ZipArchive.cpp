@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace brovik::xlsx {
@@ -29,6 +31,16 @@ ZipArchive::ZipArchive(zip_source_t* src, const Limits& limits, std::vector<char
 ZipArchive::~ZipArchive() { zip_discard(zip_); }
 
 bool ZipArchive::has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
+
+std::size_t ZipArchive::declaredSize(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return static_cast<std::size_t>(std::min<zip_uint64_t>(st.size, SIZE_MAX));
+}
 
 namespace {
 
