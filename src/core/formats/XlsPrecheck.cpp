@@ -90,10 +90,15 @@ std::optional<std::string> streamBytes(const Compound& c, std::uint32_t first, s
 
 // DIMENSIONS records (0x0200, BIFF8: first row, last row + 1 as 32 bits,
 // first column, last column + 1 as 16 bits) that claim more cells than allowed.
+// A worksheet (from its BOF record to its EOF) holds one DIMENSIONS record:
+// FreeXL would allocate a second cell table over the first.
 std::optional<std::string> checkDimensions(std::string_view stream, std::size_t maxCells) {
+    int inSheet = 0;
     for (std::size_t pos = 0; pos + 4 <= stream.size();) {
         const std::uint16_t type = u16(stream, pos), length = u16(stream, pos + 2);
         if (pos + 4 + length > stream.size()) break;  // the rest is FreeXL's to refuse
+        if (type == 0x0809) inSheet = 0;
+        if (type == 0x0200 && ++inSheet > 1) return std::string("a worksheet has two size records");
         if (type == 0x0200 && length >= 14) {
             const std::uint32_t firstRow = u32(stream, pos + 4), endRow = u32(stream, pos + 8);
             const std::uint16_t firstCol = u16(stream, pos + 12), endCol = u16(stream, pos + 14);

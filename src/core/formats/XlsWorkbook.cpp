@@ -61,19 +61,26 @@ public:
             handle_ = nullptr;
             throw XlsxError(causeOf(code));
         }
-        unsigned int count = 0, mode = 0;
-        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) fail("damaged workbook stream");
-        if (count > limits_.maxSheets) fail("too many sheets");
-        if (freexl_get_info(handle_, FREEXL_BIFF_DATEMODE, &mode) == FREEXL_OK)
-            date1904_ = mode == FREEXL_BIFF_DATEMODE_1904;
-        std::vector<std::string> names;
-        for (unsigned int i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-                fail("bad sheet name");
-            names.emplace_back(name);
+        // A constructor that throws runs no destructor: the handle is closed here.
+        try {
+            unsigned int count = 0, mode = 0;
+            if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) fail("damaged workbook stream");
+            if (count > limits_.maxSheets) fail("too many sheets");
+            if (freexl_get_info(handle_, FREEXL_BIFF_DATEMODE, &mode) == FREEXL_OK)
+                date1904_ = mode == FREEXL_BIFF_DATEMODE_1904;
+            std::vector<std::string> names;
+            for (unsigned int i = 0; i < count; ++i) {
+                const char* name = nullptr;
+                if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
+                    fail("bad sheet name");
+                names.emplace_back(name);
+            }
+            setSheetNames(std::move(names));  // refuses two sheets of one name
+        } catch (...) {
+            if (handle_) freexl_close(handle_);
+            handle_ = nullptr;
+            throw;
         }
-        setSheetNames(std::move(names));
     }
     ~XlsWorkbook() override {
         if (handle_) freexl_close(handle_);

@@ -30,11 +30,12 @@ std::string record(std::uint16_t type, const std::string& body) {
 
 // A workbook stream with a DIMENSIONS record of rows x cols, padded with
 // blank records past the mini-stream size so that it lies in regular sectors.
-std::string workbookFile(std::uint32_t rows, std::uint16_t cols) {
+std::string workbookFile(std::uint32_t rows, std::uint16_t cols, int sizeRecords = 1) {
     std::string dims(14, '\0');
     for (int i = 0; i < 4; ++i) dims[4 + i] = static_cast<char>((rows >> (8 * i)) & 0xFF);
     put16(dims, 10, cols);
-    std::string stream = record(0x0809, std::string(16, '\0')) + record(0x0200, dims);
+    std::string stream = record(0x0809, std::string(16, '\0'));
+    for (int i = 0; i < sizeRecords; ++i) stream += record(0x0200, dims);
     while (stream.size() < 6000) stream += record(0x0201, std::string(6, '\0'));
     return cfb::makeCompoundFile("Workbook", stream);
 }
@@ -57,12 +58,13 @@ TEST(XlsPrecheck, RefusesWhatFreeXlWouldTrust) {
         {longName, "damaged directory entry"},
         {badShift, "damaged compound-document header"},
         {workbookFile(100, 10).substr(0, 1024), "damaged sector table"},
+        {workbookFile(100, 10, 2), "a worksheet has two size records"},  // FreeXL would leak the first table
     };
     for (const auto& [bytes, cause] : cases) EXPECT_EQ(xlsx::xlsPrecheckProblem(bytes, 20'000'000), cause);
 
 #ifdef BROVIK_HAVE_FREEXL
     // Through the workbook reader, as an import meets it.
-    const auto dir = testing::testFolder("xls_precheck");
+    const auto dir = brovik::testing::testFolder("xls_precheck");
     std::ofstream(dir / "long-name.xls", std::ios::binary) << longName;
     try {
         xlsx::Workbook::open((dir / "long-name.xls").string());
