@@ -88,15 +88,21 @@ std::optional<std::string> streamBytes(const Compound& c, std::uint32_t first, s
     return out;
 }
 
-// DIMENSIONS records (0x0200, BIFF8: first row, last row + 1 as 32 bits,
-// first column, last column + 1 as 16 bits) that claim more cells than allowed.
-// A worksheet (from its BOF record to its EOF) holds one DIMENSIONS record:
+// The stream's records end inside it (FreeXL copies a record by its length
+// field); DIMENSIONS records (0x0200, BIFF8: first row, last row + 1 as 32
+// bits, first column, last column + 1 as 16 bits) claim no more cells than
+// allowed, and a worksheet (from its BOF record on) holds one of them:
 // FreeXL would allocate a second cell table over the first.
-std::optional<std::string> checkDimensions(std::string_view stream, std::size_t maxCells) {
+std::optional<std::string> checkRecords(std::string_view stream, std::size_t maxCells) {
     int inSheet = 0;
-    for (std::size_t pos = 0; pos + 4 <= stream.size();) {
+    std::size_t pos = 0;
+    for (; pos + 4 <= stream.size();) {
         const std::uint16_t type = u16(stream, pos), length = u16(stream, pos + 2);
-        if (pos + 4 + length > stream.size()) break;  // the rest is FreeXL's to refuse
+        if (pos + 4 + length > stream.size()) {
+            // Zeros after the last record pad a stream (Excel pads small ones).
+            if (stream.find_first_not_of('\0', pos) == std::string_view::npos) break;
+            return std::string("a record runs past the workbook stream's end");
+        }
         if (type == 0x0809) inSheet = 0;
         if (type == 0x0200 && ++inSheet > 1) return std::string("a worksheet has two size records");
         if (type == 0x0200 && length >= 14) {
@@ -113,6 +119,26 @@ std::optional<std::string> checkDimensions(std::string_view stream, std::size_t 
     return std::nullopt;
 }
 
+// A stream below the cutoff lies in 64-byte mini sectors inside the root
+// entry's stream, chained by the mini FAT.
+std::optional<std::string> miniStreamBytes(const Compound& c, std::string_view rootEntry, std::uint32_t first,
+                                           std::uint64_t size) {
+    const auto container = streamBytes(c, u32(rootEntry, 116), u32(rootEntry, 120));
+    const auto miniFatBytes = streamBytes(c, u32(c.file, 0x3C), std::uint64_t{u32(c.file, 0x40)} * c.sector);
+    if (!container || !miniFatBytes) return std::nullopt;
+    constexpr std::size_t kMini = 64;
+    std::string out;
+    std::size_t hops = 0;
+    for (std::uint32_t n = first; out.size() < size; n = u32(*miniFatBytes, 4 * std::size_t{n})) {
+        if (std::size_t{n} * 4 + 4 > miniFatBytes->size() || (std::size_t{n} + 1) * kMini > container->size() ||
+            ++hops > container->size() / kMini)
+            return std::nullopt;
+        out.append(container->substr(std::size_t{n} * kMini, kMini));
+    }
+    out.resize(static_cast<std::size_t>(size));
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> xlsPrecheckProblem(std::string_view file, std::size_t maxCells) {
@@ -125,7 +151,7 @@ std::optional<std::string> xlsPrecheckProblem(std::string_view file, std::size_t
 
     const auto directory = c.chain(u32(file, 0x30));
     if (!directory || directory->empty()) return "damaged directory";
-    std::optional<std::string> problem;
+    std::vector<std::string_view> entries;
     for (std::uint32_t n : *directory) {
         const std::string_view s = c.at(n);
         if (s.empty()) return "damaged directory";
@@ -133,23 +159,27 @@ std::optional<std::string> xlsPrecheckProblem(std::string_view file, std::size_t
             const std::string_view entry = s.substr(e, kEntryBytes);
             const std::uint16_t nameBytes = u16(entry, kNameField);
             if (nameBytes > kNameField || nameBytes % 2 != 0) return "damaged directory entry";
-            // The workbook stream ("Workbook", or "Book" in older files),
-            // when it lies in regular sectors (4096 bytes and more).
-            const std::uint8_t kind = static_cast<std::uint8_t>(entry[66]);
-            const std::uint64_t size = u32(entry, 120);
-            if (kind != 2 || size < 4096 || size > file.size()) continue;
-            std::string name;
-            for (std::size_t i = 0; i + 2 <= nameBytes && entry[i] != 0; i += 2) name += entry[i];
-            if (name != "Workbook" && name != "Book") continue;
-            const auto stream = streamBytes(c, u32(entry, 116), size);
-            if (!stream) return "damaged workbook stream";
-            // Cells without a record cost the file nothing, but a table
-            // far larger than the stream's records is no honest sheet.
-            const std::size_t allowed = std::min(maxCells, std::size_t{65536} + 64 * stream->size());
-            if (auto why = checkDimensions(*stream, allowed)) problem = why;
+            entries.push_back(entry);
         }
     }
-    return problem;
+    if (static_cast<std::uint8_t>(entries.front()[66]) != 5) return "damaged directory";  // the root entry
+    const std::uint32_t cutoff = u32(file, 0x38);
+    for (std::string_view entry : entries) {
+        // The workbook stream: "Workbook", or "Book" in older files.
+        std::string name;
+        for (std::size_t i = 0; i + 2 <= u16(entry, kNameField) && entry[i] != 0; i += 2) name += entry[i];
+        if (static_cast<std::uint8_t>(entry[66]) != 2 || (name != "Workbook" && name != "Book")) continue;
+        const std::uint64_t size = u32(entry, 120);
+        if (size > file.size()) return "damaged workbook stream";
+        const auto stream = size >= cutoff ? streamBytes(c, u32(entry, 116), size)
+                                           : miniStreamBytes(c, entries.front(), u32(entry, 116), size);
+        if (!stream) return "damaged workbook stream";
+        // Cells without a record cost the file nothing, but a table far
+        // larger than the stream's records is no honest sheet.
+        const std::size_t allowed = std::min(maxCells, std::size_t{65536} + 64 * stream->size());
+        if (auto why = checkRecords(*stream, allowed)) return why;
+    }
+    return std::nullopt;
 }
 
 }  // namespace brovik::xlsx

@@ -30,13 +30,14 @@ std::string record(std::uint16_t type, const std::string& body) {
 
 // A workbook stream with a DIMENSIONS record of rows x cols, padded with
 // blank records past the mini-stream size so that it lies in regular sectors.
-std::string workbookFile(std::uint32_t rows, std::uint16_t cols, int sizeRecords = 1) {
+std::string workbookFile(std::uint32_t rows, std::uint16_t cols, int sizeRecords = 1, bool cutLast = false) {
     std::string dims(14, '\0');
     for (int i = 0; i < 4; ++i) dims[4 + i] = static_cast<char>((rows >> (8 * i)) & 0xFF);
     put16(dims, 10, cols);
     std::string stream = record(0x0809, std::string(16, '\0'));
     for (int i = 0; i < sizeRecords; ++i) stream += record(0x0200, dims);
     while (stream.size() < 6000) stream += record(0x0201, std::string(6, '\0'));
+    if (cutLast) stream += record(0x00FC, std::string(300, 'x')).substr(0, 100);  // its length runs past the end
     return cfb::makeCompoundFile("Workbook", stream);
 }
 
@@ -59,6 +60,7 @@ TEST(XlsPrecheck, RefusesWhatFreeXlWouldTrust) {
         {badShift, "damaged compound-document header"},
         {workbookFile(100, 10).substr(0, 1024), "damaged sector table"},
         {workbookFile(100, 10, 2), "a worksheet has two size records"},  // FreeXL would leak the first table
+        {workbookFile(100, 10, 1, true), "a record runs past the workbook stream's end"},  // FreeXL would overread
     };
     for (const auto& [bytes, cause] : cases) EXPECT_EQ(xlsx::xlsPrecheckProblem(bytes, 20'000'000), cause);
 
