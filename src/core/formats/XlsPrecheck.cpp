@@ -88,6 +88,27 @@ std::optional<std::string> streamBytes(const Compound& c, std::uint32_t first, s
     return out;
 }
 
+// Records whose text FreeXL copies by the character count stored in the
+// record: the count must fit the record (1 or 2 bytes a character, as the
+// flags byte says). FORMAT: index (2), count (2), flags, characters;
+// LABEL and RSTRING: row, column, format (2 each), count (2), flags;
+// BOUNDSHEET: position (4), state, kind, count (1), flags.
+bool stringFits(std::uint16_t type, std::string_view body) {
+    std::size_t countAt = 0, countBytes = 2;
+    switch (type) {
+        case 0x041E: countAt = 2; break;
+        case 0x0204:
+        case 0x00D6: countAt = 6; break;
+        case 0x0085: countAt = 6, countBytes = 1; break;
+        default: return true;
+    }
+    const std::size_t flagsAt = countAt + countBytes;
+    if (body.size() < flagsAt + 1) return false;
+    const std::size_t count = countBytes == 2 ? u16(body, countAt) : static_cast<unsigned char>(body[countAt]);
+    const std::size_t width = (static_cast<unsigned char>(body[flagsAt]) & 1) ? 2 : 1;
+    return flagsAt + 1 + count * width <= body.size();
+}
+
 // The stream's records end inside it (FreeXL copies a record by its length
 // field); DIMENSIONS records (0x0200, BIFF8: first row, last row + 1 as 32
 // bits, first column, last column + 1 as 16 bits) claim no more cells than
@@ -104,6 +125,8 @@ std::optional<std::string> checkRecords(std::string_view stream, std::size_t max
             return std::string("a record runs past the workbook stream's end");
         }
         if (type == 0x0809) inSheet = 0;
+        if (!stringFits(type, stream.substr(pos + 4, length)))
+            return std::string("a text runs past the end of its record");
         if (type == 0x0200 && ++inSheet > 1) return std::string("a worksheet has two size records");
         if (type == 0x0200 && length >= 14) {
             const std::uint32_t firstRow = u32(stream, pos + 4), endRow = u32(stream, pos + 8);

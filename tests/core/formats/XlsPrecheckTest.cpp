@@ -30,11 +30,12 @@ std::string record(std::uint16_t type, const std::string& body) {
 
 // A workbook stream with a DIMENSIONS record of rows x cols, padded with
 // blank records past the mini-stream size so that it lies in regular sectors.
-std::string workbookFile(std::uint32_t rows, std::uint16_t cols, int sizeRecords = 1, bool cutLast = false) {
+std::string workbookFile(std::uint32_t rows, std::uint16_t cols, int sizeRecords = 1, bool cutLast = false,
+                         const std::string& extra = {}) {
     std::string dims(14, '\0');
     for (int i = 0; i < 4; ++i) dims[4 + i] = static_cast<char>((rows >> (8 * i)) & 0xFF);
     put16(dims, 10, cols);
-    std::string stream = record(0x0809, std::string(16, '\0'));
+    std::string stream = record(0x0809, std::string(16, '\0')) + extra;
     for (int i = 0; i < sizeRecords; ++i) stream += record(0x0200, dims);
     while (stream.size() < 6000) stream += record(0x0201, std::string(6, '\0'));
     if (cutLast) stream += record(0x00FC, std::string(300, 'x')).substr(0, 100);  // its length runs past the end
@@ -61,6 +62,9 @@ TEST(XlsPrecheck, RefusesWhatFreeXlWouldTrust) {
         {workbookFile(100, 10).substr(0, 1024), "damaged sector table"},
         {workbookFile(100, 10, 2), "a worksheet has two size records"},  // FreeXL would leak the first table
         {workbookFile(100, 10, 1, true), "a record runs past the workbook stream's end"},  // FreeXL would overread
+        // A number format of 65535 two-byte characters in an 11-byte record: FreeXL would copy 131070 bytes.
+        {workbookFile(100, 10, 1, false, record(0x041E, std::string("\xA8\x00\xFF\xFF\x01abcdef", 11))),
+         "a text runs past the end of its record"},
     };
     for (const auto& [bytes, cause] : cases) EXPECT_EQ(xlsx::xlsPrecheckProblem(bytes, 20'000'000), cause);
 
