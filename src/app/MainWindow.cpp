@@ -468,8 +468,6 @@ bool MainWindow::openFile(const QString& name) {
 // Asks before replacing a file that changed on disk since this window last
 // opened or saved it; true when the save may go on.
 bool MainWindow::overwriteChangedFile(const QString& path) {
-    if (path != diskStateOf_) return true;
-    if (fingerprintOf(path.toStdString()) == diskState_) return true;
     return dialogs().askYesNo(QStringLiteral("File changed"),
                               QStringLiteral("The file\n%1\nwas changed on disk since it was opened or saved here, "
                                              "perhaps by another program.\n\nReplace it with this project?")
@@ -487,17 +485,30 @@ void MainWindow::restoreSelection() {
 }
 
 bool MainWindow::writeProject(const QString& path) {
-    if (!overwriteChangedFile(path)) return false;
     const auto refuseSave = [this](const QString& target, const char* why) {
         dialogs().showError(QStringLiteral("Error"),
                             QStringLiteral("Cannot save the project to the file\n%1\n\n%2\n\nThe file was not changed.")
                                 .arg(target, QString::fromStdString(why)));
     };
+    // The version of the file the user agreed to replace, if asked.
+    std::optional<FileFingerprint> accepted = path == diskStateOf_ ? diskState_ : fingerprintOf(path.toStdString());
     try {
-        // The lock keeps a command-line import into the same file from
-        // interleaving with this save.
-        ProjectLock lock(path.toStdString());
-        saveProject(fanData, path.toStdString());
+        for (;;) {
+            // The lock keeps a command-line import into the same file from
+            // interleaving with this save; the file is compared under it, so
+            // an import that finished while we waited is seen, not overwritten.
+            ProjectLock lock(path.toStdString());
+            const std::optional<FileFingerprint> now = fingerprintOf(path.toStdString());
+            if (now == accepted) {
+                saveProject(fanData, path.toStdString());
+                break;
+            }
+            // Not asked while locked: a command waiting for the file goes on
+            // meanwhile, and the file is compared again after the answer.
+            lock.release();
+            if (!overwriteChangedFile(path)) return false;
+            accepted = now;
+        }
         diskStateOf_ = path;
         diskState_ = fingerprintOf(path.toStdString());
     } catch (const Error& e) {

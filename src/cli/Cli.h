@@ -4,6 +4,7 @@
 // BROVIK_CLI_HELP; failures are thrown and turned into one line on stderr with
 // exit status 1 (CliFailure) or 2 (CliUsageError, followed by the usage).
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,7 +83,12 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std
 // A node path: "Processed Data/Run/Family/Fan" or a JSON array of the keys.
 TagPath parseNodePath(const std::string& text);
 
-// Reads a whole file; CliFailure when it cannot be read.
+// Argument files (options, settings, line settings, import arguments) are
+// small records; anything larger is refused before it is read.
+inline constexpr std::uint64_t kMaxArgumentFileBytes = std::uint64_t{16} << 20;
+
+// Reads a whole regular file of at most kMaxArgumentFileBytes; CliFailure
+// "FILE: cause" when it cannot be read.
 std::string readTextFile(const std::string& path);
 // Reads a JSON file into a value; CliFailure with the reason.
 Value readJsonFile(const std::string& path);

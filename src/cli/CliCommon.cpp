@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "Cli.h"
+#include "formats/FileAccess.h"
 #include "formats/Json.h"
 #include "formats/ProjectFile.h"
 
@@ -140,11 +140,13 @@ TagPath parseNodePath(const std::string& text) {
 }
 
 std::string readTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CliFailure("Cannot read file \"" + path + "\".");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    // A regular file of bounded size only: a FIFO or a device named as an
+    // argument file would block or never end.
+    try {
+        return readRegularFile(path, kMaxArgumentFileBytes);
+    } catch (const FileReadError& e) {
+        throw CliFailure(openErrorLine(path, e.what()));
+    }
 }
 
 Value readJsonFile(const std::string& path) {

@@ -51,6 +51,13 @@ int runImport(const std::vector<std::string>& args) {
     const std::string workbook = a.positional.front();
     const std::string projectPath = a.required("project");
 
+    // The arguments file is read before the lock is taken, so that a slow one never holds it.
+    std::optional<Value> record;
+    if (auto argsFile = a.option("args")) {
+        record = readJsonFile(*argsFile);
+        if (!record->isMap()) throw CliFailure("\"" + *argsFile + "\" does not hold an import arguments record.");
+    }
+
     // Held until the project is saved, so that a second import at the same
     // time waits and then sees this one's family.
     ProjectLock lock(projectPath);
@@ -60,10 +67,8 @@ int runImport(const std::vector<std::string>& args) {
 
     Map arguments;
     std::string name;
-    if (auto argsFile = a.option("args")) {
-        Value record = readJsonFile(*argsFile);
-        if (!record.isMap()) throw CliFailure("\"" + *argsFile + "\" does not hold an import arguments record.");
-        arguments = record.asMap();
+    if (record) {
+        arguments = record->asMap();
         arguments.set("File Name", Value(workbook));
         if (const Value* n = arguments.find("Dataset Name"); n && n->isText()) name = n->asText();
         arguments.erase("Dataset Name");

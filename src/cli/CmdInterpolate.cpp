@@ -14,10 +14,11 @@ int runInterpolate(const std::vector<std::string>& args) {
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string optionsPath = a.required("options");
-    ProjectLock lock(projectPath);  // held until the run is saved
-    Value root = loadProjectOrFail(projectPath);
+    // The options are read before the lock is taken, so that a slow file never holds it.
     Value options = readJsonFile(optionsPath);
     if (!options.isMap()) throw CliFailure("\"" + optionsPath + "\" must hold a JSON object of interpolation options.");
+    ProjectLock lock(projectPath);  // held until the run is saved
+    Value root = loadProjectOrFail(projectPath);
     try {
         const RunOptions run = readRunOptions(options.asMap());
         if (auto why = checkRun(root, run)) throw CliFailure(*why);

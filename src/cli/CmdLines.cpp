@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "Cli.h"
+#include "formats/FileAccess.h"
+#include "model/PlotSettings.h"
 #include "model/Records.h"
 #include "model/TreeKeys.h"
 #include "plotting/PerformanceMap.h"
@@ -41,6 +43,24 @@ void applyPages(Value& root, const TagPath& path, const Map& pages, int& fans) {
     }
 }
 
+// Settings outside the limits the window keeps are stored at the nearest
+// allowed value, each named on stderr.
+Value withinLimits(const Value& pages) {
+    Value out = pages;
+    for (auto& page : out.asMap()) {
+        if (!page.value.isMap()) continue;
+        for (auto& line : page.value.asMap()) {
+            if (!line.value.isMap()) continue;
+            LineSetting setting = LineSetting::fromRecord(line.value.asMap());
+            const std::vector<std::string> moved = setting.clampToLimits();
+            for (const std::string& what : moved)
+                std::cerr << "page \"" << page.key << "\", line \"" << line.key << "\": " << what << ".\n";
+            if (!moved.empty()) line.value = setting.toRecord();
+        }
+    }
+    return out;
+}
+
 int runLines(const std::vector<std::string>& args) {
     ParsedArgs a = parseArgs(args, {"project", "node", "lines"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
@@ -48,13 +68,19 @@ int runLines(const std::vector<std::string>& args) {
     const std::string nodeText = a.required("node");
     const std::string linesPath = a.required("lines");
 
-    Value root = loadProjectOrFail(projectPath);
     const TagPath path = parseNodePath(nodeText);
+    // Read before the lock is taken, so that a slow argument file never holds it.
+    Value pages = readJsonFile(linesPath);
+    if (!pages.isMap()) throw CliFailure(linesPath + ": must hold a JSON object of page name to line settings.");
+    pages = withinLimits(pages);
+
+    // Held until the project is saved, so that an import or a window's save
+    // at the same time waits and then sees these settings, and they see its.
+    ProjectLock lock(projectPath);
+    Value root = loadProjectOrFail(projectPath);
     const auto* branch = path.empty() ? nullptr : std::get_if<std::string>(&path.back());
     if (!branch || *branch != kProcessedData || path.size() < 2 || !findNode(root, path))
         throw CliFailure("No run, family or fan \"" + nodeText + "\" under \"Processed Data\".");
-    const Value pages = readJsonFile(linesPath);
-    if (!pages.isMap()) throw CliFailure(linesPath + ": must hold a JSON object of page name to line settings.");
 
     int fans = 0;
     applyPages(root, path, pages.asMap(), fans);

@@ -1,16 +1,19 @@
 // brovik-plot's plot command: draws a node's plot through the window's plot
 // canvas on Qt's offscreen platform and writes it as PNG, SVG or PDF.
 #include <QApplication>
-#include <clocale>
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
-#include <cctype>
-#include <cmath>
-#include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "Cli.h"
 #include "PlotHelp.h"
 #include "frame/plots/plotCanvas.h"
+#include "formats/AtomicFile.h"
 #include "formats/Json.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
@@ -85,14 +89,28 @@ double drawingScale(const ParsedArgs& a) {
     return f;
 }
 
-bool writePicture(plotCanvas& canvas, const PictureTarget& target, QSize pixels) {
+// Written whole or not at all, through the one atomic path every file takes:
+// a failure leaves an older picture as it was and names the file and cause.
+void writeOutput(const std::string& path, std::string_view bytes) {
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const FileWriteError& e) {
+        throw CliFailure(e.message());
+    }
+}
+
+void writePicture(plotCanvas& canvas, const PictureTarget& target, QSize pixels) {
     if (target.path.empty()) {
         QFile out;
-        return out.open(stdout, QIODevice::WriteOnly) && canvas.writePicture(out, target.format, pixels) && out.flush();
+        if (!out.open(stdout, QIODevice::WriteOnly) || !canvas.writePicture(out, target.format, pixels) || !out.flush())
+            throw CliFailure("Cannot write the picture to standard output.");
+        return;
     }
-    // Written whole or not at all: a failure leaves an older picture as it was.
-    QSaveFile out(QString::fromStdString(target.path));
-    return out.open(QIODevice::WriteOnly) && canvas.writePicture(out, target.format, pixels) && out.commit();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!canvas.writePicture(buffer, target.format, pixels))
+        throw CliFailure("Cannot write " + target.path + ": the picture could not be drawn");
+    writeOutput(target.path, std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.data().size())));
 }
 
 // The window's unit labels after selecting the node: those of the node's
@@ -128,7 +146,19 @@ QApplication& application() {
     return app;
 }
 
+// A picture nobody waits for is not worth drawing: the drawing ends with the
+// process that started it (a killed script, a closed terminal), unless it was
+// started to outlive it (nohup: hang-ups ignored). The parent is read again
+// after the request, as it may have gone just before.
+void endWithParent() {
+    struct sigaction hangup {};
+    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == SIG_IGN) return;
+    const pid_t parent = ::getppid();
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != parent) std::_Exit(1);
+}
+
 int runPlot(const std::vector<std::string>& args) {
+    endWithParent();
     ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "scale", "dpi", "plot-data",
                                     "options", "lines"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
@@ -213,18 +243,14 @@ int runPlot(const std::vector<std::string>& args) {
         canvas.plotFrame.xlog = options.xlog;
         canvas.plotFrame.ylog = options.ylog;
         draw(canvas);
-        std::ofstream file(target.path, std::ios::binary | std::ios::trunc);
-        file << toJson(drawingDocument(canvas), 1) << "\n";
-        file.close();
-        if (!file) throw CliFailure("Cannot write file. Please close the file and try again.");
+        writeOutput(target.path, toJson(drawingDocument(canvas), 1) + "\n");
     } else {
         application();
         plotCanvas canvas(nullptr, 9);
         canvas.resize(layoutWidth, layoutHeight);
         canvas.setOptions(options);
         draw(canvas);
-        if (!writePicture(canvas, target, QSize(width, height)))
-            throw CliFailure("Cannot write file. Please close the file and try again.");
+        writePicture(canvas, target, QSize(width, height));
     }
     for (const auto& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
     const int status = messages.empty() ? 0 : 1;

@@ -47,7 +47,7 @@ def main():
             (["dump", "--project", "j.Brovik"], "j.Brovik: not a Brovik project (not CBOR)"),
             (["import", "p.xlsx", "--project", "new.Brovik"], "p.xlsx: not a workbook (no zip archive)"),
             (["import", "gone.xlsx", "--project", "new.Brovik"], "gone.xlsx: no such file"),
-            (["import", "fifo.xlsx", "--project", "new.Brovik"], "fifo.xlsx: no such file"),
+            (["import", "fifo.xlsx", "--project", "new.Brovik"], "fifo.xlsx: not a regular file (a FIFO)"),
             (["import", EXAMPLE, "--args", "short.json", "--project", "new.Brovik"],
              '"Data" must be a list of nine column numbers.'),
             (["plot", "--project", "p.Brovik", "--node", node, "--point", "999", "--out", "pt.png"],

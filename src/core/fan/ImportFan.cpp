@@ -42,6 +42,9 @@ Map importFamily(const Map& arguments, const ImportProgress& progress) {
         family.readExcelData(progress);
     } catch (const ImportDataError& e) {
         throw ImportError(e.what());
+    } catch (const WorkbookOpenError& e) {
+        // A worksheet the reader refused: the file and the reader's cause.
+        throw ImportError(kOpenWorkbookMessage, openErrorLine(family.fileName, e.what()));
     }
     return family.takeData();
 }

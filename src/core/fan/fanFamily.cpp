@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 #include "formats/Xlsx.h"
@@ -272,8 +273,10 @@ Map fanFamily::readFan(const std::string& sheetName, std::size_t sheetIndex) con
     xlsx::Sheet parsed;
     try {
         parsed = book_->readSheet(sheetIndex);
-    } catch (const xlsx::XlsxError&) {
-        throw ImportDataError("Please open a correct file.");
+    } catch (const xlsx::XlsxError& e) {
+        throw WorkbookOpenError("worksheet \"" + sheetName + "\": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw WorkbookOpenError("worksheet \"" + sheetName + "\": not enough memory to read it");
     }
     const xlsx::Sheet* sheet = &parsed;
 

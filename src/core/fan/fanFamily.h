@@ -24,7 +24,8 @@ namespace xlsx {
 class Workbook;
 }
 
-// The workbook cannot be opened or read as a workbook.
+// The workbook cannot be opened or read as a workbook (a worksheet the
+// reader refuses too); what() is the cause.
 struct WorkbookOpenError : Error {
     using Error::Error;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -36,12 +37,20 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name mkstemp made from "." + base + marker + "XXXXXX".
-bool isTemporaryOf(std::string_view name, const std::string& base, std::string_view marker) {
+// A name mkstemp made from "." + base + marker + "XXXXXX" (earlier versions).
+bool isLegacyTemporaryOf(std::string_view name, const std::string& base, std::string_view marker) {
     const std::size_t head = 1 + base.size() + marker.size();
     return name.size() == head + 6 && name[0] == '.' && name.substr(1, base.size()) == base &&
            name.substr(1 + base.size(), marker.size()) == marker;
 }
+
+bool isTemporaryOf(std::string_view name, const std::string& base) {
+    const std::string head = temporaryNameOf(base, "");
+    if (name.size() == head.size() + 6 && name.substr(0, head.size()) == head) return true;
+    return isLegacyTemporaryOf(name, base, ".unfinished-save-") || isLegacyTemporaryOf(name, base, ".tmp-");
+}
+
+constexpr std::size_t kMaxNameBytes = 255;  // NAME_MAX of the usual file systems
 
 // Writes the pieces in order with writev, a batch of pieces per call, going
 // on after partial writes. Returns 0, or the errno of the failure (ENOSPC
@@ -128,27 +137,44 @@ std::string resolveWriteTarget(const std::string& path) {
     return at;  // a loop of links: the rename below fails with the system's reason
 }
 
-void removeStaleTemporaries(const std::string& target) {
+std::string temporaryNameOf(const std::string& base, std::string_view tail) {
+    constexpr std::string_view kMarker = ".~";
+    const std::size_t room = kMaxNameBytes - 1 - kMarker.size() - 6;
+    std::string head = base;
+    if (head.size() > room) {
+        // FNV-1a of the whole name keeps two long names with one head apart.
+        std::uint32_t hash = 2166136261u;
+        for (unsigned char c : base) hash = (hash ^ c) * 16777619u;
+        char hex[10];
+        std::snprintf(hex, sizeof hex, "#%08x", hash);
+        std::size_t cut = room - 9;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+        head = base.substr(0, cut) + hex;
+    }
+    return "." + head + std::string(kMarker) + std::string(tail);
+}
+
+void removeStaleTemporaries(const std::string& target, bool allOfOurs) {
     const std::string folder = folderOf(target);
     const std::string base = baseOf(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* e = ::readdir(dir)) {
         std::string_view name(e->d_name);
-        // The second pattern is the one earlier versions used.
-        if (!isTemporaryOf(name, base, kUnfinishedSaveMarker) && !isTemporaryOf(name, base, ".tmp-")) continue;
+        if (!isTemporaryOf(name, base)) continue;
         const std::string path = folder + "/" + std::string(name);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (st.st_uid != ::geteuid() || st.st_mtime >= processStart) continue;
+        if (st.st_uid != ::geteuid() || (!allOfOurs && st.st_mtime >= processStart)) continue;
         ::unlink(path.c_str());
     }
     ::closedir(dir);
 }
 
-void writeFileAtomically(const std::string& requested, std::string_view bytes, std::size_t failAfterBytes) {
+void writeFileAtomically(const std::string& requested, std::string_view bytes, WriteTarget kind,
+                         std::size_t failAfterBytes) {
     const std::string_view one[1] = {bytes};
-    writeFileAtomically(requested, std::span<const std::string_view>(one), failAfterBytes);
+    writeFileAtomically(requested, std::span<const std::string_view>(one), kind, failAfterBytes);
 }
 
 namespace {
@@ -159,23 +185,23 @@ struct Temporary {
     int fd = -1;
 };
 
-Temporary createTemporary(const std::string& requested) {
+Temporary createTemporary(const std::string& requested, WriteTarget kind) {
     Temporary t;
     t.requested = requested;
-    t.path = resolveWriteTarget(requested);
+    t.path = kind == WriteTarget::Project ? resolveWriteTarget(requested) : requested;
     removeStaleTemporaries(t.path);
     t.folder = folderOf(t.path);
-    std::string pattern = t.folder + "/." + baseOf(t.path) + std::string(kUnfinishedSaveMarker) + "XXXXXX";
+    std::string pattern = t.folder + "/" + temporaryNameOf(baseOf(t.path), "XXXXXX");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     t.fd = ::mkstemp(name.data());
     if (t.fd < 0) throw FileWriteError(requested, errno, true);
     t.name = name.data();
     // A new file gets the permissions a plain create would give it; a
-    // replaced file keeps its own.
+    // replaced file keeps its own (a replaced link lends none of its target's).
     struct stat st {};
     mode_t mode;
-    if (::stat(t.path.c_str(), &st) == 0) {
+    if (::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
@@ -229,18 +255,18 @@ void finish(Temporary& t) {
 
 }  // namespace
 
-void writeFileAtomically(const std::string& requested, std::span<const std::string_view> pieces,
+void writeFileAtomically(const std::string& requested, std::span<const std::string_view> pieces, WriteTarget kind,
                          std::size_t failAfterBytes) {
     std::size_t total = 0;
     for (const auto& p : pieces) total += p.size();
     if (total > kStage && failAfterBytes >= total) {
-        AtomicFileWriter file(requested);
+        AtomicFileWriter file(requested, kind);
         file.write(pieces);
         file.commit();
         return;
     }
     // Small files (and simulated failures) go through the cache in one batch of writes.
-    Temporary t = createTemporary(requested);
+    Temporary t = createTemporary(requested, kind);
     if (int err = writePieces(t.fd, pieces, failAfterBytes)) abandon(t, err);
     finish(t);
 }
@@ -291,8 +317,8 @@ struct AtomicFileWriter::State {
     }
 };
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : s_(std::make_unique<State>()) {
-    s_->file = createTemporary(path);
+AtomicFileWriter::AtomicFileWriter(const std::string& path, WriteTarget kind) : s_(std::make_unique<State>()) {
+    s_->file = createTemporary(path, kind);
     void* mapped = ::mmap(nullptr, kStage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) abandon(s_->file, errno);
 #ifdef MADV_HUGEPAGE

@@ -1,8 +1,9 @@
 #pragma once
 // Writing a file so that a failed or interrupted write never harms the file
-// it replaces: the bytes go to a temporary file in the same folder, which is
-// flushed to disk and then renamed over the target. A target that is a
-// symbolic link is written through: the link stays and its target is replaced.
+// it replaces: the bytes go to a temporary file in the same folder, every
+// write and the final flush to disk are checked, and only then is it renamed
+// over the target. Every file the program writes (projects, workbooks,
+// pictures, drawings as JSON) goes this one way.
 
 #include <cstddef>
 #include <memory>
@@ -23,14 +24,26 @@ struct FileWriteError : Error {
     std::string message() const;
 };
 
+// What the written name is to the program.
+enum class WriteTarget {
+    // An output (workbook, picture): a symbolic link at the name is replaced
+    // itself, never followed, so that a link planted in a shared folder
+    // cannot turn the write onto another file.
+    Output,
+    // The project file the user opened: a link at its name is the user's own
+    // arrangement and is written through (its target replaced).
+    Project,
+};
+
 // Throws FileWriteError with the reason. failAfterBytes simulates a device
 // that fails after that many bytes (for tests of the failure path).
-void writeFileAtomically(const std::string& path, std::string_view bytes,
+void writeFileAtomically(const std::string& path, std::string_view bytes, WriteTarget kind = WriteTarget::Output,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
 // The same for a file made of pieces written one after the other: up to
 // 2 MiB gathered into few system calls through the page cache, larger files
 // as AtomicFileWriter writes them.
 void writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
+                         WriteTarget kind = WriteTarget::Output,
                          std::size_t failAfterBytes = static_cast<std::size_t>(-1));
 
 // The same for a file whose bytes come in parts while it is written, so
@@ -41,7 +54,7 @@ void writeFileAtomically(const std::string& path, std::span<const std::string_vi
 // refuses). write() and commit() throw FileWriteError.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path);
+    explicit AtomicFileWriter(const std::string& path, WriteTarget kind = WriteTarget::Output);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -63,12 +76,17 @@ std::string readWholeFile(const std::string& path);
 // symbolic links ends (which need not exist yet).
 std::string resolveWriteTarget(const std::string& path);
 
-// The temporary name's marker: ".NAME.unfinished-save-XXXXXX" next to NAME.
-inline constexpr std::string_view kUnfinishedSaveMarker = ".unfinished-save-";
+// The name of the temporary file a save of target writes first, given the
+// random tail: ".NAME.~XXXXXX" next to NAME. A name too long for that keeps
+// a head of NAME and a hash of the whole, so the temporary name never
+// exceeds the system's 255 bytes where the target itself fits.
+std::string temporaryNameOf(const std::string& base, std::string_view tail);
 
 // Removes temporary files that an interrupted save of target left in its
-// folder: only names of our own pattern, regular files owned by this user,
-// last written before this process started (so never a save in progress).
-void removeStaleTemporaries(const std::string& target);
+// folder: only names of our own pattern, regular files owned by this user.
+// Without the project's lock only those last written before this process
+// started go (never a save in progress); under it (allOfOurs) every one is
+// stale, as no other save of the file can be running.
+void removeStaleTemporaries(const std::string& target, bool allOfOurs = false);
 
 }  // namespace brovik

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "formats/ProjectFile.h"
+#include "formats/Utf8.h"
 #include "model/MapBuilder.h"
 
 namespace brovik {
@@ -166,7 +167,13 @@ private:
                 if (h.arg > static_cast<std::uint64_t>(INT64_MAX)) malformed("integer out of range");
                 return Value(static_cast<long long>(-1 - static_cast<std::int64_t>(h.arg)));
             case 2: malformed("unexpected byte string");
-            case 3: return Value(bytesOrText(h, 3));
+            case 3: {
+                // A text string must be UTF-8 (RFC 8949 3.1); a name that is
+                // not would be shown and written back garbled.
+                std::string text = bytesOrText(h, 3);
+                if (!utf8::isValid(text)) malformed("a text is not UTF-8");
+                return Value(std::move(text));
+            }
             case 4: return list(h, depth);
             case 5: return map(h, depth);
             case 6:

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "formats/AtomicFile.h"
 #include "parallel/MemoryPolicy.h"
 
 namespace brovik {
@@ -47,6 +48,14 @@ std::string openErrorLine(const std::string& path, const std::string& cause) {
     return line;
 }
 
+std::string notRegularFileCause(unsigned mode) {
+    if (S_ISDIR(mode)) return "a folder, not a file";
+    if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
+    if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+    return "not a regular file";
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -62,6 +71,7 @@ std::uint64_t memoryBoundFileSize() {
 namespace {
 
 // Opens a regular file of at most maxBytes for reading; its size in `size`.
+// Held open from the check to the read, so that the name cannot change in between.
 int openRegularFile(const std::string& path, std::uint64_t maxBytes, std::uint64_t& size) {
     if (path.empty()) throw FileReadError("no such file");
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the check below refuses it.
@@ -71,9 +81,14 @@ int openRegularFile(const std::string& path, std::uint64_t maxBytes, std::uint64
         throw FileReadError("cannot read (" + systemCause(errno) + ")");
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        throw FileReadError("no such file");
+        throw FileReadError("cannot read (" + systemCause(err) + ")");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileReadError(notRegularFileCause(st.st_mode));
     }
     size = static_cast<std::uint64_t>(st.st_size);
     if (size > maxBytes) {
@@ -137,13 +152,24 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     return *this;
 }
 
-FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes) {
+FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes,
+                               const std::function<bool(unsigned char)>& firstByteFits) {
     std::uint64_t size = 0;
     const int fd = openRegularFile(path, maxBytes, size);
     FileBytes out;
     if (size == 0) {
         ::close(fd);
         return out;
+    }
+    if (firstByteFits) {
+        unsigned char first = 0;
+        ssize_t n;
+        do n = ::pread(fd, &first, 1, 0);
+        while (n < 0 && errno == EINTR);
+        if (n == 1 && !firstByteFits(first)) {
+            ::close(fd);
+            throw WrongKindError("wrong kind");
+        }
     }
     // Up to the size the allocator's policy keeps on its heap, the bytes go
     // there (huge pages under that policy), and the run that follows the
@@ -195,14 +221,22 @@ ProjectLock::ProjectLock(const std::string& path) {
         const bool same = onFolder ? !named
                                    : (named && ::fstat(fd_, &held) == 0 && held.st_dev == now.st_dev &&
                                       held.st_ino == now.st_ino);
-        if (same) return;
+        if (same) {
+            // No other save of this project can be running now: whatever an
+            // earlier one of ours left behind is stale.
+            removeStaleTemporaries(resolveWriteTarget(path), true);
+            return;
+        }
         ::close(fd_);
         fd_ = -1;
     }
 }
 
-ProjectLock::~ProjectLock() {
+ProjectLock::~ProjectLock() { release(); }
+
+void ProjectLock::release() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    fd_ = -1;
 }
 
 std::string cannotWriteMessage(const std::string& path, int err, bool creatingInFolder) {

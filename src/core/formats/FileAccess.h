@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,13 @@
 namespace brovik {
 
 // The cause in a few words: "no such file", "too large (… bytes)",
-// "cannot read (permission denied)".
+// "cannot read (permission denied)", "a folder, not a file".
 struct FileReadError : Error {
     using Error::Error;
+};
+// The file's first byte shows it is not of the kind asked for.
+struct WrongKindError : FileReadError {
+    using FileReadError::FileReadError;
 };
 
 // The one line that says why a file could not be opened: "FILE: cause".
@@ -26,11 +31,16 @@ struct FileReadError : Error {
 // so the line stays one line.
 std::string openErrorLine(const std::string& path, const std::string& cause);
 
+// The cause for a file of this type (st_mode) that is no regular file:
+// "a folder, not a file", "not a regular file (a FIFO)", "… (a device)".
+std::string notRegularFileCause(unsigned mode);
+
 // True when path names a regular file (after following links).
 bool isRegularFile(const std::string& path);
 
-// Reads a whole regular file of at most maxBytes. Anything that is not a
-// regular file reads as "no such file". Throws FileReadError.
+// Reads a whole regular file of at most maxBytes; anything else (a folder, a
+// FIFO, a device) is refused with its cause, without waiting or reading.
+// Throws FileReadError.
 std::string readRegularFile(const std::string& path, std::uint64_t maxBytes);
 
 // The same for large files that are read once (a project): not zero-filled
@@ -47,12 +57,17 @@ public:
     std::string_view view() const { return {data_, size_}; }
 
 private:
-    friend FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes);
+    friend FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes,
+                                          const std::function<bool(unsigned char)>& firstByteFits);
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
 };
-FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes);
+// firstByteFits, when given, sees the first byte before the rest is read: a
+// file it refuses throws WrongKindError at once, so that a
+// large file of the wrong kind costs no reading.
+FileBytes readRegularFileBytes(const std::string& path, std::uint64_t maxBytes,
+                               const std::function<bool(unsigned char)>& firstByteFits = {});
 
 // Half the machine's memory, so that one file cannot take all of it.
 std::uint64_t memoryBoundFileSize();
@@ -73,13 +88,16 @@ std::optional<FileFingerprint> fingerprintOf(const std::string& path);
 // the other each see the other's work. Saves replace the file by renaming a
 // new one over it, so the lock follows the name: after waiting it checks that
 // the locked file is still the one the name points at. While the file does
-// not exist yet, its folder is locked instead.
+// not exist yet, its folder is locked instead. Once held, the temporary
+// files an interrupted save of ours left beside the project are removed.
 class ProjectLock {
 public:
     explicit ProjectLock(const std::string& path);
     ~ProjectLock();
     ProjectLock(const ProjectLock&) = delete;
     ProjectLock& operator=(const ProjectLock&) = delete;
+    // Lets go before the object goes (a question to the user, say).
+    void release();
 
 private:
     int fd_ = -1;

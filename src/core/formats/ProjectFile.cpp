@@ -142,8 +142,16 @@ bool looksLikeCbor(std::string_view bytes) {
 
 Value loadProject(const std::string& path) {
     FileBytes file;
+    // The first byte tells CBOR's map, array or tag from anything else: a
+    // large file that is no project is refused before it is read.
+    const auto firstByteFits = [](unsigned char first) {
+        const unsigned major = first >> 5;
+        return major == 4 || major == 5 || major == 6;
+    };
     try {
-        file = readRegularFileBytes(path, std::min(kMaxProjectFileBytes, memoryBoundFileSize()));
+        file = readRegularFileBytes(path, std::min(kMaxProjectFileBytes, memoryBoundFileSize()), firstByteFits);
+    } catch (const WrongKindError&) {
+        throw ProjectFileError("not a Brovik project (not CBOR)");
     } catch (const FileReadError& e) {
         throw ProjectFileError(e.what());
     }
@@ -157,7 +165,7 @@ Value loadProject(const std::string& path) {
 
 void saveProject(const Value& root, const std::string& path, const StreamedMap& streamed) {
     try {
-        AtomicFileWriter file(path);
+        AtomicFileWriter file(path, WriteTarget::Project);
         file.write(kSelfDescribeCbor);
         encodeCborStreamed(root, streamed, [&file](std::span<const std::string_view> pieces) { file.write(pieces); });
         file.commit();
@@ -173,7 +181,7 @@ void saveProject(const Value& root, const std::string& path) {
     std::vector<std::string_view> pieces = coded.pieces();
     pieces.insert(pieces.begin(), kSelfDescribeCbor);
     try {
-        writeFileAtomically(path, pieces);
+        writeFileAtomically(path, pieces, WriteTarget::Project);
     } catch (const FileWriteError& e) {
         throw ProjectFileError(e.message());
     }

@@ -7,34 +7,80 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
+#include <string>
 
+#include "formats/FileAccess.h"
 #include "formats/SheetBuilder.h"
+#include "formats/XlsPrecheck.h"
 
 namespace brovik::xlsx {
 
 namespace {
 
+// FreeXL's refusal in the user's words.
+std::string causeOf(int code) {
+    switch (code) {
+        case FREEXL_INSUFFICIENT_MEMORY: throw std::bad_alloc();
+        case FREEXL_FILE_NOT_FOUND:
+        case FREEXL_CFBF_READ_ERROR:
+        case FREEXL_CFBF_SEEK_ERROR: return "cut short or unreadable";
+        case FREEXL_INVALID_CFBF_HEADER:
+        case FREEXL_CFBF_INVALID_SIGNATURE:
+        case FREEXL_CFBF_INVALID_SECTOR_SIZE: return "damaged compound-document header";
+        case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+        case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+        case FREEXL_INVALID_MINI_STREAM:
+        case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY: return "damaged sector chain";
+        case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return "no workbook stream";
+        case FREEXL_BIFF_INVALID_BOF: return "damaged workbook stream";
+        case FREEXL_BIFF_INVALID_SST:
+        case FREEXL_BIFF_ILLEGAL_SST_INDEX: return "damaged shared-string table";
+        case FREEXL_INVALID_CHARACTER:
+        case FREEXL_UNSUPPORTED_CHARSET: return "text in an unsupported character set";
+        case FREEXL_ILLEGAL_CELL_ROW_COL:
+        case FREEXL_ILLEGAL_RK_VALUE: return "damaged cell records";
+        case FREEXL_CRAFTED_FILE: return "damaged records";
+        default: return "refused by the .xls reader (error " + std::to_string(code) + ")";
+    }
+}
+
 class XlsWorkbook final : public Workbook {
 public:
     XlsWorkbook(const std::string& path, const Limits& limits) : limits_(limits) {
-        if (freexl_open(path.c_str(), &handle_) != FREEXL_OK) {
+        std::string bytes;
+        try {
+            bytes = readRegularFile(path, limits_.maxTotalBytes);
+        } catch (const FileReadError& e) {
+            throw XlsxError(e.what());
+        }
+        if (auto problem = xlsPrecheckProblem(bytes, limits_.maxCellsPerSheet)) throw XlsxError(*problem);
+        std::string().swap(bytes);
+        if (const int code = freexl_open(path.c_str(), &handle_); code != FREEXL_OK) {
             if (handle_) freexl_close(handle_);
             handle_ = nullptr;
-            throw XlsxError("not a readable workbook");
+            throw XlsxError(causeOf(code));
         }
-        unsigned int count = 0, mode = 0;
-        if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > limits_.maxSheets)
-            fail("bad sheet count");
-        if (freexl_get_info(handle_, FREEXL_BIFF_DATEMODE, &mode) == FREEXL_OK)
-            date1904_ = mode == FREEXL_BIFF_DATEMODE_1904;
-        std::vector<std::string> names;
-        for (unsigned int i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-                fail("bad sheet name");
-            names.emplace_back(name);
+        // A constructor that throws runs no destructor: the handle is closed here.
+        try {
+            unsigned int count = 0, mode = 0;
+            if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) fail("damaged workbook stream");
+            if (count > limits_.maxSheets) fail("too many sheets");
+            if (freexl_get_info(handle_, FREEXL_BIFF_DATEMODE, &mode) == FREEXL_OK)
+                date1904_ = mode == FREEXL_BIFF_DATEMODE_1904;
+            std::vector<std::string> names;
+            for (unsigned int i = 0; i < count; ++i) {
+                const char* name = nullptr;
+                if (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
+                    fail("bad sheet name");
+                names.emplace_back(name);
+            }
+            setSheetNames(std::move(names));  // refuses two sheets of one name
+        } catch (...) {
+            if (handle_) freexl_close(handle_);
+            handle_ = nullptr;
+            throw;
         }
-        setSheetNames(std::move(names));
     }
     ~XlsWorkbook() override {
         if (handle_) freexl_close(handle_);

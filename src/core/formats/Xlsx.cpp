@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formats/FileAccess.h"
 #include "formats/XlsWorkbook.h"
 #include "formats/XlsxWorkbook.h"
 #include "formats/ZipArchive.h"
@@ -18,11 +19,17 @@ namespace brovik::xlsx {
 
 namespace {
 
-bool hasZipMagic(const std::string& path) {
+// The first bytes tell the format: a zip archive (.xlsx) or a compound
+// document (.xls).
+enum class Magic { Zip, Compound, Other };
+
+Magic magicOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, 4);
-    return in.gcount() == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+    char magic[8] = {};
+    in.read(magic, 8);
+    if (in.gcount() >= 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0) return Magic::Zip;
+    if (in.gcount() == 8 && std::memcmp(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0) return Magic::Compound;
+    return Magic::Other;
 }
 
 }  // namespace
@@ -53,10 +60,12 @@ const Sheet& Workbook::sheet(std::size_t index) {
 std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Limits& limits) {
     // A FIFO or a device would block the reader or never end.
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw XlsxError("no such file");
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) throw XlsxError("no such file");
+    if (!S_ISREG(st.st_mode)) throw XlsxError(notRegularFileCause(st.st_mode));
     if (::access(path.c_str(), R_OK) != 0) throw XlsxError("cannot read (permission denied)");
+    const Magic magic = magicOf(path);
     try {
-        if (hasZipMagic(path)) {
+        if (magic == Magic::Zip) {
             zip_error_t err;
             zip_error_init(&err);
             zip_source_t* src = zip_source_file_create(path.c_str(), 0, -1, &err);
@@ -65,20 +74,17 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Limits& 
             return openXlsxArchive(std::make_unique<ZipArchive>(src, limits), limits);
         }
 #ifdef BROVIK_HAVE_FREEXL
-        try {
-            return openXlsFile(path, limits);
-        } catch (const RepeatedSheetName&) {
-            throw;
-        } catch (const XlsxError&) {
-            throw XlsxError("no zip archive");
-        }
-#else
-        throw XlsxError("no zip archive");
+        if (magic == Magic::Compound) return openXlsFile(path, limits);
 #endif
+        throw XlsxError("no zip archive");
     } catch (const RepeatedSheetName&) {
         throw;
     } catch (const XlsxError& e) {
-        throw XlsxError(std::string("not a workbook (") + e.what() + ")");
+        throw XlsxError(std::string(magic == Magic::Compound ? "not a readable .xls workbook (" : "not a workbook (") +
+                        e.what() + ")");
+    } catch (const std::bad_alloc&) {
+        // Not the file's fault: a sound workbook in too little memory.
+        throw XlsxError("not enough memory to read it");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "formats/XlsxWorkbook.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <pugixml.hpp>
@@ -202,11 +204,44 @@ private:
         return b;
     }
     void giveBack(EntryBytes b) {
+        // A large buffer is let go rather than kept: kept, it would hold
+        // memory outside the budget above.
+        if (b.capacity() > kKeptBufferBytes) return;
         std::lock_guard lock(buffersMutex_);
         buffers_.push_back(std::move(b));
     }
+    static constexpr std::size_t kKeptBufferBytes = std::size_t{32} << 20;
+
+    // Worksheets read on several threads share one budget of inflated
+    // bytes (one part's limit): a part waits until the parts in flight leave
+    // it room, so the peak does not grow with the number of threads. A part
+    // alone always goes ahead; its own limit was checked by the archive.
+    class InflationTicket {
+    public:
+        InflationTicket(XlsxWorkbook& book, std::size_t bytes) : book_(book), bytes_(bytes) {
+            std::unique_lock lock(book_.budgetMutex_);
+            book_.budgetFreed_.wait(lock, [&] {
+                return book_.inFlight_ == 0 || book_.inFlight_ + bytes_ <= book_.limits_.maxEntryBytes;
+            });
+            book_.inFlight_ += bytes_;
+        }
+        ~InflationTicket() {
+            {
+                std::lock_guard lock(book_.budgetMutex_);
+                book_.inFlight_ -= bytes_;
+            }
+            book_.budgetFreed_.notify_all();
+        }
+        InflationTicket(const InflationTicket&) = delete;
+        InflationTicket& operator=(const InflationTicket&) = delete;
+
+    private:
+        XlsxWorkbook& book_;
+        std::size_t bytes_;
+    };
 
     Sheet parseSheet(const std::string& part) {
+        const InflationTicket ticket(*this, std::min(zip_->declaredSize(part), limits_.maxEntryBytes));
         EntryBytes bytes = takeBuffer();
         try {
             Sheet sheet = readCells(part, bytes);
@@ -260,6 +295,9 @@ private:
     std::once_flag sharedLoaded_;
     std::mutex buffersMutex_;
     std::vector<EntryBytes> buffers_;
+    std::mutex budgetMutex_;
+    std::condition_variable budgetFreed_;
+    std::size_t inFlight_ = 0;  // inflated bytes of the parts being read
     std::exception_ptr sharedError_;
 };
 

@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace brovik::xlsx {
@@ -12,10 +14,12 @@ ZipArchive::ZipArchive(zip_source_t* src, const Limits& limits, std::vector<char
     zip_error_t err;
     zip_error_init(&err);
     zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
+    const int code = zip_error_code_zip(&err);
     zip_error_fini(&err);
     if (!zip_) {
         zip_source_free(src);
-        throw XlsxError("not a zip archive");
+        if (code == ZIP_ER_MEMORY) throw std::bad_alloc();
+        throw XlsxError(code == ZIP_ER_READ || code == ZIP_ER_OPEN ? "cannot read the file" : "not a zip archive");
     }
     const zip_int64_t n = zip_get_num_entries(zip_, 0);
     if (n < 0 || static_cast<std::uint64_t>(n) > limits_.maxZipEntries) {
@@ -27,6 +31,16 @@ ZipArchive::ZipArchive(zip_source_t* src, const Limits& limits, std::vector<char
 ZipArchive::~ZipArchive() { zip_discard(zip_); }
 
 bool ZipArchive::has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
+
+std::size_t ZipArchive::declaredSize(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return static_cast<std::size_t>(std::min<zip_uint64_t>(st.size, SIZE_MAX));
+}
 
 namespace {
 
@@ -65,6 +79,14 @@ bool ZipArchive::read(const std::string& name, EntryBytes& bytes) {
         throw XlsxError("unreadable zip entry " + name);
     if (st.size > limits_.maxEntryBytes || st.size > limits_.maxTotalBytes - totalRead_)
         throw XlsxError("zip entry too large: " + name);
+    // The declared size is trusted only as far as the packed bytes can hold
+    // it: deflate expands at most 1032-fold, a stored entry not at all. A
+    // header that claims more is refused before its memory is taken.
+    constexpr zip_uint64_t kKnown = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if ((st.valid & kKnown) == kKnown &&
+        ((st.comp_method == ZIP_CM_DEFLATE && st.size / 1032 > st.comp_size + 1) ||
+         (st.comp_method == ZIP_CM_STORE && st.size > st.comp_size)))
+        throw XlsxError("corrupt zip entry " + name);
     totalRead_ += static_cast<std::size_t>(st.size);
     bytes.resize(static_cast<std::size_t>(st.size));
 

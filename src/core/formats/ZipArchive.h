@@ -36,6 +36,7 @@ public:
     char* data() { return data_.get(); }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {data_.get(), size_}; }
+    std::size_t capacity() const { return capacity_; }
 
 private:
     std::unique_ptr<char[]> data_;
@@ -53,6 +54,8 @@ public:
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     bool has(const std::string& name) const;
+    // The declared uncompressed size of an entry (0 when absent or unknown).
+    std::size_t declaredSize(const std::string& name);
     // The uncompressed bytes of an entry; nullopt when absent. Throws
     // XlsxError for an entry beyond the limits or one that does not inflate
     // to its declared size. Safe to call from several threads at once.

@@ -47,6 +47,7 @@ Function* zipFunction(const char* name) {
 extern "C" {
 BROVIK_ZIP_FORWARD(void, zip_error_init, (zip_error_t * error), (error))
 BROVIK_ZIP_FORWARD(void, zip_error_fini, (zip_error_t * error), (error))
+BROVIK_ZIP_FORWARD(int, zip_error_code_zip, (const zip_error_t* error), (error))
 BROVIK_ZIP_FORWARD(zip_source_t*, zip_source_file_create,
                    (const char* name, zip_uint64_t start, zip_int64_t length, zip_error_t* error),
                    (name, start, length, error))

@@ -1,10 +1,13 @@
 #include "model/PlotSettings.h"
 
-#include "model/DefaultLines.h"
-
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+#include "model/DefaultLines.h"
+#include "model/NumberText.h"
 
 namespace brovik {
 
@@ -109,6 +112,38 @@ LineSetting LineSetting::fromRecord(const Map& record) {
 
 Map LineSetting::toRecord() const {
     return std::apply([&](const auto&... f) { return writeAll(*this, f...); }, lineFields());
+}
+
+namespace {
+
+// A setting's number as the window shows it: "9", "2.5".
+std::string settingText(double v) {
+    return v == std::floor(v) && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(v)) : formatShortest(v);
+}
+
+// Moves a numeric text into [lo, hi] (whole numbers when `whole`); a text
+// that is no number is left to the drawing's own message.
+void clampNumber(std::optional<std::string>& text, const char* what, double lo, double hi, bool whole,
+                 std::vector<std::string>& moved) {
+    if (!text) return;
+    const std::optional<double> v = parseDouble(*text);
+    if (!v || std::isnan(*v)) return;
+    double used = std::clamp(*v, lo, hi);
+    if (whole) used = std::round(used);
+    if (used == *v) return;
+    const std::string shown = settingText(used);
+    moved.push_back(std::string("the ") + what + " " + *text + " is out of range (" + settingText(lo) + " to " +
+                    settingText(hi) + "): " + shown + " is used");
+    text = shown;
+}
+
+}  // namespace
+
+std::vector<std::string> LineSetting::clampToLimits() {
+    std::vector<std::string> moved;
+    clampNumber(lineWidth, "line width", 1, 9, true, moved);
+    clampNumber(tolerance, "smoothness", 0, 98, false, moved);
+    return moved;
 }
 
 AxisSettings AxisSettings::defaults() {

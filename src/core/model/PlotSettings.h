@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/Value.h"
 
@@ -37,6 +38,13 @@ struct LineSetting {
 
     static LineSetting fromRecord(const Map& record);
     Map toRecord() const;
+
+    // The numbers the window offers within limits: "lw" 1 to 9 (whole),
+    // "Tolerance" 0 to 98. A stored value outside them (from a file or
+    // brovik-cli lines) is moved to the nearest allowed one, so that no
+    // setting makes the drawing take minutes. Returns one line per value
+    // moved ("the line width 100000 is out of range (1 to 9): 9 is used").
+    std::vector<std::string> clampToLimits();
 
     // The values the drawing uses where a key is absent. A setting without
     // "Method" predates the exact iso-lines and keeps the band search.

@@ -190,8 +190,10 @@ public:
             if (props && props->isMap()) {
                 for (const auto& e : props->asMap()) {
                     if (!e.value.isMap()) continue;
-                    const LineSetting setting = LineSetting::fromRecord(e.value.asMap());
+                    LineSetting setting = LineSetting::fromRecord(e.value.asMap());
                     if (!setting.activeOr()) continue;
+                    for (const std::string& moved : setting.clampToLimits())
+                        say("Line " + e.key + " (" + setting.propOr() + "): " + moved + ".");
                     drawSetting(axis, setting);
                 }
             }

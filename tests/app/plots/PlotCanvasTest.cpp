@@ -230,11 +230,11 @@ TEST(PlotCanvas, SavePlotWritesImagesAReaderOpens) {
     ASSERT_TRUE(svg.isValid());
     EXPECT_EQ(svg.viewBox(), QRect(0, 0, 640, 480));
 
-    // A folder that does not exist: the failure is shown, nothing claimed.
+    // A folder that does not exist: the failure is shown with the file and cause, nothing claimed.
     answer = tmp.filePath("missing/plot.png");
     c.savePlot();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Cannot write file. Please close the file and try again.");
+    EXPECT_EQ(errors[0], "Cannot write " + tmp.filePath("missing/plot.png") + ": the folder does not exist");
     EXPECT_TRUE(QDir(tmp.path()).entryList({"*.png", "*.svg"}).size() == 2);
 }
 

@@ -3,6 +3,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include "formats/ProjectFile.h"
 #include "frame/tree/InterpolationTree.h"
@@ -144,7 +149,7 @@ TEST_F(ProjectMenu, OpenFailuresShowTheErrorAndChangeNothing) {
     const std::pair<QString, QString> cases[] = {
         {file("missing.Brovik"), file("missing.Brovik") + ": no such file"},
         {file("junk.Brovik"), file("junk.Brovik") + ": not a Brovik project (not CBOR)"},
-        {file("folder.Brovik"), file("folder.Brovik") + ": no such file"},
+        {file("folder.Brovik"), file("folder.Brovik") + ": a folder, not a file"},
         {QString(), "no file chosen"},
     };
     for (const auto& [name, line] : cases) {
@@ -222,6 +227,32 @@ TEST_F(ProjectMenu, SaveAsksBeforeReplacingAFileChangedOnDisk) {
     w.dialogs->questions.clear();
     EXPECT_TRUE(w->saveFile());
     EXPECT_TRUE(w.dialogs->questions.empty());
+}
+
+TEST_F(ProjectMenu, SaveWaitingForTheLockSeesACommandsSaveAndAsks) {
+    const QString f = writeFile("f.Brovik", project);
+    ASSERT_TRUE(w->openFile(f));
+    const Value imported = makeProject({30.0}, 1);
+    // A command holds the project's lock and saves while the window's Save
+    // waits for it: the comparison made under the lock sees the new file.
+    std::promise<void> locked;
+    std::atomic<bool> saveStarted{false};
+    std::thread command([&] {
+        ProjectLock lock(f.toStdString());
+        locked.set_value();
+        while (!saveStarted) std::this_thread::yield();
+        ::usleep(200'000);  // the window is now waiting for the lock
+        saveProject(imported, f.toStdString());
+    });
+    locked.get_future().wait();
+    saveStarted = true;
+    w.dialogs->yesNo.push_back(false);
+    EXPECT_FALSE(w->saveFile());
+    command.join();
+    ASSERT_EQ(w.dialogs->questions.size(), 1u);
+    EXPECT_TRUE(w.dialogs->questions[0].startsWith("File changed|"));
+    EXPECT_EQ(loadProject(f.toStdString()), imported);
+    EXPECT_NE(w->statusText(), "Saved " + f);
 }
 
 TEST_F(ProjectMenu, QuitClosesOnlyWhenTheAnswerAllowsIt) {

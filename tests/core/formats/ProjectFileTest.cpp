@@ -218,7 +218,7 @@ TEST(ProjectFile, AFailedSaveLeavesTheEarlierFileIntact) {
 
     Value second = newProjectRoot();
     std::string bytes = encodeCbor(second);
-    EXPECT_THROW(writeFileAtomically(target, bytes, bytes.size() / 2), FileWriteError);
+    EXPECT_THROW(writeFileAtomically(target, bytes, WriteTarget::Output, bytes.size() / 2), FileWriteError);
     EXPECT_EQ(loadProject(target), first);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
@@ -282,6 +282,14 @@ TEST(Cbor, LargeMapsDecodeInOrderAndDuplicatesAreFoundAnywhere) {
     EXPECT_NE(causeOfDecode(encodeCbor(big)).find("duplicate map key \"key 0\""), std::string::npos);
 }
 
+TEST(Cbor, TextsThatAreNotUtf8AreRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\xA1\x61\xFF\xF6", 4), "not a Brovik project (a text is not UTF-8 at byte 3)"},  // a key
+        {std::string("\xA1\x61k\x62\xC3\x28", 6), "not a Brovik project (a text is not UTF-8 at byte 6)"},
+    };
+    for (const auto& [bytes, cause] : cases) EXPECT_EQ(causeOfDecode(bytes), cause);
+}
+
 TEST(Cbor, ElementCountsBeyondWhatTheBytesCanHoldAreRefusedEarly) {
     constexpr std::uint32_t n = 20'000'000;
     const std::string nulls(n, '\xF6');
@@ -312,8 +320,9 @@ TEST(ProjectFile, OpenFailuresSayTheCause) {
 
     const std::pair<const char*, const char*> cases[] = {
         {"nope.Brovik", "no such file"},
-        {"fifo.Brovik", "no such file"},  // and it does not wait for a writer
-        {"folder.Brovik", "no such file"},
+        {"fifo.Brovik", "not a regular file (a FIFO)"},  // and it does not wait for a writer
+        {"folder.Brovik", "a folder, not a file"},
+        {"/dev/null", "not a regular file (a device)"},
         {"cut.Brovik", "truncated at byte 1234"},
         {"json.Brovik", "not a Brovik project (not CBOR)"},
         {"empty.Brovik", "empty file"},
@@ -325,6 +334,10 @@ TEST(ProjectFile, OpenFailuresSayTheCause) {
     writeBytes(dir.file("huge.Brovik"), "");
     fs::resize_file(dir.file("huge.Brovik"), std::uintmax_t{5} << 30);
     EXPECT_EQ(causeOfLoad(dir.file("huge.Brovik")).rfind("too large (5368709120 bytes; at most ", 0), 0u);
+    // A gigabyte of zeros is no CBOR: the first byte decides, the rest is never read.
+    writeBytes(dir.file("zeros.Brovik"), "");
+    fs::resize_file(dir.file("zeros.Brovik"), std::uintmax_t{1} << 30);
+    EXPECT_EQ(causeOfLoad(dir.file("zeros.Brovik")), "not a Brovik project (not CBOR)");
 }
 
 TEST(ProjectFile, SavingThroughALinkReplacesItsTarget) {
@@ -342,7 +355,26 @@ TEST(ProjectFile, SavingThroughALinkReplacesItsTarget) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), fs::directory_iterator{}), 2);
 }
 
-TEST(ProjectFile, TheNextSaveRemovesOnlyStaleTemporariesOfItsOwnFile) {
+TEST(ProjectFile, AnOutputNamedByALinkReplacesTheLinkNotItsTarget) {
+    TempDir dir;
+    writeBytes(dir.file("victim.txt"), "someone else's");
+    ::chmod(dir.file("victim.txt").c_str(), 0600);
+    fs::create_symlink("victim.txt", dir.file("out.xls"));
+    fs::create_symlink("absent.txt", dir.file("dangling.xls"));
+    writeFileAtomically(dir.file("out.xls"), "catalog");
+    const std::string_view pieces[] = {"cata", "log"};
+    writeFileAtomically(dir.file("dangling.xls"), std::span<const std::string_view>(pieces));
+    for (const char* name : {"out.xls", "dangling.xls"}) {
+        EXPECT_FALSE(fs::is_symlink(dir.file(name))) << name;
+        EXPECT_EQ(readWholeFile(dir.file(name)), "catalog") << name;
+        // The new file takes the usual permissions, not those of the link's target.
+        EXPECT_NE(fs::status(dir.file(name)).permissions() & fs::perms::others_read, fs::perms::none) << name;
+    }
+    EXPECT_EQ(readWholeFile(dir.file("victim.txt")), "someone else's");
+    EXPECT_FALSE(fs::exists(dir.file("absent.txt")));
+}
+
+TEST(ProjectFile, StaleTemporariesGoAtTheNextSaveOrAllOfThemUnderTheLock) {
     TempDir dir;
     const std::string target = dir.file("p.Brovik");
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -350,17 +382,39 @@ TEST(ProjectFile, TheNextSaveRemovesOnlyStaleTemporariesOfItsOwnFile) {
         writeBytes(dir.file(name), "partial");
         if (stale) fs::last_write_time(dir.file(name), old);
     };
-    make(".p.Brovik.unfinished-save-a1B2c3", true);   // a crashed save: removed
-    make(".p.Brovik.tmp-Zz9Yy8", true);               // the same, as earlier versions named it
-    make(".p.Brovik.unfinished-save-d4E5f6", false);  // a save that may be running now: kept
-    make(".q.Brovik.unfinished-save-a1B2c3", true);   // another project's: kept
+    make(".p.Brovik.~a1B2c3", true);                  // a crashed save: removed
+    make(".p.Brovik.unfinished-save-a1B2c3", true);   // the same, as earlier versions named it
+    make(".p.Brovik.tmp-Zz9Yy8", true);               // and as still earlier ones did
+    make(".p.Brovik.~d4E5f6", false);                 // a save that may be running now: kept
+    make(".q.Brovik.~a1B2c3", true);                  // another project's: kept
     make(".p.Brovik.notes", true);                    // not ours: kept
     saveProject(sampleProject(), target);
 
-    std::set<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.file(""))) left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"p.Brovik", ".p.Brovik.unfinished-save-d4E5f6",
-                                           ".q.Brovik.unfinished-save-a1B2c3", ".p.Brovik.notes"}));
+    auto left = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.file(""))) names.insert(e.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(left(), (std::set<std::string>{"p.Brovik", ".p.Brovik.~d4E5f6", ".q.Brovik.~a1B2c3", ".p.Brovik.notes"}));
+    // Under the project's lock no other save of it runs: every leftover of ours is stale, however new.
+    { ProjectLock lock(target); }
+    EXPECT_EQ(left(), (std::set<std::string>{"p.Brovik", ".q.Brovik.~a1B2c3", ".p.Brovik.notes"}));
+}
+
+TEST(ProjectFile, TemporaryNamesFitWhereverTheTargetsNameFits) {
+    TempDir dir;
+    // 255 bytes, the longest name a folder takes, in whole UTF-8 characters and in ASCII.
+    std::string wide;
+    while (wide.size() + 2 <= 255 - 7) wide += "\xC3\xA4";
+    for (const std::string& base : {wide + ".Brovik", std::string(248, 'p') + ".Brovik", std::string("p.Brovik")}) {
+        ASSERT_LE(base.size(), 255u);
+        const std::string temporary = temporaryNameOf(base, "XXXXXX");
+        EXPECT_LE(temporary.size(), 255u) << base.size();
+        saveProject(sampleProject(), dir.file(base));
+        EXPECT_EQ(loadProject(dir.file(base)), sampleProject());
+    }
+    // Two long names with the same head get different temporaries.
+    EXPECT_NE(temporaryNameOf(std::string(250, 'a') + "1", ""), temporaryNameOf(std::string(250, 'a') + "2", ""));
 }
 
 TEST(ProjectFile, ALockedLoadModifySaveLosesNoUpdate) {
@@ -401,7 +455,7 @@ TEST(ProjectFile, WriteErrorsSayTheCause) {
     TempDir dir;
     const std::string target = dir.file("p.Brovik");
     try {
-        writeFileAtomically(target, std::string(100, 'x'), 10);
+        writeFileAtomically(target, std::string(100, 'x'), WriteTarget::Output, 10);
         ADD_FAILURE() << "written";
     } catch (const FileWriteError& e) {
         EXPECT_EQ(e.message(), "Cannot write " + target + ": no space left on device");
@@ -444,10 +498,10 @@ TEST(ProjectFile, AFailureInsideAPieceLeavesTheEarlierFileIntact) {
     const std::string a(5000, 'a'), b(70000, 'b'), c(3, 'c');
     const std::vector<std::string_view> pieces{a, b, c};
     for (std::size_t failAt : {0ul, 4999ul, 5000ul, 20000ul, 75002ul}) {
-        EXPECT_THROW(writeFileAtomically(target, pieces, failAt), FileWriteError) << failAt;
+        EXPECT_THROW(writeFileAtomically(target, pieces, WriteTarget::Output, failAt), FileWriteError) << failAt;
         EXPECT_EQ(readWholeFile(target), before) << failAt;
     }
-    writeFileAtomically(target, pieces, 75003);
+    writeFileAtomically(target, pieces, WriteTarget::Output, 75003);
     EXPECT_EQ(readWholeFile(target), a + b + c);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator{}), 1);
 }

@@ -244,8 +244,8 @@ TEST(XlsxReader, OpenFailuresSayTheCause) {
     const std::pair<std::filesystem::path, const char*> cases[] = {
         {twice, "two worksheets are named \"Fan A\""},
         {dir / "missing.xlsx", "no such file"},
-        {fifo, "no such file"},  // and it does not wait for a writer
-        {dir, "no such file"},
+        {fifo, "not a regular file (a FIFO)"},  // and it does not wait for a writer
+        {dir, "a folder, not a file"},
         {dir / "text.xlsx", "not a workbook (no zip archive)"},
     };
     for (const auto& [path, cause] : cases) {

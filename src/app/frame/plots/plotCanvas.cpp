@@ -1,5 +1,6 @@
 #include "frame/plots/plotCanvas.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -7,7 +8,6 @@
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "formats/AtomicFile.h"
 #include "formats/PngWriter.h"
 #include "frame/plots/PlotItems.h"
 
@@ -466,7 +467,7 @@ void plotCanvas::savePlot() {
     if (chosen.isEmpty()) return;
     filename_ = chosen;
     if (!writeImage(chosen)) {
-        const QString message = "Cannot write file. Please close the file and try again.";
+        const QString message = writeError_;
         if (reporter_) reporter_(this, message);
         else QMessageBox::critical(this, "Error", message);
     }
@@ -483,31 +484,30 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
     const QString path = imageFileName(name);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const int w = std::max(1, width()), h = std::max(1, height());
-    if (suffix == "png") {
-        // Written whole or not at all, through the fast PNG writer.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !writePicture(file, PictureFormat::Png, QSize(w, h)) || !file.commit())
-            return std::nullopt;
-        return path;
+    // Drawn into memory, then written whole or not at all through the one
+    // atomic path every file takes.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn;
+    if (suffix == "png" || suffix == "svg") {
+        drawn = writePicture(buffer, suffix == "png" ? PictureFormat::Png : PictureFormat::Svg, QSize(w, h));
+    } else {
+        dirty_ = false;
+        layoutScene();
+        drawn = toPixmap(w, h, 1.0).toImage().save(&buffer, suffix.toLatin1().constData());
     }
-    dirty_ = false;
-    layoutScene();
-    if (suffix == "svg") {
-        QSvgGenerator generator;
-        generator.setFileName(path);
-        generator.setSize(QSize(w, h));
-        generator.setViewBox(QRect(0, 0, w, h));
-        generator.setTitle(QString::fromStdString(title_));
-        generator.setResolution(logicalDpiX());
-        QCPPainter painter;
-        if (!painter.begin(&generator)) return std::nullopt;
-        toPainter(&painter, w, h);
-        if (!painter.end()) return std::nullopt;
-        // The generator reports no write failure of its own: check the file.
-        if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) return std::nullopt;
-        return path;
+    writeError_.clear();
+    if (!drawn) {
+        writeError_ = QStringLiteral("Cannot write %1: the picture could not be drawn").arg(path);
+        return std::nullopt;
     }
-    if (!saveRastered(path, w, h, 1.0, suffix.toLatin1().constData())) return std::nullopt;
+    try {
+        writeFileAtomically(path.toStdString(),
+                            std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.data().size())));
+    } catch (const FileWriteError& e) {
+        writeError_ = QString::fromStdString(e.message());
+        return std::nullopt;
+    }
     return path;
 }
 

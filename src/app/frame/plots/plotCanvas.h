@@ -68,8 +68,10 @@ public:
     // Writes the figure at the canvas's size: ".svg" as SVG, ".png" or no
     // extension as PNG (".png" appended), another extension Qt writes as a
     // raster image in that format, any other as PNG with ".png" appended.
-    // Returns the file written, or nullopt when it could not be written.
+    // Returns the file written, or nullopt when it could not be written
+    // (writeError() then names the file and the cause).
     std::optional<QString> writeImage(const QString& name);
+    const QString& writeError() const { return writeError_; }
     // The file name writeImage uses for a chosen name.
     static QString imageFileName(const QString& name);
 
@@ -150,6 +152,7 @@ private:
     AxisLimits limits_;
     Options options_;
     QString filename_ = "/";
+    QString writeError_;  // why the last writeImage failed
     double basePointSize_;
     AxisRange xRange_, yRange_;
     QCPTextElement* titleElement_ = nullptr;
