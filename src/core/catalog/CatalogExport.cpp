@@ -1,17 +1,17 @@
 #include "catalog/CatalogExport.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <exception>
 #include <set>
-#include <thread>
 
 #include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
 #include "formats/AtomicFile.h"
+#include "model/RecordKeys.h"
+#include "model/RunRecords.h"
 #include "model/TreeKeys.h"
+#include "parallel/ParallelFor.h"
 
 namespace brovik {
 
@@ -87,32 +87,6 @@ BuiltCatalog buildCatalog(const CatalogFan& fan, const ExportSettings& settings)
     return out;
 }
 
-// Runs work(i) for i in [first, last) on up to `threads` threads.
-template <class Work>
-void forEachParallel(std::size_t first, std::size_t last, unsigned threads, const Work& work) {
-    const std::size_t n = last - first;
-    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, n));
-    if (workers <= 1) {
-        for (std::size_t i = first; i < last; ++i) work(i);
-        return;
-    }
-    std::atomic<std::size_t> next{first};
-    std::exception_ptr failure;
-    std::atomic<bool> failed{false};
-    auto run = [&] {
-        try {
-            for (std::size_t i; !failed && (i = next++) < last;) work(i);
-        } catch (...) {
-            if (!failed.exchange(true)) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < workers; ++t) pool.emplace_back(run);
-    run();
-    for (auto& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 void collect(const Value& node, const TagPath& path, std::vector<CatalogFan>& out) {
     if (node.get("data")) {
         CatalogFan fan;
@@ -143,12 +117,17 @@ std::optional<xls::Format> workbookFormatNamed(std::string_view name) {
 ExportSettings readExportSettings(const Value& record) {
     if (!record.isMap()) throw CatalogError("the export settings are no record");
     const Map& m = record.asMap();
+    if (auto why = unknownKeyMessage(m, ExportSettingsRecord::keys(), "the export settings")) throw CatalogError(*why);
     ExportSettings s;
     s.x = textField(m, "x");
     s.xValue = textField(m, "xValue");
     s.y = textField(m, "y");
     s.yValue = textField(m, "yValue");
     s.path = textField(m, "path");
+    // The screen's choices; the column choice is checked with the fan's catalog.
+    static const std::vector<std::string> rows{"RPM / Blade Pitch", "Volume Flow"};
+    if (std::find(rows.begin(), rows.end(), s.y) == rows.end())
+        throw CatalogError(unknownChoiceMessage("y", s.y, rows));
     if (const Value* format = m.find("format")) {
         auto f = format->isText() ? workbookFormatNamed(format->asText()) : std::nullopt;
         if (!f) throw CatalogError("the export settings' \"format\" must be \"xls\" or \"xlsx\"");
@@ -232,16 +211,18 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
     CatalogRunReport report;
     std::set<std::string> taken;  // lower-cased names: some file systems ignore case
     const std::string ext = xls::extension(settings.format);
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    // The threads of every parallel batch: BROVIK_THREADS or the CPUs this
+    // process may run on, unless the caller asks for fewer.
+    const std::size_t workers = threads == 0 ? workerCount() : std::min<std::size_t>(threads, workerCount());
     // Fans are built a batch at a time, so that only a few finished
     // workbooks wait in memory for their turn to be written.
-    const std::size_t batch = std::max<std::size_t>(1, 2 * static_cast<std::size_t>(threads));
+    const std::size_t batch = std::max<std::size_t>(1, 2 * workers);
     std::vector<BuiltCatalog> built;
     for (std::size_t start = 0; start < fans.size() && !report.writeError; start += batch) {
         const std::size_t stop = std::min(fans.size(), start + batch);
         built.assign(stop - start, BuiltCatalog{});
-        forEachParallel(start, stop, threads,
-                        [&](std::size_t i) { built[i - start] = buildCatalog(fans[i], settings); });
+        parallelFor(
+            stop - start, [&](std::size_t i) { built[i] = buildCatalog(fans[start + i], settings); }, {}, workers);
         for (std::size_t i = start; i < stop; ++i) {
             if (progress) progress(i, fans.size());
             const CatalogFan& fan = fans[i];
