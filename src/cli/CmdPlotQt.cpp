@@ -250,6 +250,9 @@ int runPlot(const std::vector<std::string>& args) {
         plotCanvas canvas(nullptr, 9);
         canvas.resize(layoutWidth, layoutHeight);
         canvas.setOptions(options);
+        // "AX-24-4B, Pressure": the node (a point: its line) and the page.
+        const TagPath named = std::holds_alternative<std::int64_t>(path.front()) ? parentPath(parentPath(path)) : path;
+        canvas.setDocumentTitle(QString::fromStdString(pathKeyText(named.front()) + ", " + kPlotPages[page - 1]));
         draw(canvas);
         if (!writePicture(canvas, target, QSize(width, height)))
             throw CliFailure("Cannot write file. Please close the file and try again.");

@@ -53,6 +53,7 @@ public:
         std::vector<std::string> exportNames;
         std::vector<int> prec;
         xls::Format format = xls::Format::Xls;  // decides the sheet's limits
+        std::string title;                      // the printed pages' header: the fan's name
     };
 
     // data: points x 9 properties x lines; interpolValue: one value per line.

@@ -78,7 +78,7 @@ struct BuiltCatalog {
 BuiltCatalog buildCatalog(const CatalogFan& fan, const ExportSettings& settings) {
     BuiltCatalog out;
     try {
-        out.bytes = makeCatalog(*fan.record, settings).workbookBytes();
+        out.bytes = makeCatalog(*fan.record, settings, fan.key).workbookBytes();
     } catch (const CatalogError& e) {
         out.refusal = "Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what() + ".";
     } catch (const xls::XlsError& e) {
@@ -143,7 +143,7 @@ ExportSettings readExportSettings(const Value& record) {
     return s;
 }
 
-Catalog makeCatalog(const Value& fan, const ExportSettings& settings) {
+Catalog makeCatalog(const Value& fan, const ExportSettings& settings, const std::string& title) {
     const Value* dataValue = fan.get("data");
     if (!dataValue || !dataValue->isArray() || dataValue->asArray().rank() != 3 ||
         dataValue->asArray().dim(1) < static_cast<std::size_t>(kPropertyCount))
@@ -153,6 +153,7 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings) {
 
     Catalog::Options opt;
     opt.format = settings.format;
+    opt.title = title;
     if (settings.x == "Static Pressure") opt.x = StaticPressure;
     else if (settings.x == "Total Pressure") opt.x = TotalPressure;
     else

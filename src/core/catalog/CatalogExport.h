@@ -36,9 +36,10 @@ std::optional<xls::Format> workbookFormatNamed(std::string_view name);
 // "y" is not one of the screen's, or a property index is not 0..8.
 ExportSettings readExportSettings(const Value& record);
 
-// The catalog of one processed fan record. Throws CatalogError with the
-// reason when the fan cannot have one with these settings.
-Catalog makeCatalog(const Value& fan, const ExportSettings& settings);
+// The catalog of one processed fan record; its printed pages carry title in
+// their header. Throws CatalogError with the reason when the fan cannot have
+// one with these settings.
+Catalog makeCatalog(const Value& fan, const ExportSettings& settings, const std::string& title = {});
 
 // A fan found by the walk.
 struct CatalogFan {
