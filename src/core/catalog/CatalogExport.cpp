@@ -124,8 +124,11 @@ ExportSettings readExportSettings(const Value& record) {
     s.y = textField(m, "y");
     s.yValue = textField(m, "yValue");
     s.path = textField(m, "path");
-    // The screen's choices; the column choice is checked with the fan's catalog.
+    // The screen's choices.
+    static const std::vector<std::string> columns{"Static Pressure", "Total Pressure"};
     static const std::vector<std::string> rows{"RPM / Blade Pitch", "Volume Flow"};
+    if (std::find(columns.begin(), columns.end(), s.x) == columns.end())
+        throw CatalogError(unknownChoiceMessage("x", s.x, columns));
     if (std::find(rows.begin(), rows.end(), s.y) == rows.end())
         throw CatalogError(unknownChoiceMessage("y", s.y, rows));
     if (const Value* format = m.find("format")) {

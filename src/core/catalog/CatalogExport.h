@@ -32,8 +32,9 @@ struct ExportSettings {
 std::optional<xls::Format> workbookFormatNamed(std::string_view name);
 
 // Reads the record; throws CatalogError when a key is missing, unknown (the
-// message names the nearest known one) or of the wrong kind, the row choice
-// "y" is not one of the screen's, or a property index is not 0..8.
+// message names the nearest known one) or of the wrong kind, the column or
+// row choice ("x", "y") is not one of the screen's, or a property index is
+// not 0..8.
 ExportSettings readExportSettings(const Value& record);
 
 // The catalog of one processed fan record; its printed pages carry title in

@@ -103,7 +103,7 @@ std::string fieldText(const Value& node, std::string_view key, const std::string
 
 Map InputExport::keywordValues(const std::string& datasetName, const std::vector<int>& indexList) const {
     Map m;
-    m.set("Dataset Name", Value(datasetName));
+    if (!datasetName.empty()) m.set("Dataset Name", Value(datasetName));
     m.set("Interpolation Property", Value(interpolType_.empty() ? std::string("Blade Angle") : interpolType_));
     m.set("Units", Value(metric_ ? "Metric" : "Imperial"));
     m.set("Property", Value(std::string(1, kLineColumnLetter)));
