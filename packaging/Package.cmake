@@ -24,9 +24,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # see it: its package is named here (Debian calls it after the SONAME).
 string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" BROVIK_LIBZIP_PACKAGE "${BROVIK_LIBZIP_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${BROVIK_LIBZIP_PACKAGE}")
-# The web browser shows the terms and the privacy policy (xdg-open); the
-# update check verifies a downloaded installer with osslsigncode.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, osslsigncode")
+# The web browser shows the terms and the privacy policy (xdg-open). On
+# Debian the package manager brings updates: osslsigncode, which checks the
+# installers the program downloads where it installs itself, is not asked for.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The extended description (CPack indents it and marks empty lines as dpkg wants).
 set(CPACK_PACKAGE_DESCRIPTION "Brovik turns the laboratory test data of a fan family into rating material:
 performance curves interpolated at evenly stepped blade angles or speeds,

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Error.h"
@@ -75,8 +76,10 @@ struct ParsedArgs {
     std::string required(const std::string& key) const;  // CliUsageError when absent
     bool flag(const std::string& key) const;
 };
-// valueOptions are the option names that take a value, flagOptions those that
-// stand alone; anything else starting with "--" is a usage error.
+// valueOptions are the option names that take a value ("--key value" or
+// "--key=value"), flagOptions those that stand alone; anything else starting
+// with "--" is a usage error, as are a flag given a value and an option given
+// twice. "--" ends the options: what follows is positional.
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
                      const std::vector<std::string>& flagOptions = {});
 
@@ -90,15 +93,21 @@ inline constexpr std::uint64_t kMaxArgumentFileBytes = std::uint64_t{16} << 20;
 // Reads a whole regular file of at most kMaxArgumentFileBytes; CliFailure
 // "FILE: cause" when it cannot be read.
 std::string readTextFile(const std::string& path);
-// Reads a JSON file into a value; CliFailure with the reason.
+// Reads a JSON file into a value, "-" from standard input; CliFailure with
+// the reason.
 Value readJsonFile(const std::string& path);
-// Reads all of standard input.
+// Reads all of standard input; CliUsageError when a second input asks for it.
 std::string readStdin();
 // Reads standard input as one JSON record; CliFailure with the reason.
 Value readJsonStdin();
 
-// Loads a project; CliFailure "FILE: cause" (the line the window shows too).
+// Loads a project ("-": from standard input); CliFailure "FILE: cause" (the
+// line the window shows too).
 Value loadProjectOrFail(const std::string& path);
+// The --project of a command that saves it: a file, never "-".
+std::string projectToSave(const ParsedArgs& args);
+// Writes bytes to standard output; CliFailure when they cannot be written.
+void writeStdout(std::string_view bytes);
 // Saves a project; CliFailure naming the file.
 void saveProjectOrFail(const Value& root, const std::string& path);
 

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -83,32 +85,39 @@ bool ParsedArgs::flag(const std::string& key) const {
 
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
                      const std::vector<std::string>& flagOptions) {
+    const auto listed = [](const std::vector<std::string>& names, const std::string& key) {
+        return std::find(names.begin(), names.end(), key) != names.end();
+    };
     ParsedArgs out;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.rfind("--", 0) == 0 && a.size() > 2) {
-            std::string key = a.substr(2);
-            if (std::find(flagOptions.begin(), flagOptions.end(), key) != flagOptions.end()) {
-                out.flags.push_back(key);
-                continue;
-            }
-            std::string value;
-            auto eq = key.find('=');
-            if (eq != std::string::npos) {
-                value = key.substr(eq + 1);
-                key = key.substr(0, eq);
-            } else {
-                if (std::find(valueOptions.begin(), valueOptions.end(), key) == valueOptions.end())
-                    throw CliUsageError("unknown option --" + key);
-                if (i + 1 >= args.size()) throw CliUsageError("option --" + key + " needs a value");
-                value = args[++i];
-            }
-            if (std::find(valueOptions.begin(), valueOptions.end(), key) == valueOptions.end())
-                throw CliUsageError("unknown option --" + key);
-            out.options[key] = value;
-        } else {
-            out.positional.push_back(a);
+        if (a == "--") {
+            // Everything after it is an argument, even a file named "-lab.xlsx".
+            out.positional.insert(out.positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
         }
+        if (a.rfind("--", 0) != 0 || a.size() == 2) {
+            out.positional.push_back(a);
+            continue;
+        }
+        std::string key = a.substr(2);
+        std::optional<std::string> value;
+        if (auto eq = key.find('='); eq != std::string::npos) {
+            value = key.substr(eq + 1);
+            key.resize(eq);
+        }
+        if (listed(flagOptions, key)) {
+            if (value) throw CliUsageError("option --" + key + " takes no value");
+            if (out.flag(key)) throw CliUsageError("option --" + key + " is given twice");
+            out.flags.push_back(key);
+            continue;
+        }
+        if (!listed(valueOptions, key)) throw CliUsageError("unknown option --" + key);
+        if (!value) {
+            if (i + 1 >= args.size()) throw CliUsageError("option --" + key + " needs a value");
+            value = args[++i];
+        }
+        if (!out.options.emplace(key, *value).second) throw CliUsageError("option --" + key + " is given twice");
     }
     return out;
 }
@@ -150,7 +159,7 @@ std::string readTextFile(const std::string& path) {
 }
 
 Value readJsonFile(const std::string& path) {
-    std::string text = readTextFile(path);
+    std::string text = path == "-" ? readStdin() : readTextFile(path);
     try {
         return parseJson(text);
     } catch (const JsonError& e) {
@@ -159,6 +168,10 @@ Value readJsonFile(const std::string& path) {
 }
 
 std::string readStdin() {
+    // A second reader would find it drained: say so instead of reading nothing.
+    static bool taken = false;
+    if (taken) throw CliUsageError("only one input can be - (standard input)");
+    taken = true;
     std::ostringstream ss;
     ss << std::cin.rdbuf();
     return ss.str();
@@ -174,10 +187,22 @@ Value readJsonStdin() {
 
 Value loadProjectOrFail(const std::string& path) {
     try {
+        if (path == "-") return decodeProject(readStdin());
         return loadProject(path);
     } catch (const ProjectFileError& e) {
-        throw CliFailure(openErrorLine(path, e.what()));
+        throw CliFailure(openErrorLine(path == "-" ? "standard input" : path, e.what()));
     }
+}
+
+std::string projectToSave(const ParsedArgs& args) {
+    std::string path = args.required("project");
+    if (path == "-") throw CliUsageError("--project: this command saves the project, so it needs a file, not -");
+    return path;
+}
+
+void writeStdout(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        throw CliFailure(std::string("Cannot write to standard output: ") + std::strerror(errno) + ".");
 }
 
 void saveProjectOrFail(const Value& root, const std::string& path) {

@@ -34,9 +34,13 @@ void printUsage(std::ostream& out) {
         out << "\n";
     }
     out << "\n"
-           "Run \"brovik-cli help COMMAND\" (or \"brovik-cli COMMAND --help\") for a\n"
-           "command's arguments. Failures print one line on stderr and exit with 1;\n"
-           "wrong arguments print the usage on stderr and exit with 2.\n";
+           "Run \"brovik-cli help COMMAND\" (or \"brovik-cli COMMAND -h\") for a\n"
+           "command's arguments. \"--\" ends a command's options; an option given\n"
+           "twice is refused. A file name \"-\" reads standard input or writes\n"
+           "standard output. JSON files hold only the keys of their record: an\n"
+           "unknown key or choice is refused, naming the nearest known one.\n"
+           "Failures print one line on stderr and exit with 1; wrong arguments\n"
+           "print the usage on stderr and exit with 2.\n";
 }
 
 void printVersion() {
@@ -55,12 +59,12 @@ int unknownCommand(const std::string& name) {
     return 2;
 }
 
-// "--help" asks for the command's help wherever it stands before a "--"
-// (after which everything is taken as it is).
+// "--help" or "-h" asks for the command's help wherever it stands before a
+// "--" (after which everything is taken as it is).
 bool asksForHelp(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (a == "--") return false;
-        if (a == "--help") return true;
+        if (a == "--help" || a == "-h") return true;
     }
     return false;
 }

@@ -10,9 +10,12 @@
 namespace brovik::cli {
 namespace {
 
-bool isFolder(const std::string& path) {
+// Why the catalogs cannot go into path, or nullopt when it is a folder.
+std::optional<std::string> folderProblem(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return "The folder \"" + path + "\" does not exist.";
+    if (!S_ISDIR(st.st_mode)) return "\"" + path + "\" is a file, not a folder: --out names the folder the catalogs go into.";
+    return std::nullopt;
 }
 
 int runCatalog(const std::vector<std::string>& args) {
@@ -26,7 +29,7 @@ int runCatalog(const std::vector<std::string>& args) {
 
     if (pathKeyText(path.back()) != kProcessedData)
         throw CliFailure("Catalogs are made from processed fans: choose a node under \"Processed Data\".");
-    if (!isFolder(out)) throw CliFailure("The folder \"" + out + "\" does not exist.");
+    if (auto why = folderProblem(out)) throw CliFailure(*why);
     if (!settings.isMap()) throw CliFailure("The export settings must be a JSON object.");
     settings.asMap().set("path", out);
     if (const auto format = a.option("format")) {
@@ -65,9 +68,10 @@ BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed
                 "the catalog's limits are named on stderr, one per line, the others\n"
                 "are still written, and the exit status is 1.\n"
                 "\n"
-                "  --project FILE   the project file\n"
+                "  --project FILE   the project file (- reads it from standard input)\n"
                 "  --node PATH      a node under \"Processed Data\"\n"
-                "  --settings FILE  the export settings record as JSON\n"
+                "  --settings FILE  the export settings record as JSON (- reads it from\n"
+                "                   standard input)\n"
                 "  --out DIR        the folder (it must exist); overrides \"path\"\n"
                 "  --format FMT     xls (Excel 97-2003, the default) or xlsx\n"
                 "  --cells RULE     operating (the default): each cell is the fan at the\n"

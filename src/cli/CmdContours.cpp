@@ -1,5 +1,6 @@
 // brovik-cli contours: the iso-line points of one value in a processed fan
 // array, read as one JSON record from standard input.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "curves/Contours.h"
 #include "curves/ExactContours.h"
 #include "formats/Json.h"
+#include "model/RecordKeys.h"
 
 namespace brovik::cli {
 namespace {
@@ -57,6 +59,10 @@ int runContours(const std::vector<std::string>& args) {
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     Value in = readJsonStdin();
     if (!in.isMap() || !in.get("data")) throw CliFailure("the input must be a JSON object with \"data\"");
+    if (auto why = unknownKeyMessage(in.asMap(),
+                                     {"data", "quantity", "xprop", "yprop", "value", "precision", "close", "method"},
+                                     "the input"))
+        throw CliFailure(*why);
     NumArray data = readFanArray(*in.get("data"));
     const std::size_t quantity = propertyOf(in, "quantity", 3);
     const std::size_t xprop = propertyOf(in, "xprop", 0);
@@ -66,7 +72,11 @@ int runContours(const std::vector<std::string>& args) {
     const double value = numberOf(*in.get("value"));
     const std::string close = in.textOr("close", "Automatic");
     const std::string method = in.textOr("method", "Band");
-    if (method != "Band" && method != "Exact") throw CliFailure("\"method\" must be \"Exact\" or \"Band\"");
+    static const std::vector<std::string> closings{"Automatic", "Always", "Along Limits"}, methods{"Band", "Exact"};
+    if (std::find(closings.begin(), closings.end(), close) == closings.end())
+        throw CliFailure(unknownChoiceMessage("close", close, closings));
+    if (std::find(methods.begin(), methods.end(), method) == methods.end())
+        throw CliFailure(unknownChoiceMessage("method", method, methods));
 
     if (method == "Exact") {
         // The unsmoothed lines; a closed piece ends on its first point again.

@@ -32,7 +32,7 @@ BROVIK_CLI_HELP(dump, "dump", "print the project tree or one node as JSON",
                 "infinities as \"inf\"/\"-inf\", doubles always with a decimal point\n"
                 "or an exponent.\n"
                 "\n"
-                "  --project FILE  the project file\n"
+                "  --project FILE  the project file (- reads it from standard input)\n"
                 "  --node PATH     \"Processed Data/Run/Family/Fan\" or a JSON array of\n"
                 "                  the keys from the root\n");
 }  // namespace brovik::cli

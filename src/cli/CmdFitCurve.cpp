@@ -7,6 +7,7 @@
 #include "Cli.h"
 #include "curves/SmoothingSpline.h"
 #include "formats/Json.h"
+#include "model/RecordKeys.h"
 
 namespace brovik::cli {
 namespace {
@@ -35,6 +36,8 @@ int runFitCurve(const std::vector<std::string>& args) {
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     Value in = readJsonStdin();
     if (!in.isMap()) throw CliFailure("the input must be a JSON object");
+    if (auto why = unknownKeyMessage(in.asMap(), {"x", "y", "split", "kind", "tolerance", "points"}, "the input"))
+        throw CliFailure(*why);
 
     Map out;
     try {
@@ -46,6 +49,7 @@ int runFitCurve(const std::vector<std::string>& args) {
             split.push_back(static_cast<long long>(s));
         }
         std::string kind = in.textOr("kind", "Linear");
+
         int points = 100;
         if (const Value* p = in.get("points")) {
             if (!p->isInt() || p->asInt() < 0 || p->asInt() > 1000000) throw CliFailure("\"points\" must be a whole number");

@@ -6,7 +6,9 @@
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
 #include "formats/ProjectFile.h"
+#include "model/RecordKeys.h"
 #include "model/Records.h"
+#include "model/RunRecords.h"
 #include "model/TreeKeys.h"
 
 namespace brovik::cli {
@@ -49,7 +51,7 @@ int runImport(const std::vector<std::string>& args) {
     if (a.positional.size() != 1)
         throw CliUsageError(a.positional.empty() ? "missing WORKBOOK" : "unexpected argument \"" + a.positional[1] + "\"");
     const std::string workbook = a.positional.front();
-    const std::string projectPath = a.required("project");
+    const std::string projectPath = projectToSave(a);
 
     // The arguments file is read before the lock is taken, so that a slow one never holds it.
     std::optional<Value> record;
@@ -69,6 +71,11 @@ int runImport(const std::vector<std::string>& args) {
     std::string name;
     if (record) {
         arguments = record->asMap();
+        // The record's own keys and the family's name; the engine checks the rest.
+        std::vector<std::string> known = ImportArgumentsRecord::keys();
+        known.push_back("Dataset Name");
+        if (auto why = unknownKeyMessage(arguments, known, "\"" + *a.option("args") + "\""))
+            throw CliFailure(*why);
         arguments.set("File Name", Value(workbook));
         if (const Value* n = arguments.find("Dataset Name"); n && n->isText()) name = n->asText();
         arguments.erase("Dataset Name");
@@ -110,7 +117,7 @@ BROVIK_CLI_HELP(import, "import", "read a fan family from a lab workbook into a 
                 "  --project FILE  the project file\n"
                 "  --args FILE     the import arguments record as JSON; without it they\n"
                 "                  come from the workbook's keyword sheet, all fan\n"
-                "                  worksheets chosen\n"
+                "                  worksheets chosen; - reads it from standard input\n"
                 "  --name NAME     the family's name (else \"Dataset Name\" of the record\n"
                 "                  or keyword sheet, else the workbook's file name)\n"
                 "  --quiet         no result line\n"

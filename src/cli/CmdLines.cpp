@@ -9,6 +9,7 @@
 #include "Cli.h"
 #include "formats/FileAccess.h"
 #include "model/PlotSettings.h"
+#include "model/RecordKeys.h"
 #include "model/Records.h"
 #include "model/TreeKeys.h"
 #include "plotting/PerformanceMap.h"
@@ -19,6 +20,9 @@ namespace {
 int pageOf(const std::string& name) {
     for (int i = 0; i < kPlotPageCount; ++i)
         if (name == kPlotPages[i]) return i + 1;
+    const std::vector<std::string> pages(kPlotPages, kPlotPages + kPlotPageCount);
+    if (auto near = nearestName(name, pages))
+        throw CliFailure("unknown page \"" + name + "\"; did you mean \"" + *near + "\"?");
     throw CliFailure("unknown page \"" + name + "\" (Pressure, Power, Efficiency or Noise)");
 }
 
@@ -62,9 +66,9 @@ Value withinLimits(const Value& pages) {
 }
 
 int runLines(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "lines"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "lines"}, {"quiet"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
-    const std::string projectPath = a.required("project");
+    const std::string projectPath = projectToSave(a);
     const std::string nodeText = a.required("node");
     const std::string linesPath = a.required("lines");
 
@@ -85,12 +89,12 @@ int runLines(const std::vector<std::string>& args) {
     int fans = 0;
     applyPages(root, path, pages.asMap(), fans);
     saveProjectOrFail(root, projectPath);
-    std::cout << "Line settings stored for " << fans << (fans == 1 ? " fan.\n" : " fans.\n");
+    if (!a.flag("quiet")) std::cout << "Line settings stored for " << fans << (fans == 1 ? " fan.\n" : " fans.\n");
     return 0;
 }
 
 }  // namespace
-BROVIK_CLI_COMMAND(lines, "lines", "lines --project FILE.Brovik --node PATH --lines PAGES.json", runLines);
+BROVIK_CLI_COMMAND(lines, "lines", "lines --project FILE.Brovik --node PATH --lines PAGES.json [--quiet]", runLines);
 BROVIK_CLI_HELP(lines, "lines", "store line settings on the plot pages of processed fans",
                 "Sets the line settings of plot pages on a processed run, family or fan\n"
                 "and on every family and fan below it, as \"Apply to fan family\" does in\n"
@@ -100,5 +104,9 @@ BROVIK_CLI_HELP(lines, "lines", "store line settings on the plot pages of proces
                 "  --node PATH       \"Processed Data/Run[/Family[/Fan]]\"\n"
                 "  --lines FILE      a JSON object of page name (Pressure, Power,\n"
                 "                    Efficiency, Noise) to line settings (line id to\n"
-                "                    setting); pages it does not name keep theirs\n");
+                "                    setting); pages it does not name keep theirs;\n"
+                "                    - reads it from standard input\n"
+                "  --quiet           no result line\n"
+                "\n"
+                "Prints \"Line settings stored for N fans.\" when done.\n");
 }  // namespace brovik::cli

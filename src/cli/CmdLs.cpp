@@ -99,7 +99,7 @@ BROVIK_CLI_HELP(ls, "ls", "list the project tree's nodes with their kinds",
                 "branch, run, family, fan or line; PATH is what --node takes (a JSON\n"
                 "array of the keys where a key holds \"/\").\n"
                 "\n"
-                "  --project FILE  the project file\n"
+                "  --project FILE  the project file (- reads it from standard input)\n"
                 "  --node PATH     list this node and the nodes below it\n"
                 "  --json          a JSON list of {\"kind\": KIND, \"path\": [keys]}\n");
 }  // namespace brovik::cli

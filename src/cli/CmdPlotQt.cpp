@@ -52,29 +52,41 @@ std::pair<int, int> parseSize(const std::string& text) {
     throw CliUsageError("--size must read WIDTHxHEIGHT, each 16 to 20000 pixels");
 }
 
-// The picture's type from the extension of --out; "-" is PNG on standard
-// output and a name without extension gets ".png", as the window's Save Plot
-// does.
+// The picture's type from the extension of --out; "-" is standard output,
+// PNG unless --format names another type, and a name without extension gets
+// ".png", as the window's Save Plot does.
 struct PictureTarget {
     std::string path;  // empty for standard output
     plotCanvas::PictureFormat format = plotCanvas::PictureFormat::Png;
     bool drawingData = false;  // .json: what was drawn, in data units, instead of a picture
 };
 
-PictureTarget pictureTarget(const std::string& out) {
-    if (out == "-") return {};
+// The type a lower-case extension names, without a path; nullopt for none.
+std::optional<PictureTarget> typeNamed(std::string ext) {
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png") return PictureTarget{{}, plotCanvas::PictureFormat::Png};
+    if (ext == "svg") return PictureTarget{{}, plotCanvas::PictureFormat::Svg};
+    if (ext == "pdf") return PictureTarget{{}, plotCanvas::PictureFormat::Pdf};
+    if (ext == "json") return PictureTarget{{}, plotCanvas::PictureFormat::Png, true};
+    return std::nullopt;
+}
+
+PictureTarget pictureTarget(const std::string& out, const std::optional<std::string>& format) {
+    if (format && out != "-") throw CliUsageError("--format is for --out -; a file's extension gives its type");
     if (out.empty()) throw CliUsageError("--out needs a file name");
+    if (out == "-") {
+        if (auto target = typeNamed(format.value_or("png"))) return *target;
+        throw CliUsageError("--format must be png, svg, pdf or json");
+    }
     const std::string name = out.substr(out.find_last_of('/') + 1);
     const auto dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return {out + ".png", plotCanvas::PictureFormat::Png};
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "png") return {out, plotCanvas::PictureFormat::Png};
-    if (ext == "svg") return {out, plotCanvas::PictureFormat::Svg};
-    if (ext == "pdf") return {out, plotCanvas::PictureFormat::Pdf};
-    if (ext == "json") return {out, plotCanvas::PictureFormat::Png, true};
-    throw CliUsageError("--out: cannot write a picture of type \"." + ext +
-                        "\" (.png, .svg, .pdf, .json, or - for PNG on stdout)");
+    auto target = typeNamed(name.substr(dot + 1));
+    if (!target)
+        throw CliUsageError("--out: cannot write a picture of type \"" + name.substr(dot) +
+                            "\" (.png, .svg, .pdf, .json, or - for standard output)");
+    target->path = out;
+    return *target;
 }
 
 // How much larger than on screen text, lines and markers are drawn.
@@ -111,6 +123,16 @@ void writePicture(plotCanvas& canvas, const PictureTarget& target, QSize pixels)
     if (!canvas.writePicture(buffer, target.format, pixels))
         throw CliFailure("Cannot write " + target.path + ": the picture could not be drawn");
     writeOutput(target.path, std::string_view(buffer.data().constData(), static_cast<std::size_t>(buffer.data().size())));
+}
+
+// A node's kind in the middle of a sentence: "a fan family".
+std::string kindPhrase(const std::optional<std::string>& kind) {
+    if (!kind) return "no line";
+    if (*kind == kInputData || *kind == kProcessedData) return "a branch";
+    if (*kind == "Interpolation Name") return "a run";
+    if (*kind == "Fan Family") return "a fan family";
+    if (*kind == "Fan") return "a fan";
+    return "no line";
 }
 
 // The window's unit labels after selecting the node: those of the node's
@@ -159,13 +181,13 @@ void endWithParent() {
 
 int runPlot(const std::vector<std::string>& args) {
     endWithParent();
-    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "size", "scale", "dpi", "plot-data",
-                                    "options", "lines"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "format", "size", "scale", "dpi",
+                                    "plot-data", "options", "lines"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string nodeText = a.required("node");
     const int page = pageNumber(a.option("page").value_or("Pressure"));
-    const PictureTarget target = pictureTarget(a.required("out"));
+    const PictureTarget target = pictureTarget(a.required("out"), a.option("format"));
     const auto [width, height] = parseSize(a.option("size").value_or("1600x1000"));
     const double scale = drawingScale(a);
     // The figure is laid out at the size it would have on screen and drawn
@@ -199,7 +221,11 @@ int runPlot(const std::vector<std::string>& args) {
         const TagPath line = path;
         path.insert(path.begin(), PathKey{std::string("data")});
         path.insert(path.begin(), PathKey{static_cast<std::int64_t>(*row)});
-        const Value* node = searchNestedDict(root, line).node;
+        const Lookup found = searchNestedDict(root, line);
+        const Value* node = found.isRow ? nullptr : found.node;
+        const auto kind = getSelectedType(line);
+        if (node && (!kind || *kind != "Line"))
+            throw CliFailure("--point needs a line; \"" + nodeText + "\" is " + kindPhrase(kind) + ".");
         const Value* data = node ? node->get("data") : nullptr;
         if (data && data->isArray() && !searchNestedDict(root, path).found())
             throw CliFailure("--point " + *point + " is out of range: the line \"" + nodeText + "\" has " +
@@ -243,12 +269,18 @@ int runPlot(const std::vector<std::string>& args) {
         canvas.plotFrame.xlog = options.xlog;
         canvas.plotFrame.ylog = options.ylog;
         draw(canvas);
-        writeOutput(target.path, toJson(drawingDocument(canvas), 1) + "\n");
+        if (target.path.empty())
+            writeStdout(toJson(drawingDocument(canvas), 1) + "\n");
+        else
+            writeOutput(target.path, toJson(drawingDocument(canvas), 1) + "\n");
     } else {
         application();
         plotCanvas canvas(nullptr, 9);
         canvas.resize(layoutWidth, layoutHeight);
         canvas.setOptions(options);
+        // "AX-24-4B, Pressure": the node (a point: its line) and the page.
+        const TagPath named = std::holds_alternative<std::int64_t>(path.front()) ? parentPath(parentPath(path)) : path;
+        canvas.setDocumentTitle(QString::fromStdString(pathKeyText(named.front()) + ", " + kPlotPages[page - 1]));
         draw(canvas);
         writePicture(canvas, target, QSize(width, height));
     }

@@ -49,19 +49,12 @@ Value candidateJson(const Candidate& c, const CustomerUnits& units, bool withRea
     return Value(std::move(m));
 }
 
-int runSelect(const std::vector<std::string>& given) {
-    // --all is a flag; every other option takes a value.
-    std::vector<std::string> args;
-    bool all = false;
-    for (const std::string& arg : given) {
-        if (arg == "--all")
-            all = true;
-        else
-            args.push_back(arg);
-    }
+int runSelect(const std::vector<std::string>& args) {
     ParsedArgs a = parseArgs(args, {"project", "run", "flow", "pressure", "pressure-kind", "max-noise", "max-power",
                                     "min-fei", "density", "altitude", "temperature", "flow-unit", "pressure-unit",
-                                    "power-unit"});
+                                    "power-unit"},
+                             {"all"});
+    const bool all = a.flag("all");
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     SelectionLimits limits;
     limits.minFEI = limitOption(a, "min-fei");
@@ -101,7 +94,7 @@ BROVIK_CLI_HELP(select, "select", "the fans of a run that meet a duty point, as 
                 "the fan laws along the system curve. Each result names its \"Units\"\n"
                 "and the site air \"Density\" it is rated at.\n"
                 "\n"
-                "  --project FILE       the project file\n"
+                "  --project FILE       the project file (- reads it from standard input)\n"
                 "  --run RUN            a run under \"Processed Data\"\n"
                 "  --flow Q             the volume flow, greater than 0\n"
                 "  --pressure P         the pressure, at least 0\n"

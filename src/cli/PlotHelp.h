@@ -6,7 +6,8 @@ namespace brovik::cli {
 
 inline constexpr const char* kPlotUsage =
     "plot --project FILE.Brovik --node PATH [--page Pressure|Power|Efficiency|Noise] [--point ROW] "
-    "--out FILE.png|FILE.svg|FILE.pdf|FILE.json|- [--size 1600x1000] [--scale F | --dpi N] "
+    "--out FILE.png|FILE.svg|FILE.pdf|FILE.json|- [--format png|svg|pdf|json] [--size 1600x1000] "
+    "[--scale F | --dpi N] "
     "[--plot-data PROPERTY] [--options grid,xlog,ylog] [--lines LINES.json]";
 
 inline constexpr const char* kPlotSummary = "draw a node's plot as PNG, SVG or PDF, or describe it as JSON";
@@ -16,7 +17,7 @@ inline constexpr const char* kPlotDetails =
     "line or, with --point, one point of a line) or a processed fan's\n"
     "performance map with its stored line settings.\n"
     "\n"
-    "  --project FILE    the project file\n"
+    "  --project FILE    the project file (- reads it from standard input)\n"
     "  --node PATH       the node, as \"Input Data/Family/Fan\" or a JSON array\n"
     "                    of the keys from the root\n"
     "  --page PAGE       Pressure (default), Power, Efficiency or Noise\n"
@@ -24,7 +25,8 @@ inline constexpr const char* kPlotDetails =
     "  --out FILE        the picture; its extension chooses the type: .png,\n"
     "                    .svg or .pdf (vector), or .json (what is drawn, in\n"
     "                    data units); a name without extension gets .png;\n"
-    "                    - writes PNG to standard output\n"
+    "                    - writes to standard output\n"
+    "  --format TYPE     with --out -: png (the default), svg, pdf or json\n"
     "  --size WxH        the picture in pixels, 16 to 20000 each (1600x1000)\n"
     "  --scale F         draws text, lines and markers F times as large, for\n"
     "                    print-size pictures (0.25 to 16; default 1)\n"
@@ -33,6 +35,7 @@ inline constexpr const char* kPlotDetails =
     "  --options LIST    grid, xlog, ylog, comma-separated\n"
     "  --lines FILE      line settings (line id -> setting, as stored) drawn on\n"
     "                    the page of a processed fan instead of the stored ones\n"
+    "                    (- reads them from standard input)\n"
     "\n"
     "Line settings of a map that cannot be drawn are named on stderr, one per\n"
     "line; the rest of the map is still written and the exit status is 1.\n";

@@ -12,6 +12,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.image as mpimg  # noqa: E402
+from PIL import Image  # noqa: E402
 
 CLI = os.environ["BROVIK_CLI"]
 SRC = os.environ["BROVIK_SOURCE_DIR"]
@@ -58,7 +59,9 @@ with tempfile.TemporaryDirectory() as tmp:
     fields = dict(line.split(":", 1) for line in info.stdout.splitlines() if ":" in line)
     check(info.returncode == 0, "pdfinfo reads the PDF: " + info.stderr)
     check(fields.get("Pages", "").strip() == "1", f"one page: {fields.get('Pages')}")
-    check(fields.get("Title", "").strip() == "Input Data: Static Pressure", f"title: {fields.get('Title')}")
+    # The document names the fan and the page, and the program that drew it.
+    check(fields.get("Title", "").strip() == "AX-24-4B, Pressure", f"title: {fields.get('Title')}")
+    check(fields.get("Creator", "").strip() == "Brovik", f"creator: {fields.get('Creator')}")
     # 960 x 600 pixels at 96 per inch: a 720 x 450 pt page.
     check(fields.get("Page size", "").split()[:3] == ["720", "x", "450"], f"page size: {fields.get('Page size')}")
     text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
@@ -87,11 +90,24 @@ with tempfile.TemporaryDirectory() as tmp:
     dpi = os.path.join(tmp, "dpi.png")
     run(*plot, "--out", dpi, "--size", "1200x800", "--dpi", "192")
     check(os.path.exists(dpi) and (mpimg.imread(dpi) == imgs["2"]).all(), "--dpi 192 draws as --scale 2")
+    # The PNG says its resolution (pHYs) and is deflated at least as well as
+    # zlib's default level does with the same pixels.
+    for path, want in [(dpi, 192), (os.path.join(tmp, "s1.png"), 96)]:
+        with Image.open(path) as im:
+            got = im.info.get("dpi", (0, 0))
+            check(all(abs(d - want) < 0.5 for d in got), f"{os.path.basename(path)}: {got} dots per inch, not {want}")
+            again = io.BytesIO()
+            im.save(again, "PNG", compress_level=6)
+        check(os.path.getsize(path) <= len(again.getvalue()),
+              f"{os.path.basename(path)}: {os.path.getsize(path)} bytes, zlib's default {len(again.getvalue())}")
 
     # SVG keeps its pixel size when scaled; the drawing is scaled inside it.
     svg = os.path.join(tmp, "s.svg")
     r = run(*plot, "--out", svg, "--size", "900x600", "--scale", "1.5")
-    check(r.returncode == 0 and 'viewBox="0 0 900 600"' in open(svg).read(), "scaled svg viewBox")
+    text = open(svg).read()
+    check(r.returncode == 0 and 'viewBox="0 0 900 600"' in text, "scaled svg viewBox")
+    check("<title>AX-24-4B, Pressure</title>" in text and "<desc>Drawn by Brovik</desc>" in text,
+          "the SVG's title and program")
 
 print("ok" if not failures else f"{len(failures)} failures")
 sys.exit(1 if failures else 0)

@@ -394,6 +394,31 @@ class TestCatalog(CatalogCase):
         self.assertEqual(openpyxl.load_workbook(os.path.join(self.dir, "out_xlsx", "F.xlsx")).active.freeze_panes,
                          "B5")
 
+    @unittest.skipUnless(shutil.which("soffice"), "LibreOffice is not installed")
+    def test_catalogs_print_landscape_one_page_wide_with_heading_rows_and_the_fan_name(self):
+        import openpyxl
+        lines = [900.0, 1000.0, 1100.0]
+        data = fan_data(lines, 10)
+        settings = dict(self.DEFAULT, yValue="(min,max,100)", xValue="1,2")
+        r, out = self.export({"Fam": {"Fan & Co": processed_fan("Fam", "Fan & Co", data, lines)}}, settings)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        xls = os.path.join(out, "Fan & Co.xls")
+        # The .xls as LibreOffice reads it, written again as .xlsx for openpyxl to read.
+        conv = subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + self.dir + "/lo",
+                               "--convert-to", "xlsx", "--outdir", os.path.join(self.dir, "lo"), xls],
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(conv.returncode, 0, conv.stderr)
+        for path in (os.path.join(self.dir, "out_xlsx", "Fan & Co.xlsx"), os.path.join(self.dir, "lo", "Fan & Co.xlsx")):
+            ws = openpyxl.load_workbook(path).active
+            self.assertEqual(ws.page_setup.orientation, "landscape", path)
+            self.assertTrue(ws.sheet_properties.pageSetUpPr.fitToPage, path)
+            self.assertEqual((int(ws.page_setup.fitToWidth), int(ws.page_setup.fitToHeight)), (1, 0), path)
+            self.assertEqual(ws.print_title_rows.replace("$", ""), "1:4", path)
+            self.assertIn("Fan && Co", ws.oddHeader.center.text, path)
+        # xlrd finds the heading rows as the sheet's built-in name.
+        names = [(n.name, n.scope, n.builtin) for n in open_book(xls).name_obj_list]
+        self.assertEqual(names, [("Print_Titles", 0, 1)])
+
     # UTF-8, comma-separated, cells written as the sheet shows them (number formats applied).
     CSV_AS_SHOWN = "Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"
 

@@ -126,7 +126,7 @@ class TestInputWorkbook(unittest.TestCase):
             path = os.path.join(self.dir, name if "." in name else name + ".xls")
             self.assertEqual(r.stdout.strip(), path)
             book = read_workbook(path)
-            self.assertEqual(list(book), ["Fan A", "Fan B", "Fan C"])
+            self.assertEqual(list(book), ["Fan A", "Fan B", "Fan C", "Brovik"])  # then the keyword sheet
             self.check_sheet(book, "Fan A", a, "Imperial", "RPM")
             self.check_sheet(book, "Fan B", b, "Imperial", "RPM")
             self.check_sheet(book, "Fan C", c, "Imperial", "RPM")
@@ -145,7 +145,7 @@ class TestInputWorkbook(unittest.TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(4), b"PK\x03\x04")  # Office Open XML
         book = read_workbook(path)
-        self.assertEqual(list(book), ["Fan M"])
+        self.assertEqual(list(book), ["Fan M", "Brovik"])
         self.check_sheet(book, "Fan M", m, "Metric", "Blade Angle")
         self.assertEqual([book["Fan M"][0][(2, c)][1] for c in range(4, 12)],
                          ["Volume Flow [m3/s]", "Static Pressure [Pa]", "Total Pressure [Pa]", "Power [kW]",

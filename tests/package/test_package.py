@@ -49,6 +49,7 @@ def expected_files():
         METAINFO,
         "usr/share/doc/brovik/copyright",
         "usr/share/doc/brovik/changelog.gz",
+        "usr/share/bash-completion/completions/brovik-cli",
     }
     pages = glob.glob(os.path.join(SOURCE_DIR, "docs", "*.1"))
     files |= {f"usr/share/man/man1/{os.path.basename(p)}.gz" for p in pages}
@@ -114,13 +115,17 @@ class Layout(Unpacked):
                 self.assertEqual(png_size(self.path(f"usr/share/icons/hicolor/{n}x{n}/apps/brovik.png")), (n, n))
 
     def test_control_fields(self):
-        fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Depends"], check=True).stdout
+        fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Depends", "Recommends"], check=True).stdout
         self.assertIn("Package: brovik", fields)
         self.assertIn(f"Version: {VERSION}", fields)
         # Found by dpkg-shlibdeps from the programs' libraries; libzip, which
         # the programs open when they first read a workbook, named by the build.
-        for library in ("libc6", "libqt6widgets6", "libzip4"):
+        # pugixml and libdeflate are Debian's shared libraries, so their
+        # security updates reach the programs.
+        for library in ("libc6", "libqt6widgets6", "libzip4", "libpugixml1v5", "libdeflate0"):
             self.assertIn(library, fields)
+        # Updates come through the package manager: no tool for Windows installers.
+        self.assertNotIn("osslsigncode", fields)
 
 
 class Metadata(Unpacked):

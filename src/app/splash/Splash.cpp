@@ -56,9 +56,9 @@ Splash::Splash(QString version_, UpdateSettings settings, QObject* parent)
       key(settings.key),
       tempDir(QDir::tempPath()),
       settings_(std::move(settings)),
-      pauseSource_(randomPause) {
-    folderUsable_ = prepareUpdateFolder(tempDir);
-}
+      pauseSource_(randomPause) {}
+
+bool Splash::updateFolderUsable() const { return prepareUpdateFolder(tempDir); }
 
 Splash::~Splash() { joinWorker(); }
 
@@ -89,7 +89,7 @@ void Splash::runSplashScreen() {
 }
 
 void Splash::startCheck() {
-    if (!settings_.checkEnabled() || !folderUsable_) {
+    if (!settings_.checkEnabled()) {
         endCheck();
         return;
     }

@@ -35,8 +35,10 @@ public:
     const UpdateSettings& settings() const { return settings_; }
     QString updateFolder() const;
     QString installerPath() const;
-    // False when the update folder could not be made or is not ours alone.
-    bool updateFolderUsable() const { return folderUsable_; }
+    // Makes the update folder when it is missing (only when an update is
+    // downloaded: nothing is created in the temporary folder at start-up);
+    // false when it could not be made or is not ours alone.
+    bool updateFolderUsable() const;
 
     // Shows the splash screen, runs the update check and returns when the
     // screen has closed.
@@ -64,7 +66,6 @@ private:
     void joinWorker();
 
     UpdateSettings settings_;
-    bool folderUsable_ = false;
     bool checkEnded_ = false;
     std::function<int()> pauseSource_;
     std::unique_ptr<QThread> worker_;

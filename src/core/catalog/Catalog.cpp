@@ -453,6 +453,8 @@ void Catalog::fill(xls::Workbook& book) const {
     const CatalogStyles st(book, opt_.prec);
     xls::Sheet& sheet = book.addSheet("Catalog Data");
     if (book.format() == xls::Format::Xlsx) sheet.freeze(4, 1);
+    // Printed landscape, one page wide, the four heading rows on every page.
+    sheet.setPrintSetup(xls::PrintSetup{true, true, 4, opt_.title});
     sheet.reserve((ylist_.size() + 4) * (1 + xlist_.size() * opt_.exportList.size()));
     const auto C = static_cast<std::uint32_t>(xlist_.size());
     const auto E = static_cast<std::uint32_t>(opt_.exportList.size());

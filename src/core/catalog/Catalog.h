@@ -75,6 +75,7 @@ public:
         // "Frequency", "FEI Base").
         FanKind fanKind = FanKind::BladeAngle;
         Map fanSettings;
+        std::string title;                      // the printed pages' header: the fan's name
     };
 
     // data: points x 9 properties x lines; interpolValue: one value per line.

@@ -1,17 +1,17 @@
 #include "catalog/CatalogExport.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <exception>
 #include <set>
-#include <thread>
 
 #include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
 #include "formats/AtomicFile.h"
+#include "model/RecordKeys.h"
+#include "model/RunRecords.h"
 #include "model/TreeKeys.h"
+#include "parallel/ParallelFor.h"
 
 namespace brovik {
 
@@ -79,39 +79,13 @@ struct BuiltCatalog {
 BuiltCatalog buildCatalog(const CatalogFan& fan, const ExportSettings& settings) {
     BuiltCatalog out;
     try {
-        out.bytes = makeCatalog(*fan.record, settings).workbookBytes();
+        out.bytes = makeCatalog(*fan.record, settings, fan.key).workbookBytes();
     } catch (const CatalogError& e) {
         out.refusal = "Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what() + ".";
     } catch (const xls::XlsError& e) {
         out.refusal = "Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what();
     }
     return out;
-}
-
-// Runs work(i) for i in [first, last) on up to `threads` threads.
-template <class Work>
-void forEachParallel(std::size_t first, std::size_t last, unsigned threads, const Work& work) {
-    const std::size_t n = last - first;
-    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, n));
-    if (workers <= 1) {
-        for (std::size_t i = first; i < last; ++i) work(i);
-        return;
-    }
-    std::atomic<std::size_t> next{first};
-    std::exception_ptr failure;
-    std::atomic<bool> failed{false};
-    auto run = [&] {
-        try {
-            for (std::size_t i; !failed && (i = next++) < last;) work(i);
-        } catch (...) {
-            if (!failed.exchange(true)) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < workers; ++t) pool.emplace_back(run);
-    run();
-    for (auto& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
 }
 
 void collect(const Value& node, const TagPath& path, std::vector<CatalogFan>& out) {
@@ -144,12 +118,20 @@ std::optional<xls::Format> workbookFormatNamed(std::string_view name) {
 ExportSettings readExportSettings(const Value& record) {
     if (!record.isMap()) throw CatalogError("the export settings are no record");
     const Map& m = record.asMap();
+    if (auto why = unknownKeyMessage(m, ExportSettingsRecord::keys(), "the export settings")) throw CatalogError(*why);
     ExportSettings s;
     s.x = textField(m, "x");
     s.xValue = textField(m, "xValue");
     s.y = textField(m, "y");
     s.yValue = textField(m, "yValue");
     s.path = textField(m, "path");
+    // The screen's choices.
+    static const std::vector<std::string> columns{"Static Pressure", "Total Pressure"};
+    static const std::vector<std::string> rows{"RPM / Blade Pitch", "Volume Flow"};
+    if (std::find(columns.begin(), columns.end(), s.x) == columns.end())
+        throw CatalogError(unknownChoiceMessage("x", s.x, columns));
+    if (std::find(rows.begin(), rows.end(), s.y) == rows.end())
+        throw CatalogError(unknownChoiceMessage("y", s.y, rows));
     if (const Value* format = m.find("format")) {
         auto f = format->isText() ? workbookFormatNamed(format->asText()) : std::nullopt;
         if (!f) throw CatalogError("the export settings' \"format\" must be \"xls\" or \"xlsx\"");
@@ -170,7 +152,7 @@ ExportSettings readExportSettings(const Value& record) {
     return s;
 }
 
-Catalog makeCatalog(const Value& fan, const ExportSettings& settings) {
+Catalog makeCatalog(const Value& fan, const ExportSettings& settings, const std::string& title) {
     const Value* dataValue = fan.get("data");
     if (!dataValue || !dataValue->isArray() || dataValue->asArray().rank() != 3 ||
         dataValue->asArray().dim(1) < static_cast<std::size_t>(kPropertyCount))
@@ -184,6 +166,7 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings) {
     opt.fanKind = lineRowTitle(fan) == "RPM" ? FanKind::Speed : FanKind::BladeAngle;
     for (const char* key : {"Units", "Motor Drive", "Frequency", "FEI Base"})
         if (const Value* v = fan.get(key)) opt.fanSettings.append(key, *v);
+    opt.title = title;
     if (settings.x == "Static Pressure") opt.x = StaticPressure;
     else if (settings.x == "Total Pressure") opt.x = TotalPressure;
     else
@@ -242,16 +225,18 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
     CatalogRunReport report;
     std::set<std::string> taken;  // lower-cased names: some file systems ignore case
     const std::string ext = xls::extension(settings.format);
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    // The threads of every parallel batch: BROVIK_THREADS or the CPUs this
+    // process may run on, unless the caller asks for fewer.
+    const std::size_t workers = threads == 0 ? workerCount() : std::min<std::size_t>(threads, workerCount());
     // Fans are built a batch at a time, so that only a few finished
     // workbooks wait in memory for their turn to be written.
-    const std::size_t batch = std::max<std::size_t>(1, 2 * static_cast<std::size_t>(threads));
+    const std::size_t batch = std::max<std::size_t>(1, 2 * workers);
     std::vector<BuiltCatalog> built;
     for (std::size_t start = 0; start < fans.size() && !report.writeError; start += batch) {
         const std::size_t stop = std::min(fans.size(), start + batch);
         built.assign(stop - start, BuiltCatalog{});
-        forEachParallel(start, stop, threads,
-                        [&](std::size_t i) { built[i - start] = buildCatalog(fans[i], settings); });
+        parallelFor(
+            stop - start, [&](std::size_t i) { built[i] = buildCatalog(fans[start + i], settings); }, {}, workers);
         for (std::size_t i = start; i < stop; ++i) {
             if (progress) progress(i, fans.size());
             const CatalogFan& fan = fans[i];

@@ -33,13 +33,16 @@ struct ExportSettings {
 // "xls" or "xlsx" as a format; nullopt for any other text.
 std::optional<xls::Format> workbookFormatNamed(std::string_view name);
 
-// Reads the record; throws CatalogError when a key is missing or of the
-// wrong kind, or a property index is not 0..8.
+// Reads the record; throws CatalogError when a key is missing, unknown (the
+// message names the nearest known one) or of the wrong kind, the column or
+// row choice ("x", "y") is not one of the screen's, or a property index is
+// not 0..8.
 ExportSettings readExportSettings(const Value& record);
 
-// The catalog of one processed fan record. Throws CatalogError with the
-// reason when the fan cannot have one with these settings.
-Catalog makeCatalog(const Value& fan, const ExportSettings& settings);
+// The catalog of one processed fan record; its printed pages carry title in
+// their header. Throws CatalogError with the reason when the fan cannot have
+// one with these settings.
+Catalog makeCatalog(const Value& fan, const ExportSettings& settings, const std::string& title = {});
 
 // A fan found by the walk.
 struct CatalogFan {
@@ -76,9 +79,10 @@ using CatalogProgress = std::function<void(std::size_t done, std::size_t total)>
 // whose file would be the open project (openProject) or any project file is
 // refused, not written.
 //
-// The workbooks of several fans are built at once on `threads` threads (0:
-// one per core); files are written in tree order, and the bytes of each
-// are the same whatever the number of threads.
+// The workbooks of several fans are built at once (parallel/ParallelFor.h:
+// as many threads as BROVIK_THREADS or the process's CPU affinity allow,
+// at most `threads` when it is not 0); files are written in tree order, and
+// the bytes of each are the same whatever the number of threads.
 CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const Value& settings,
                                const CatalogProgress& progress = {}, unsigned threads = 0,
                                const std::string& openProject = {});

@@ -7,6 +7,8 @@
 #include "catalog/Catalog.h"
 #include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
+#include "fan/ImportArguments.h"
+#include "fan/fanFamily.h"
 #include "formats/AtomicFile.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
@@ -70,7 +72,79 @@ void linesOf(const Value& fan, std::vector<const NumArray*>& lines, std::vector<
     }
 }
 
+// The import screen's column fields and the property each reads.
+constexpr std::array<std::pair<std::string_view, int>, 8> kColumnFields = {{{"Volume Flow", VolumeFlow},
+                                                                           {"Static Pressure", StaticPressure},
+                                                                           {"Total Pressure", TotalPressure},
+                                                                           {"Shaft Power", Power},
+                                                                           {"Static Efficiency", StaticEfficiency},
+                                                                           {"Total Efficiency", TotalEfficiency},
+                                                                           {"Noise", Noise},
+                                                                           {"Motor Efficiency", MotorEfficiency}}};
+
+// Column letters of the fan sheets: the line value in D, the properties from E on.
+constexpr char kLineColumnLetter = 'D';
+
+// The field of a fan family or fan: its own, else its first fan's.
+const Value* fieldOf(const Value& node, std::string_view key) {
+    if (const Value* v = node.get(key)) return v;
+    const auto fans = childEntries(node);
+    return fans.empty() ? nullptr : fans.front()->value.get(key);
+}
+
+std::string fieldText(const Value& node, std::string_view key, const std::string& fallback) {
+    const Value* v = fieldOf(node, key);
+    if (v && v->isText() && !v->asText().empty()) return v->asText();
+    if (v && v->isNumber()) return formatShortest(v->toDouble());
+    return fallback;
+}
+
 }  // namespace
+
+Map InputExport::keywordValues(const std::string& datasetName, const std::vector<int>& indexList) const {
+    Map m;
+    if (!datasetName.empty()) m.set("Dataset Name", Value(datasetName));
+    m.set("Interpolation Property", Value(interpolType_.empty() ? std::string("Blade Angle") : interpolType_));
+    m.set("Units", Value(metric_ ? "Metric" : "Imperial"));
+    m.set("Property", Value(std::string(1, kLineColumnLetter)));
+    for (const auto& [field, property] : kColumnFields) {
+        const auto at = std::find(indexList.begin(), indexList.end(), property);
+        const auto column = at - indexList.begin() + 1;
+        m.set(std::string(field), Value(at == indexList.end() || kLineColumnLetter + column > 'Z'
+                               ? std::string("none")
+                               : std::string(1, static_cast<char>(kLineColumnLetter + column))));
+    }
+    if (const Value* d = fieldOf(node_, "Diameter"); d && d->isNumber()) m.set("Fan Outlet Diameter", Value(d->toDouble()));
+    m.set("Motor Drive", Value(fieldText(node_, "Motor Drive", "Direct")));
+    m.set("Supply Frequency", Value(fieldText(node_, "Frequency", "60 Hz")));
+    // The family keeps its FEI base, not the fan type it came from: a
+    // housed centrifugal fan in the installation that gives the same base.
+    const Value* base = fieldOf(node_, "FEI Base");
+    const int feiBase = base && base->isNumber() && base->toDouble() == 1 ? 1 : 5;
+    m.set("Fan Type", Value("Centrifugal"));
+    m.set("Fan Specification", Value("housed"));
+    for (const TestCode& c : fanTestCodes("Centrifugal", "housed"))
+        if (c.feiBase == feiBase) {
+            m.set("Fan Installation", Value(installationText(c.code)));
+            break;
+        }
+    m.set("Measured RPM", Value(fieldText(node_, "Measured RPM", "none")));
+    return m;
+}
+
+void InputExport::createKeywordSheet(const Map& keywords, xls::Workbook& wb) const {
+    const InputStyles st(wb);
+    xls::Sheet& sheet = wb.addSheet(kKeywordSheet);
+    std::uint32_t row = 0;
+    for (const MapEntry& e : keywords) {
+        sheet.text(row, 0, e.key, st.innerLeft);
+        if (e.value.isNumber()) sheet.number(row, 1, e.value.toDouble(), st.innerCenter);
+        else sheet.text(row, 1, e.value.isText() ? e.value.asText() : std::string("none"), st.innerCenter);
+        ++row;
+    }
+    sheet.columnWidth(0, kLineColumnWidth);
+    sheet.columnWidth(1, kLineColumnWidth * 2);
+}
 
 xls::Format workbookFormatOfPath(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -84,8 +158,9 @@ xls::Format workbookFormatOfPath(const std::string& path) {
 const std::vector<int> InputExport::kIndexList = {VolumeFlow,       StaticPressure,  TotalPressure, Power, Noise,
                                                   StaticEfficiency, TotalEfficiency, FanEnergyIndex};
 
-InputExport::InputExport(std::string path, const Value& node)
+InputExport::InputExport(std::string path, const Value& node, std::string datasetName)
     : path_(std::move(path)),
+      datasetName_(std::move(datasetName)),
       node_(node),
       interpolType_(node.textOr(kInterpolationProperty)),
       metric_(node.textOr("Units") == "Metric") {}
@@ -152,11 +227,12 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
     }
 }
 
-void InputExport::exportData(const std::vector<int>& indexList, const std::optional<std::string>& sheetName) {
+void InputExport::fillWorkbook(xls::Workbook& wb, const std::vector<int>& indexList,
+                               const std::optional<std::string>& sheetName) const {
     for (int i : indexList)
         if (i < 0 || i >= kPropertyCount) throw ExportError("An exported column is no property.");
-    xls::Workbook wb(workbookFormatOfPath(path_));
-    std::vector<std::string> names;
+    // The keyword sheet's name is taken before any fan's.
+    std::vector<std::string> names{kKeywordSheet};
     auto addFan = [&](const Value& fan, const std::string& wanted) {
         std::vector<const NumArray*> lines;
         std::vector<std::string> keys;
@@ -170,6 +246,12 @@ void InputExport::exportData(const std::vector<int>& indexList, const std::optio
         for (const MapEntry* fan : childEntries(node_)) addFan(fan->value, fan->key);
     }
     if (wb.sheetCount() == 0) throw ExportError("There are no fans to export.");
+    createKeywordSheet(keywordValues(datasetName_, indexList), wb);
+}
+
+void InputExport::exportData(const std::vector<int>& indexList, const std::optional<std::string>& sheetName) {
+    xls::Workbook wb(workbookFormatOfPath(path_));
+    fillWorkbook(wb, indexList, sheetName);
     try {
         wb.save(path_);
     } catch (const FileWriteError& e) {
@@ -177,19 +259,45 @@ void InputExport::exportData(const std::vector<int>& indexList, const std::optio
     }
 }
 
-void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath,
-                 const std::string& openProject) {
-    if (chosenPath.empty()) return;
+std::string InputExport::workbookBytes(xls::Format format, const std::vector<int>& indexList,
+                                       const std::optional<std::string>& sheetName) const {
+    xls::Workbook wb(format);
+    fillWorkbook(wb, indexList, sheetName);
+    return wb.toBytes();
+}
+
+namespace {
+
+// The imported family or fan at selected and whether it is one fan; throws
+// ExportError for any other node.
+std::pair<const Value*, bool> exportedNode(const Value& root, const TagPath& selected) {
     auto kind = getSelectedType(selected);
     const Value* node = findNode(root, selected);
     const bool inputBranch = !selected.empty() && pathKeyText(selected.back()) == kInputData;
     if (!node || !inputBranch || !kind || (*kind != "Fan Family" && *kind != "Fan"))
         throw ExportError("Please select an imported fan family or fan.");
+    return {node, *kind == "Fan"};
+}
+
+}  // namespace
+
+void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath,
+                 const std::string& openProject) {
+    if (chosenPath.empty()) return;
+    const auto [node, oneFan] = exportedNode(root, selected);
     const std::string target = inputExportPath(chosenPath);
     if (const auto why = exportTargetRefusal(target, openProject)) throw ExportError(*why);
-    InputExport job(target, *node);
-    if (*kind == "Fan") job.exportData(InputExport::kIndexList, pathKeyText(selected.front()));
+    // The family's name, also for one of its fans.
+    InputExport job(target, *node, pathKeyText(selected[oneFan ? 1 : 0]));
+    if (oneFan) job.exportData(InputExport::kIndexList, pathKeyText(selected.front()));
     else job.exportData(InputExport::kIndexList);
+}
+
+std::string inputWorkbookBytes(const Value& root, const TagPath& selected, xls::Format format) {
+    const auto [node, oneFan] = exportedNode(root, selected);
+    const InputExport job({}, *node, pathKeyText(selected[oneFan ? 1 : 0]));
+    if (oneFan) return job.workbookBytes(format, InputExport::kIndexList, pathKeyText(selected.front()));
+    return job.workbookBytes(format);
 }
 
 }  // namespace brovik

@@ -26,10 +26,13 @@ public:
     static const std::vector<int> kIndexList;
 
     // node: an imported fan family or fan record; it must outlive the export.
-    InputExport(std::string path, const Value& node);
+    // datasetName is the family's name on the keyword sheet.
+    InputExport(std::string path, const Value& node, std::string datasetName = {});
 
     // Builds the workbook (one sheet per fan of a family, or with sheetName
-    // one sheet of that name for the node as one fan) and writes it under the
+    // one sheet of that name for the node as one fan, then the keyword sheet
+    // "Brovik" that lets an import read it back as it was stored: its
+    // fields, the columns of the fan sheets) and writes it under the
     // path, replacing a file of that name. Throws ExportError with the
     // message for the user (kCannotWriteMessage when the file cannot be written).
     void exportData(const std::vector<int>& indexList = kIndexList,
@@ -40,8 +43,21 @@ public:
     void createWS(const std::vector<const NumArray*>& lines, const std::vector<std::string>& keys,
                   xls::Workbook& wb, const std::vector<int>& indexList, const std::string& sheetName) const;
 
+    // The workbook exportData writes, as the bytes of a file of the format.
+    std::string workbookBytes(xls::Format format, const std::vector<int>& indexList = kIndexList,
+                              const std::optional<std::string>& sheetName = std::nullopt) const;
+
+    // The keyword sheet's fields (import screen field -> value), in the
+    // screen's order; the FEI base is kept through a fan type that gives it.
+    Map keywordValues(const std::string& datasetName, const std::vector<int>& indexList) const;
+
 private:
+    void fillWorkbook(xls::Workbook& wb, const std::vector<int>& indexList,
+                      const std::optional<std::string>& sheetName) const;
+    void createKeywordSheet(const Map& keywords, xls::Workbook& wb) const;
+
     std::string path_;
+    std::string datasetName_;
     const Value& node_;
     std::string interpolType_;
     bool metric_ = false;
@@ -57,5 +73,9 @@ xls::Format workbookFormatOfPath(const std::string& path);
 // (openProject) or any project file is refused. Throws ExportError.
 void exportInput(const Value& root, const TagPath& selected, const std::string& chosenPath,
                  const std::string& openProject = {});
+
+// The workbook exportInput writes for the node at selected, as bytes (for
+// standard output). Throws ExportError.
+std::string inputWorkbookBytes(const Value& root, const TagPath& selected, xls::Format format);
 
 }  // namespace brovik

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/NumberText.h"
+#include "model/RecordKeys.h"
 #include "model/RunRecords.h"
 
 namespace brovik {
@@ -265,6 +266,8 @@ long long checkedColumn(const Value& v, const std::string& what) {
 }  // namespace
 
 Map checkImportArguments(const Map& in) {
+    if (auto why = unknownKeyMessage(in, ImportArgumentsRecord::keys(), "the import arguments"))
+        throw ImportArgumentsError(*why);
     ImportArgumentsRecord out;
     const Value* file = in.find("File Name");
     out.fileName = file && file->isText() ? file->asText() : std::string();

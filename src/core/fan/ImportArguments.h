@@ -64,8 +64,9 @@ Map importArguments(const Map& fields, const std::string& fileName, const std::v
 
 // Checks an arguments record before the workbook is read and gives it back
 // complete: absent keys take the screen's start values ("Diameter" 0), and a
-// property column of -1, a diameter that is no positive number or a field
-// value that is no valid choice is refused with ImportArgumentsError.
+// property column of -1, a diameter that is no positive number, a field
+// value that is no valid choice or a key the record does not have is refused
+// with ImportArgumentsError.
 Map checkImportArguments(const Map& arguments);
 
 }  // namespace brovik

@@ -1,11 +1,7 @@
 #include "formats/PngWriter.h"
 
-#include "formats/RunDeflate.h"
-
+#include <libdeflate.h>
 #include <zlib.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -39,30 +35,6 @@ std::size_t openChunk(std::string& out, const char* type) {
 constexpr std::uint32_t kRgb = 0xffffffu;       // the top byte of a pixel is not looked at
 constexpr std::uint32_t kNoColor = 0xffffffffu;  // never a masked pixel
 
-// The first pixel from x on whose colour differs from the one above it, or
-// width. Plot rows are mostly like the row above: eight pixels are compared
-// at a time where the processor allows.
-int nextChange(const std::uint32_t* row, const std::uint32_t* above, int x, int width) {
-#if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi32(int(kRgb));
-    const auto differs = [&](int at) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + at));
-        return _mm_and_si128(_mm_xor_si128(a, b), mask);
-    };
-    for (; x + 8 <= width; x += 8) {
-        const __m128i low = differs(x), high = differs(x + 4);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(low, high), _mm_setzero_si128())) == 0xffff) continue;
-        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(low, _mm_setzero_si128()))) |
-                              unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128()))) << 16;
-        return x + __builtin_ctz(~same) / 4;
-    }
-#endif
-    for (; x < width; ++x)
-        if ((row[x] ^ above[x]) & kRgb) return x;
-    return width;
-}
-
 // The picture's colours in order of first appearance, when there are at
 // most 256 of them: plots are a few line colours and their antialiased
 // blends, so most of them fit and are written one byte a pixel.
@@ -93,80 +65,75 @@ private:
     static std::size_t slotOf(std::uint32_t c) { return (c * 2654435761u) >> 22; }  // top 10 bits
 };
 
-// The IDAT data of the picture, its rows filtered against the row above
-// ("Up"; the first against zeros, as the format defines): a pixel like the
-// one above is zero, so only the others are looked at. With a palette, its
-// colours are gathered on the way; false once there are more than 256.
-bool deflatedRows(const std::uint32_t* pixels, int width, int height, std::size_t stride, Palette* palette,
+// The picture's rows as the PNG holds them, each behind its filter byte 0
+// ("None"): palette indices or RGB bytes. Unfiltered rows deflate best for
+// plots (flat areas, lines and colour-map gradients repeat along the rows
+// and from row to row alike; "Up" and adaptive filters made files 3 to 30 %
+// larger). With a palette, its colours are gathered on the way; false once
+// there are more than 256.
+bool filteredRows(const std::uint32_t* pixels, int width, int height, std::size_t stride, Palette* palette,
                   std::string& out) {
-    const std::size_t bytesPerPixel = palette ? 1 : 3;
-    RunDeflater deflater(out);
-    // The rows' bytes go to the deflater as runs: the zeros between two
-    // pixels unlike the ones above are one run, found without looking at them.
-    std::vector<unsigned char> indices(palette ? std::size_t(width) : 0);  // of the row above, then of this one
+    const std::size_t rowBytes = 1 + (palette ? 1 : 3) * std::size_t(width);
+    out.assign(std::size_t(height) * rowBytes, '\0');
+    char* to = out.data();
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = pixels + std::size_t(y) * stride;
-        const std::uint32_t* above = y ? row - stride : nullptr;
-        deflater.writeRun(2, 1);  // Up
-        std::uint32_t last = kNoColor;
-        int index = 0;
-        const auto indexOf = [&](int x) {
-            const std::uint32_t c = row[x] & kRgb;
-            if (c != last) {
-                last = c;
-                index = palette->indexOrAdd(c);
-            }
-            return index;
-        };
-        if (!above) {
+        *to++ = 0;
+        if (!palette) {
             for (int x = 0; x < width; ++x) {
-                if (palette) {
-                    if (indexOf(x) < 0) return false;
-                    indices[x] = static_cast<unsigned char>(index);
-                    deflater.writeRun(indices[x], 1);
-                } else {
-                    deflater.writeRun(static_cast<unsigned char>(row[x] >> 16), 1);
-                    deflater.writeRun(static_cast<unsigned char>(row[x] >> 8), 1);
-                    deflater.writeRun(static_cast<unsigned char>(row[x]), 1);
-                }
+                *to++ = char(row[x] >> 16);
+                *to++ = char(row[x] >> 8);
+                *to++ = char(row[x]);
             }
             continue;
         }
-        int done = 0;  // the pixels before are written
-        for (int x = nextChange(row, above, 0, width); x < width; x = nextChange(row, above, x + 1, width)) {
-            deflater.writeRun(0, bytesPerPixel * std::size_t(x - done));
-            done = x + 1;
-            if (palette) {
-                if (indexOf(x) < 0) return false;
-                deflater.writeRun(static_cast<unsigned char>(index - indices[x]), 1);
-                indices[x] = static_cast<unsigned char>(index);
-            } else {
-                deflater.writeRun(static_cast<unsigned char>((row[x] >> 16) - (above[x] >> 16)), 1);
-                deflater.writeRun(static_cast<unsigned char>((row[x] >> 8) - (above[x] >> 8)), 1);
-                deflater.writeRun(static_cast<unsigned char>(row[x] - above[x]), 1);
+        std::uint32_t last = kNoColor;
+        char index = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = row[x] & kRgb;
+            if (c != last) {
+                last = c;
+                const int i = palette->indexOrAdd(c);
+                if (i < 0) return false;
+                index = static_cast<char>(i);
             }
+            *to++ = index;
         }
-        deflater.writeRun(0, bytesPerPixel * std::size_t(width - done));
     }
-    deflater.finish();
     return true;
+}
+
+// The zlib stream of the filtered rows at zlib's default level (6), through
+// libdeflate, which compresses as well as zlib and faster.
+std::string zlibStream(const std::string& raw) {
+    struct Compressor {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+        ~Compressor() { libdeflate_free_compressor(c); }
+    } compressor;
+    if (!compressor.c) throw std::bad_alloc();
+    std::string out(libdeflate_zlib_compress_bound(compressor.c, raw.size()), '\0');
+    const std::size_t n = libdeflate_zlib_compress(compressor.c, raw.data(), raw.size(), out.data(), out.size());
+    out.resize(n);
+    return out;
 }
 
 }  // namespace
 
-std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std::size_t stride) {
+std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std::size_t stride,
+                         double dotsPerMetre) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("a PNG needs at least one pixel");
     // The image data first, with a palette while the colours fit in one
     // (the usual plot); a picture of more colours is done again as RGB.
-    std::string idat("\0\0\0\0IDAT", 8);
-    // Plots deflate to a few percent of their bytes; the string grows when not.
-    idat.reserve(std::size_t(width) * std::size_t(height) / 16 + 4096);
+    std::string raw;
     Palette palette;
-    const bool indexed = deflatedRows(pixels, width, height, stride, &palette, idat);
+    const bool indexed = filteredRows(pixels, width, height, stride, &palette, raw);
     if (!indexed) {
-        idat.resize(8);
-        deflatedRows(pixels, width, height, stride, nullptr, idat);
+        raw.clear();
+        filteredRows(pixels, width, height, stride, nullptr, raw);
     }
+    std::string idat("\0\0\0\0IDAT", 8);
+    idat += zlibStream(raw);
+    std::string().swap(raw);
 
     std::string out("\x89PNG\r\n\x1a\n", 8);
     std::size_t chunk = openChunk(out, "IHDR");
@@ -181,6 +148,15 @@ std::string encodePngRgb(const std::uint32_t* pixels, int width, int height, std
             const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
             out.append(rgb, 3);
         }
+        closeChunk(out, chunk);
+    }
+    if (dotsPerMetre >= 1 && dotsPerMetre < 4e9) {
+        // The resolution, the same on both axes; unit 1: the metre.
+        chunk = openChunk(out, "pHYs");
+        const auto ppm = static_cast<std::uint32_t>(dotsPerMetre + 0.5);
+        putBigEndian(out, ppm);
+        putBigEndian(out, ppm);
+        out += '\x01';
         closeChunk(out, chunk);
     }
     chunk = out.size();

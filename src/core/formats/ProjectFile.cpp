@@ -155,7 +155,10 @@ Value loadProject(const std::string& path) {
     } catch (const FileReadError& e) {
         throw ProjectFileError(e.what());
     }
-    const std::string_view bytes = file.view();
+    return decodeProject(file.view());
+}
+
+Value decodeProject(std::string_view bytes) {
     if (bytes.empty()) throw ProjectFileError("empty file");
     if (!looksLikeCbor(bytes)) throw ProjectFileError("not a Brovik project (not CBOR)");
     Value root = decodeCbor(bytes);

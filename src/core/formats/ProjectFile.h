@@ -85,6 +85,8 @@ std::optional<std::string> checkProjectShape(const Value& root);
 
 // Reads and checks a project file; throws ProjectFileError (the reason in what()).
 Value loadProject(const std::string& path);
+// The same for a project file's bytes already read (standard input).
+Value decodeProject(std::string_view bytes);
 
 // Writes the tree to a temporary file in the target's folder, flushes it to
 // disk and renames it over the target. Throws ProjectFileError on failure; the

@@ -268,16 +268,30 @@ std::string Workbook::xlsBytes() {
     biff::RecordWriter w(out, cfb::kHeaderSize);
 
     std::vector<std::string_view> names;
-    for (const auto& s : sheets_) names.push_back(s->name());
+    std::vector<std::uint32_t> repeatRows;
+    for (const auto& s : sheets_) {
+        names.push_back(s->name());
+        repeatRows.push_back(s->print_.repeatRows);
+    }
     const std::vector<std::size_t> sheetOffsetFields =
-        biff::writeWorkbookGlobals(w, {styles_, names, strings_, textCells});
+        biff::writeWorkbookGlobals(w, {styles_, names, strings_, textCells, repeatRows});
     for (std::size_t si = 0; si < sheets_.size(); ++si) {
         const Sheet& sh = *sheets_[si];
         w.patch32AtStream(sheetOffsetFields[si], static_cast<std::uint32_t>(w.pos()));
-        biff::writeWorksheet(w, {sh.cells_, sh.merges_, sh.widths_, si == 0});
+        biff::writeWorksheet(w, {sh.cells_, sh.merges_, sh.widths_, si == 0, &sh.print_});
     }
     cfb::finishCompoundFile(out, "Workbook");
     return out;
+}
+
+std::string PrintSetup::headerCode() const {
+    if (header.empty()) return {};
+    std::string code = "&C";
+    for (char c : header) {
+        code += c;
+        if (c == '&') code += '&';
+    }
+    return code;
 }
 
 void Workbook::save(const std::string& path) {

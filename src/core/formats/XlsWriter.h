@@ -77,6 +77,18 @@ using StyleId = std::uint16_t;
 // The first StyleId addStyle hands out; lower ids are the format's built-ins.
 inline constexpr StyleId kFirstStyleId = 16;
 
+// How a sheet prints. The defaults are the formats' own (portrait, 100 %,
+// no repeated rows, no header).
+struct PrintSetup {
+    bool landscape = false;
+    bool fitToWidth = false;       // one page wide, as many pages tall as it takes
+    std::uint32_t repeatRows = 0;  // the first rows, printed again at the top of every page
+    std::string header;            // the page header's centre text, as it stands
+
+    // The header as both formats code it: centred, "&" doubled.
+    std::string headerCode() const;
+};
+
 namespace detail {
 // How a sheet keeps its cells until the file is written; the BIFF and the
 // .xlsx writers read them from there.
@@ -142,6 +154,9 @@ public:
         freezeCols_ = cols;
     }
 
+    void setPrintSetup(PrintSetup setup) { print_ = std::move(setup); }
+    const PrintSetup& printSetup() const { return print_; }
+
     std::size_t cellCount() const { return cells_.size(); }
     // Room for n cells (a hint).
     void reserve(std::size_t n);
@@ -168,6 +183,7 @@ private:
     std::vector<Width> widths_;
     std::uint32_t freezeRows_ = 0;
     std::uint32_t freezeCols_ = 0;
+    PrintSetup print_;
 };
 
 class Workbook {

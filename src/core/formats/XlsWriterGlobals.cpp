@@ -212,6 +212,43 @@ void writeWorkbookSettings(RecordWriter& w, std::size_t sheetCount) {
     w.words(kBookBool, {0});
 }
 
+// The rows each sheet prints on every page, as the built-in name
+// Print_Titles of that sheet: a reference to the rows across all columns,
+// through the one EXTERNSHEET entry per sheet that a 3-D reference needs.
+void writePrintTitles(RecordWriter& w, std::span<const std::uint32_t> repeatRows) {
+    const auto sheets = static_cast<std::uint16_t>(repeatRows.size());
+    if (std::none_of(repeatRows.begin(), repeatRows.end(), [](std::uint32_t r) { return r > 0; })) return;
+    w.words(kSupBook, {sheets, 0x0401});  // this workbook's own sheets
+    w.begin(kExternSheet);
+    w.u16(sheets);
+    for (std::uint16_t s = 0; s < sheets; ++s) {
+        w.u16(0);  // the SUPBOOK above
+        w.u16(s);
+        w.u16(s);
+    }
+    w.end();
+    for (std::uint16_t s = 0; s < sheets; ++s) {
+        if (repeatRows[s] == 0) continue;
+        w.begin(kName);
+        w.u16(0x0020);  // a built-in name
+        w.u8(0);        // no keyboard shortcut
+        w.u8(1);        // the name: one character
+        w.u16(11);      // the formula's size
+        w.u16(0);
+        w.u16(static_cast<std::uint16_t>(s + 1));  // local to the sheet
+        w.zeros(4);                                 // no menu, description, help or status texts
+        w.u8(0);
+        w.u8(0x07);  // Print_Titles
+        w.u8(0x3B);  // tArea3d
+        w.u16(s);    // its EXTERNSHEET entry
+        w.u16(0);
+        w.u16(static_cast<std::uint16_t>(std::min<std::uint32_t>(repeatRows[s], 65536) - 1));
+        w.u16(0);
+        w.u16(0x00FF);  // every column, absolute
+        w.end();
+    }
+}
+
 }  // namespace
 
 std::vector<std::size_t> writeWorkbookGlobals(RecordWriter& w, const GlobalsContent& content) {
@@ -234,6 +271,7 @@ std::vector<std::size_t> writeWorkbookGlobals(RecordWriter& w, const GlobalsCont
         w.end();
     }
     w.words(kCountry, {1, 1});
+    writePrintTitles(w, content.repeatRows);
     writeSst(w, content.strings, content.textCells);
     w.words(kEof, {});
     return sheetOffsetFields;

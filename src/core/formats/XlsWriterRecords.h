@@ -84,6 +84,9 @@ enum : std::uint16_t {
     kBlank = 0x0201,
     kWindow2 = 0x023E,
     kMergedCells = 0x00E5,
+    kSupBook = 0x01AE,
+    kExternSheet = 0x0017,
+    kName = 0x0018,
 };
 
 // Data bytes a record may carry; longer contents continue in CONTINUE records.
@@ -163,6 +166,11 @@ public:
     void bytes(const char* p, std::size_t n) { out_.append(p, n); }
     void zeros(std::size_t n) { out_.append(n, '\0'); }
 
+    // Text with a 16-bit length (XLUnicodeString).
+    void text16(const std::u16string& s) {
+        u16(static_cast<std::uint16_t>(s.size()));
+        chars(s);
+    }
     // Text with an 8-bit length (ShortXLUnicodeString).
     void shortText(const std::u16string& s) {
         u8(static_cast<std::uint8_t>(s.size()));
@@ -209,6 +217,7 @@ struct GlobalsContent {
     std::span<const std::string_view> sheetNames;
     std::span<const std::string> strings;  // the shared strings, UTF-8
     std::uint32_t textCells = 0;           // cells referring to them
+    std::span<const std::uint32_t> repeatRows;  // per sheet: rows printed on every page
 };
 
 // Writes the workbook globals, BOF to EOF. Returns the stream position of
@@ -223,6 +232,7 @@ struct SheetContent {
     std::span<const detail::Range> merges;
     std::span<const detail::Width> widths;  // by column
     bool active = false;                    // the sheet shown on opening
+    const PrintSetup* print = nullptr;
 };
 
 // Writes one worksheet, BOF to EOF.

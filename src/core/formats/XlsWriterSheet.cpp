@@ -42,8 +42,8 @@ Extent extentOf(std::span<const Cell> cells) {
     return e;
 }
 
-// Calculation, printing and page settings, all at their defaults.
-void writeSheetSettings(RecordWriter& w) {
+// Calculation, printing and page settings.
+void writeSheetSettings(RecordWriter& w, const PrintSetup& print) {
     w.words(kCalcMode, {1});
     w.words(kCalcCount, {100});
     w.words(kRefMode, {1});
@@ -57,8 +57,16 @@ void writeSheetSettings(RecordWriter& w) {
     w.words(kGridSet, {1});
     w.words(kGuts, {0, 0, 0, 0});
     w.words(kDefaultRowHeight, {0, 0x00FF});
-    w.words(kWsBool, {0x04C1});
-    w.words(kHeader, {});
+    w.words(kWsBool, {static_cast<std::uint16_t>(0x04C1 | (print.fitToWidth ? 0x0100 : 0))});  // 0x0100: fit to pages
+    if (const std::string header = print.headerCode(); !header.empty()) {
+        w.begin(kHeader);
+        std::u16string text = toUtf16(header);
+        text.resize(std::min<std::size_t>(text.size(), 255));  // the format's limit
+        w.text16(text);
+        w.end();
+    } else {
+        w.words(kHeader, {});
+    }
     w.words(kFooter, {});
     w.words(kHCenter, {0});
     w.words(kVCenter, {0});
@@ -66,9 +74,12 @@ void writeSheetSettings(RecordWriter& w) {
     w.u16(0);       // paper size
     w.u16(100);     // scale
     w.u16(1);       // first page number
-    w.u16(1);       // fit to width
-    w.u16(1);       // fit to height
-    w.u16(0x0004);  // the printer fields are not set
+    w.u16(1);                         // fit to width
+    w.u16(print.fitToWidth ? 0 : 1);  // fit to height: 0 is as many pages as it takes
+    // Without a setup of its own the printer fields are marked as not set
+    // (0x0004); else the orientation is (0x0002 portrait).
+    const bool own = print.landscape || print.fitToWidth;
+    w.u16(own ? (print.landscape ? 0x0000 : 0x0002) : 0x0004);
     w.u16(0);
     w.u16(0);
     w.f64(0.5);  // header margin
@@ -268,7 +279,7 @@ void writeWorksheet(RecordWriter& w, const SheetContent& sheet) {
     const std::size_t defColWidthField = indexPos + 4 + 12;
     const std::size_t dbCellFields = indexPos + 4 + 16;
 
-    writeSheetSettings(w);
+    writeSheetSettings(w, sheet.print ? *sheet.print : PrintSetup{});
     w.patch32AtStream(defColWidthField, static_cast<std::uint32_t>(w.pos()));
     w.words(kDefColWidth, {8});
     for (const auto& cw : sheet.widths) w.words(kColInfo, {cw.col, cw.col, cw.width, kDefaultCellXf, 0, 0});

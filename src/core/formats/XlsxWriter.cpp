@@ -280,7 +280,22 @@ std::string xlsxBytes(Workbook& book) {
             p.escaped(book.sheets_[i]->name());
             p << "\" sheetId=\"" << (i + 1) << "\" r:id=\"rId" << (i + 1) << "\"/>";
         }
-        p << "</sheets></workbook>";
+        p << "</sheets>";
+        // Rows printed on every page: the built-in name Print_Titles of the sheet.
+        bool titles = false;
+        for (std::size_t i = 0; i < sheetCount; ++i) {
+            const std::uint32_t rows = book.sheets_[i]->print_.repeatRows;
+            if (rows == 0) continue;
+            if (!titles) p << "<definedNames>";
+            titles = true;
+            std::string name;
+            for (char c : book.sheets_[i]->name()) name += c == '\'' ? std::string("''") : std::string(1, c);
+            p << "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" << i << "\">";
+            p.escaped("'" + name + "'!$1:$" + std::to_string(rows));
+            p << "</definedName>";
+        }
+        if (titles) p << "</definedNames>";
+        p << "</workbook>";
         p.close();
     }
     {
@@ -390,6 +405,8 @@ std::string xlsxBytes(Workbook& book) {
         const auto& cells = sh.cells_;
         PartWriter p(zip, "xl/worksheets/sheet" + std::to_string(si + 1) + ".xml");
         p << "<worksheet xmlns=\"" << kMainNs << "\" xmlns:r=\"" << kRelNs << "\">";
+        const PrintSetup& print = sh.print_;
+        if (print.fitToWidth) p << "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
         std::uint32_t firstCol = ~0u, lastCol = 0;
         for (const auto& c : cells) {
             const auto col = static_cast<std::uint32_t>(c.key() & 0xFFFF);
@@ -464,8 +481,19 @@ std::string xlsxBytes(Workbook& book) {
                 p << "<mergeCell ref=\"" << cellName(m.r1, m.c1) << ":" << cellName(m.r2, m.c2) << "\"/>";
             p << "</mergeCells>";
         }
-        p << "<pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/>"
-             "</worksheet>";
+        p << "<pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/>";
+        if (print.landscape || print.fitToWidth) {
+            p << "<pageSetup";
+            if (print.landscape) p << " orientation=\"landscape\"";
+            if (print.fitToWidth) p << " fitToWidth=\"1\" fitToHeight=\"0\"";
+            p << "/>";
+        }
+        if (const std::string header = print.headerCode(); !header.empty()) {
+            p << "<headerFooter><oddHeader>";
+            p.escaped(header);
+            p << "</oddHeader></headerFooter>";
+        }
+        p << "</worksheet>";
         p.close();
     }
     {

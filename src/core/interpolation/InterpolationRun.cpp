@@ -10,7 +10,9 @@
 #include "model/EntrySink.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
+#include "model/RecordKeys.h"
 #include "model/Records.h"
+#include "model/RunRecords.h"
 #include "model/TagPath.h"
 #include "model/TreeKeys.h"
 #include "parallel/InOrder.h"
@@ -317,6 +319,8 @@ std::vector<FanJob> runJobs(const Value& root, const RunOptions& options,
 
 RunOptions readRunOptions(const Map& options) {
     RunOptions o;
+    if (auto why = unknownKeyMessage(options, InterpolationOptionsRecord::keys(), "the interpolation options"))
+        refuse(*why);
     const Value* name = options.find("Interpolation Name");
     if (!name || !name->isText() || name->asText().empty()) refuse("Please enter a name for the interpolation.");
     o.name = name->asText();

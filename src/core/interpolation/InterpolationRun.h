@@ -48,6 +48,7 @@ struct RunOptions {
 // texts as the screen hands them; numbers are taken too. Keys a run does not
 // need may be absent: the screen's defaults stand in ("100" points, step "1",
 // "linear"); the speed keys are read only when a speed family is chosen.
+// A key the screen does not have is refused, naming the nearest one.
 // Throws InterpolationRunError.
 RunOptions readRunOptions(const Map& options);
 

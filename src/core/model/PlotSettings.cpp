@@ -8,6 +8,7 @@
 
 #include "model/DefaultLines.h"
 #include "model/NumberText.h"
+#include "model/RecordKeys.h"
 
 namespace brovik {
 
@@ -144,6 +145,34 @@ std::vector<std::string> LineSetting::clampToLimits() {
     clampNumber(lineWidth, "line width", 1, 9, true, moved);
     clampNumber(tolerance, "smoothness", 0, 98, false, moved);
     return moved;
+}
+
+std::optional<std::string> lineSettingProblem(const Map& record) {
+    static const std::vector<std::string> keys = LineSetting::defaults("").toRecord().keys();
+    if (auto why = unknownKeyMessage(record, keys, "the line setting")) return why;
+    // The settings screen's menus.
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> choices{
+        {"Interpol", {"Linear", "Quadratic", "Cubic"}},
+        {"Label", {"Show", "Hide"}},
+        {"Close", {"Automatic", "Always", "Along Limits"}},
+        {"ls", {"Solid", "Dashed"}},
+        {"Method", {"Exact", "Band"}}};
+    std::optional<std::string> problem;
+    const auto check = [&](const auto& field) {
+        using T = typename std::remove_cvref_t<decltype(*(LineSetting{}.*(field.member)))>;
+        const Value* v = record.find(field.key);
+        if (problem || !v) return;
+        if (!holds<T>(*v)) {
+            problem = "\"" + std::string(field.key) + "\" must be " + (std::is_same_v<T, bool> ? "true or false." : "a text.");
+            return;
+        }
+        if constexpr (!std::is_same_v<T, bool>)
+            for (const auto& [key, values] : choices)
+                if (key == field.key && std::find(values.begin(), values.end(), v->asText()) == values.end())
+                    problem = unknownChoiceMessage(key, v->asText(), values);
+    };
+    std::apply([&](const auto&... f) { (check(f), ...); }, lineFields());
+    return problem;
 }
 
 AxisSettings AxisSettings::defaults() {

@@ -62,6 +62,13 @@ struct LineSetting {
     std::string methodOr() const { return method.value_or("Band"); }
 };
 
+// A line setting handed in by hand (the line files of brovik-cli) before it
+// is stored: nullopt when every key is one a line setting has, holding a
+// value of its kind, and every choice is one the settings screen offers;
+// else the message, naming the nearest key or choice. Stored records are
+// read as they are (LineSetting::fromRecord).
+std::optional<std::string> lineSettingProblem(const Map& record);
+
 // The axis settings of a plot page.
 struct AxisSettings {
     std::optional<std::string> xLabel;         // "Xlab"

@@ -18,7 +18,17 @@ Value numberList(const std::vector<long long>& numbers) {
     return out;
 }
 
+template <class Record>
+const std::vector<std::string>& keysOf() {
+    static const std::vector<std::string> keys = Record{}.toRecord().keys();
+    return keys;
+}
+
 }  // namespace
+
+const std::vector<std::string>& ImportArgumentsRecord::keys() { return keysOf<ImportArgumentsRecord>(); }
+const std::vector<std::string>& InterpolationOptionsRecord::keys() { return keysOf<InterpolationOptionsRecord>(); }
+const std::vector<std::string>& ExportSettingsRecord::keys() { return keysOf<ExportSettingsRecord>(); }
 
 Map ImportArgumentsRecord::toRecord() const {
     Map m;

@@ -28,6 +28,8 @@ struct ImportArgumentsRecord {
     std::string measuredRpm;                // "Measured RPM": as typed, empty for none
 
     Map toRecord() const;
+    // The record's keys in their order: all a reader takes.
+    static const std::vector<std::string>& keys();
 };
 
 // The interpolation screen's options (texts as typed).
@@ -47,6 +49,8 @@ struct InterpolationOptionsRecord {
     std::string maxRpm;                      // "Max RPM"
 
     Map toRecord() const;
+    // The record's keys in their order: all a reader takes.
+    static const std::vector<std::string>& keys();
 };
 
 // The export screen's settings for rating catalogs.
@@ -61,6 +65,8 @@ struct ExportSettingsRecord {
     std::string cells = "Operating Point";  // "Cells": "Operating Point" or "Nearest Point"
 
     Map toRecord() const;
+    // The record's keys in their order: all a reader takes.
+    static const std::vector<std::string>& keys();
 };
 
 }  // namespace brovik

@@ -35,9 +35,9 @@ std::size_t workerCount() {
 }
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
-                 const std::function<void(std::size_t, std::size_t)>& progress) {
+                 const std::function<void(std::size_t, std::size_t)>& progress, std::size_t maxThreads) {
     if (count == 0) return;
-    const std::size_t threads = std::min(workerCount(), count);
+    const std::size_t threads = std::min({workerCount(), count, maxThreads == 0 ? count : maxThreads});
     useLargeBlockPolicy();
     if (threads <= 1) {
         for (std::size_t i = 0; i < count; ++i) {

@@ -22,8 +22,9 @@ std::size_t workerCount();
 // rethrown once every thread has ended. When items throw, no further items
 // start and the exception of the lowest failing index is rethrown: every
 // lower index has run by then, so the error is the one a loop in order
-// would have met first.
+// would have met first. maxThreads, when not 0, caps the threads further.
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body,
-                 const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+                 const std::function<void(std::size_t done, std::size_t total)>& progress = {},
+                 std::size_t maxThreads = 0);
 
 }  // namespace brovik

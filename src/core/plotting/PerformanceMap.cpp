@@ -793,6 +793,7 @@ std::optional<std::string> replaceLineSettings(Value& root, const TagPath& fanPa
     for (const auto& e : lines.asMap()) {
         if (!e.value.isMap()) return "The line setting \"" + e.key + "\" must be a JSON object.";
         if (!LineSetting::fromRecord(e.value.asMap()).prop) return "The line setting \"" + e.key + "\" has no \"Prop\".";
+        if (auto why = lineSettingProblem(e.value.asMap())) return "Line \"" + e.key + "\": " + *why;
     }
     Value* record = findNode(root, fanPath);
     Value* entries = record && record->isMap() ? record->get(kEntries) : nullptr;

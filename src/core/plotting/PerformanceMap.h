@@ -62,8 +62,9 @@ void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
                  const ErrorSink& showError);
 
 // Replaces the line settings of a processed fan's page (plotIndex 1 to 4) by
-// lines, a map of line id to line setting as the project stores them. The
-// error text says what is wrong when it cannot.
+// lines, a map of line id to line setting as the project stores them, each
+// checked as a hand-written one (lineSettingProblem). The error text says
+// what is wrong when it cannot.
 std::optional<std::string> replaceLineSettings(Value& root, const TagPath& fanPath, int plotIndex, const Value& lines);
 
 // The processed-fan branch of updatePlot: the plain map for "Original only",

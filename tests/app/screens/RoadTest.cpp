@@ -52,11 +52,17 @@ out = []
 if sys.argv[1].endswith(".xlsx"):
     import openpyxl
     for sh in openpyxl.load_workbook(sys.argv[1]).worksheets:
+        if sh.title == "Brovik":  # the keyword sheet
+            out.append(sh.title)
+            continue
         v = lambda r, c: sh.cell(r + 1, c + 1).value
         out.append("%s:%s:%s:%s:%d" % (sh.title, v(1, 2), v(2, 3), v(2, 4), sh.max_row))
 else:
     import xlrd
     for sh in xlrd.open_workbook(sys.argv[1], formatting_info=True).sheets():
+        if sh.name == "Brovik":
+            out.append(sh.name)
+            continue
         out.append("%s:%s:%s:%s:%d" % (sh.name, sh.cell_value(1, 2), sh.cell_value(2, 3), sh.cell_value(2, 4),
                                        sh.nrows))
 print(";".join(out))
@@ -180,13 +186,14 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
               "AX-24-4B:AX-24-4B:Blade Angle:Volume Flow [CFM]:111;"
               "AX-24-5B:AX-24-5B:Blade Angle:Volume Flow [CFM]:111;"
               "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:111;"
-              "AX-24-7B:AX-24-7B:Blade Angle:Volume Flow [CFM]:111");
+              "AX-24-7B:AX-24-7B:Blade Angle:Volume Flow [CFM]:111;Brovik");
     // One fan as one sheet; the project stayed as the exports found it.
     const Value before = w->fanData;
     ASSERT_TRUE(w->treeFrame->select(pathOf({"Input Data", "AX-24 Series", "AX-24-6B"})));
     w.dialogs->fileNames = {dir.filePath("one.xlsx")};
     w->exportInput();
-    EXPECT_EQ(runPython(kInputCheck, {dir.filePath("one.xlsx")}), "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:111");
+    EXPECT_EQ(runPython(kInputCheck, {dir.filePath("one.xlsx")}),
+              "AX-24-6B:AX-24-6B:Blade Angle:Volume Flow [CFM]:111;Brovik");
     EXPECT_EQ(w->fanData, before);
     EXPECT_TRUE(w.dialogs->errors.empty());
 }

@@ -544,6 +544,21 @@ TEST_F(UpdateCheckTest, QueriesThatMustGiveNoAnswer) {
     EXPECT_EQ(rogue.count("/q"), 0);
 }
 
+// Start-up, the check and an offer the user skips leave the temporary folder
+// as it was; the update folder is made when an update is downloaded.
+TEST_F(UpdateCheckTest, NothingIsMadeInTheTemporaryFolderBeforeADownload) {
+    const QString folder = tempDir + "/Brovik";
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QStringList before = QDir(tempDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    {
+        Splash splash("19.0631", settings("/nothing"));
+        EXPECT_TRUE(checkUpdate("19.0631", settings("/nothing")).isEmpty());
+    }
+    EXPECT_EQ(QDir(tempDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_TRUE(Splash("19.0631", settings("/nothing")).updateFolderUsable());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 TEST_F(UpdateCheckTest, UpdateFolderThatIsNotOursIsNotUsed) {
     const QString folder = tempDir + "/Brovik";
     const QString elsewhere = work->path() + "/elsewhere";

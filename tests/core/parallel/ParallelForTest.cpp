@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <cstdlib>
 #include <stdexcept>
@@ -90,6 +93,31 @@ TEST(ParallelFor, WorkerCountFollowsTheSetting) {
     for (const char* ignored : {"0", "-2", "many", ""}) {
         Threads t(ignored);
         EXPECT_GE(workerCount(), 1u) << ignored;
+    }
+}
+
+// The threads a batch runs on: never more than BROVIK_THREADS (which the
+// catalog export's batches honour as the rest do) nor than the caller's cap.
+TEST(ParallelFor, RunsOnNoMoreThreadsThanTheSettingAndTheCapAllow) {
+    const struct {
+        const char* setting;
+        std::size_t cap;
+        std::size_t most;
+    } cases[] = {{"1", 0, 1}, {"1", 4, 1}, {"4", 2, 2}, {"3", 0, 3}};
+    for (const auto& c : cases) {
+        Threads t(c.setting);
+        std::mutex lock;
+        std::set<std::thread::id> seen;
+        parallelFor(
+            64,
+            [&](std::size_t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::lock_guard<std::mutex> guard(lock);
+                seen.insert(std::this_thread::get_id());
+            },
+            {}, c.cap);
+        EXPECT_LE(seen.size(), c.most) << "BROVIK_THREADS=" << c.setting << ", cap " << c.cap;
+        EXPECT_GE(seen.size(), 1u);
     }
 }
 

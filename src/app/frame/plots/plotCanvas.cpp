@@ -514,6 +514,10 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
 bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pixels) {
     const int w = std::max(1, width()), h = std::max(1, height());
     const double sx = double(pixels.width()) / w, sy = double(pixels.height()) / h;
+    // A figure drawn sx times as large is a print at sx times the screen's
+    // nominal 96 dots per inch.
+    const double dotsPerMetre = 96.0 * sx / 0.0254;
+    const QString documentTitle = documentTitle_.isEmpty() ? QString::fromStdString(title_) : documentTitle_;
     dirty_ = false;
     layoutScene();
     QCPPainter painter;
@@ -537,9 +541,13 @@ bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pix
             if (!beginScaled(&image)) return false;
             toPainter(&painter, w, h);
             painter.end();
+            // Only now: an image's resolution sizes the text painted on it.
+            image.setDotsPerMeterX(qRound(dotsPerMetre));
+            image.setDotsPerMeterY(qRound(dotsPerMetre));
             if (!opaque) return image.save(&device, "PNG");
             const std::string png = encodePngRgb(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                                                 image.width(), image.height(), image.bytesPerLine() / 4);
+                                                 image.width(), image.height(), image.bytesPerLine() / 4,
+                                                 dotsPerMetre);
             return device.write(png.data(), qint64(png.size())) == qint64(png.size());
         }
         case PictureFormat::Svg: {
@@ -547,7 +555,8 @@ bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pix
             generator.setOutputDevice(&device);
             generator.setSize(pixels);
             generator.setViewBox(QRect(QPoint(0, 0), pixels));
-            generator.setTitle(QString::fromStdString(title_));
+            generator.setTitle(documentTitle);
+            generator.setDescription(QStringLiteral("Drawn by Brovik"));
             generator.setResolution(logicalDpiX());
             if (!beginScaled(&generator)) return false;
             toPainter(&painter, w, h);
@@ -558,7 +567,7 @@ bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pix
             // so text keeps its point size on paper.
             QPdfWriter writer(&device);
             writer.setCreator(QStringLiteral("Brovik"));
-            writer.setTitle(QString::fromStdString(title_));
+            writer.setTitle(documentTitle);
             writer.setResolution(logicalDpiX());
             const double toPoints = 72.0 / logicalDpiX();
             writer.setPageSize(QPageSize(QSizeF(w * toPoints, h * toPoints), QPageSize::Point, QString(),

@@ -82,7 +82,12 @@ public:
     // on both axes). PNG and SVG are that many pixels; a PDF page is the
     // canvas's size at the screen's resolution, as vector graphics. False
     // when the device could not be written.
+    // PNGs carry their resolution (96 dots per inch times the enlargement),
+    // SVGs and PDFs the document title and the program.
     bool writePicture(QIODevice& device, PictureFormat format, QSize pixels);
+    // The title written into SVG and PDF files (say, the fan and the page);
+    // empty: the plot's title.
+    void setDocumentTitle(const QString& title) { documentTitle_ = title; }
 
     const Options& options() const { return options_; }
     void setOptions(const Options& options) { options_ = options; }
@@ -149,6 +154,7 @@ private:
     std::vector<LegendSample> legendLines_;
     std::vector<std::string> legendLabels_;
     std::string title_, xlab_, ylab_;
+    QString documentTitle_;
     AxisLimits limits_;
     Options options_;
     QString filename_ = "/";
