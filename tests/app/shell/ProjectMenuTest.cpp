@@ -54,7 +54,7 @@ TEST_F(ProjectMenu, SaveAsNamesGetTheExtensionOnlyWhenItIsMissing) {
         EXPECT_EQ(w->saveFolder, written);
         EXPECT_EQ(w->windowTitle(), titled(written));
     }
-    EXPECT_EQ(w.dialogs->fileDialogs.front(), "Select file|/|Brovik file (*.Brovik)");
+    EXPECT_EQ(w.dialogs->fileDialogs.front(), "Select file|" + QDir::homePath() + "|Brovik file (*.Brovik)");
     EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select file|" + file("pump.Brovik.old") + "|Brovik file (*.Brovik)");
 }
 
