@@ -138,9 +138,10 @@ void fanSelectionSettings::updateFrame() {
             listed_.clear();
             rejected_.clear();
             selected_ = false;
-            if (table_) fillTable();
         }
     }
+    // An empty table's headings follow the run's units (before a selection too).
+    if (table_ && shown_.empty()) fillTable();
     title_->setText(run_.empty() ? QStringLiteral("Select Fan")
                                  : QStringLiteral("Select Fan: %1").arg(QString::fromStdString(run_)));
     // The fields' units are the run's; the chosen fan's map is drawn again

@@ -166,7 +166,7 @@ TEST_F(ProjectMenu, ZeroRowLinesAndOpenFlagsComeBackEqual) {
         TagPath point{row, std::string("data")};
         point.insert(point.end(), line.begin(), line.end());
         w->treeFrame->setOpen(pathOf({"Input Data"}), true);
-        w->treeFrame->remove(w->fanData, point);
+        w->treeFrame->remove(point);
     }
     w.dialogs->fileNames.push_back(file("zero"));
     ASSERT_TRUE(w->saveFileAs());
