@@ -27,11 +27,13 @@ Look Look::forScale(double s) {
         {"red", QColor("#ff1654")},     {"green", QColor("#70c1b3")},   {"blue", QColor("#247ba0")},
         {"text", QColor("black")},
     };
-    // Every font is the system's fixed-width family.
+    // Every font is the system's fixed-width family, and no text is smaller
+    // than the system's own (at least 9 points where it tells none).
     const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const int systemSize = std::max(9, QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSize());
     auto make = [&](double size, bool bold) {
         QFont f(family);
-        f.setPointSize(scaledSize(size, s));
+        f.setPointSize(std::max(scaledSize(size, s), std::min(systemSize, static_cast<int>(size))));
         f.setBold(bold);
         return f;
     };
@@ -50,10 +52,11 @@ Look Look::forScale(double s) {
 }
 
 double Look::screenScaleOf(const QScreen* screen) {
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return 1.0;
-    const int width = screen->geometry().width();
-    return width > 0 ? width / 1920.0 : 1.0;
+    // Sizes are in Qt's device-independent pixels: the platform's device
+    // pixel ratio already makes them large on dense screens, and a small
+    // screen gets the same text size (the panes give way instead).
+    (void)screen;
+    return 1.0;
 }
 
 QString resourcePath(const QString& name) {

@@ -1,7 +1,8 @@
 #pragma once
 // The shared look of the window and of everything built from the widget kit:
 // the colour table, the fonts and the sizes, all scaled by the screen scale
-// (screen width / 1920). The main window is the usual host; other windows
+// (1 on every screen, in device-independent pixels; tests and pictures may
+// take others). No font is smaller than the system's. The main window is the usual host; other windows
 // (the update offer) make their own copy with Look::forScale.
 
 #include <QColor>
@@ -38,7 +39,8 @@ struct Look {
 
     // The look for a screen scale s.
     static Look forScale(double s);
-    // Width of the screen / 1920; the primary screen when none is given.
+    // The scale of a screen: 1, as the platform's device pixel ratio scales
+    // device-independent pixels already.
     static double screenScaleOf(const QScreen* screen = nullptr);
 };
 

@@ -1,17 +1,26 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <numeric>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QUrl>
+
+#include "ProjectHistory.h"
 
 #include "formats/ProjectFile.h"
 #include "frame/PlotPane.h"
@@ -30,6 +39,10 @@ namespace {
 const QString kProjectFilter = QStringLiteral("Brovik file (*.Brovik)");
 const QString kTitle = QStringLiteral("Brovik");
 const QString kTitleGap = QStringLiteral("      ");  // six blanks before the file's path
+// The pane widths in the user's settings.
+const QString kSplitterKey = QStringLiteral("Window/PaneWidths");
+// Steps the undo history keeps; the oldest go first.
+constexpr int kUndoLimit = 100;
 
 std::vector<std::string> labelsOf(std::string_view unitSystem) {
     const auto& labels = unitLabels(unitSystem);
@@ -100,13 +113,18 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
     interpolationPlotChoices = {"Static Pressure", "Total Pressure", "Volume Flow"};
     colorMaps = {{"Brovik", "plasma"}, {"Cool", "cool"}, {"Hot", "hot"},  {"Jet", "jet"},
                  {"Ocean", "ocean"},   {"Grey", "grey"}, {"Vintage", "tab20"}};
-    // The window sets both its background and its text colour, so it reads
-    // the same under light and dark desktop themes.
+    // The window sets every colour of its palette, which all its widgets
+    // take: it reads the same under light and dark desktop themes, with no
+    // dark field or table on the light panes and every line swatch (black
+    // ones too) on a light ground.
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, color("bglight"));
-    pal.setColor(QPalette::WindowText, color("text"));
-    setPalette(pal);
+    setPalette(windowPalette());
+
+    // The undo history: bounded, each step holding only the part of the
+    // tree it changed.
+    undoStack_ = new QUndoStack(this);
+    undoStack_->setUndoLimit(kUndoLimit);
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
 
     // Menu bar over the main pane (tree, screens, plot); the main pane takes
     // the extra space, the status bar sits at the bottom.
@@ -145,6 +163,35 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
 }
 
 MainWindow::~MainWindow() = default;
+
+QPalette MainWindow::windowPalette() const {
+    QPalette pal;
+    const QColor light = color("bglight"), text = color("text");
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor ink = disabled ? QColor(0x80, 0x80, 0x80) : text;
+        pal.setColor(group, QPalette::Window, light);
+        pal.setColor(group, QPalette::WindowText, ink);
+        pal.setColor(group, QPalette::Base, disabled ? light : QColor(Qt::white));
+        pal.setColor(group, QPalette::AlternateBase, light);
+        pal.setColor(group, QPalette::Text, ink);
+        pal.setColor(group, QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+        pal.setColor(group, QPalette::Button, light);
+        pal.setColor(group, QPalette::ButtonText, ink);
+        pal.setColor(group, QPalette::BrightText, QColor(Qt::white));
+        pal.setColor(group, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        pal.setColor(group, QPalette::ToolTipText, text);
+        pal.setColor(group, QPalette::Highlight, color("blue"));
+        pal.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+        pal.setColor(group, QPalette::Link, color("blue"));
+        pal.setColor(group, QPalette::Light, QColor(Qt::white));
+        pal.setColor(group, QPalette::Midlight, light.darker(105));
+        pal.setColor(group, QPalette::Mid, light.darker(130));
+        pal.setColor(group, QPalette::Dark, light.darker(160));
+        pal.setColor(group, QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+    }
+    return pal;
+}
 
 QWidget* MainWindow::buildMenuBar() {
     auto* bar = new QWidget(this);
@@ -233,6 +280,31 @@ QWidget* MainWindow::buildMenuBar() {
              [this] { webCallback(QStringLiteral("privacyPolicy.html")); });
     addEntry(settingsMenu_, QStringLiteral("&Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), [this] { onClosing(); });
 
+    // The "Edit" menu: Undo and Redo, named after the step they take back
+    // or make again ("Undo Remove Line").
+    editMenu_ = new QMenu(bar);
+    editMenu_->setObjectName(QStringLiteral("editMenu"));
+    styleMenu(editMenu_);
+    QAction* undo = undoStack_->createUndoAction(editMenu_, QStringLiteral("&Undo"));
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = undoStack_->createRedoAction(editMenu_, QStringLiteral("&Redo"));
+    redo->setObjectName(QStringLiteral("redoAction"));
+    redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        editMenu_->addAction(action);
+        addAction(action);
+    }
+    auto* editButton = new QToolButton(bar);
+    editButton->setObjectName(QStringLiteral("EditButton"));
+    editButton->setText(QStringLiteral("&Edit"));
+    editButton->setFont(font);
+    editButton->setFocusPolicy(Qt::StrongFocus);
+    editButton->setCursor(Qt::PointingHandCursor);
+    editButton->setPopupMode(QToolButton::InstantPopup);
+    editButton->setMenu(editMenu_);
+
     auto* settingsIcon = makeIcon(QStringLiteral("Settings.png"));
     settingsIcon->setObjectName(QStringLiteral("SettingsIcon"));
     auto* settingsButton = settingsButton_ = new QToolButton(bar);
@@ -251,7 +323,9 @@ QWidget* MainWindow::buildMenuBar() {
             .arg(css(color("bglight")), css(color("bgMenue")))
             .arg(pad)
             .arg(css(color("orange"))));
+    editButton->setStyleSheet(settingsButton->styleSheet());
     connect(settingsIcon, &QToolButton::clicked, settingsButton, &QToolButton::showMenu);
+    grid->addWidget(editButton, 1, 7, Qt::AlignHCenter);
     grid->addWidget(settingsIcon, 0, 8, Qt::AlignHCenter | Qt::AlignBottom);
     grid->addWidget(settingsButton, 1, 8, Qt::AlignHCenter);
     grid->setColumnMinimumWidth(9, static_cast<int>(3 * frameDistance));
@@ -259,34 +333,66 @@ QWidget* MainWindow::buildMenuBar() {
 }
 
 QWidget* MainWindow::buildMainPane(ScreenMaker makeScreen) {
-    auto* pane = new QWidget(this);
-    pane->setObjectName(QStringLiteral("mainPane"));
-    auto* grid = new QGridLayout(pane);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    // Tree, settings and plot side by side in a splitter: the user sets the
+    // widths, and they are kept in the user's settings for the next start.
+    // The settings pane scrolls when it is narrower than its screen, so the
+    // plot keeps its room on a small screen.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("mainPane"));
+    splitter->setChildrenCollapsible(false);
 
-    treeFrame = new InterpolationTree(*this, pane);
-    treeFrame->setFixedWidth(treewidth + 50);
-    auto separator = [&] {
-        auto* line = new QFrame(pane);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        return line;
-    };
-    optionFrame = new settingFrame(*this, pane, std::move(makeScreen));
-    PlotPaneParts parts = createPlotPane(*this, pane);
+    treeFrame = new InterpolationTree(*this, splitter);
+    treeFrame->setMinimumWidth(treewidth / 2);
+    optionFrame = new settingFrame(*this, nullptr, std::move(makeScreen));
+    auto* settingsScroll = new QScrollArea(splitter);
+    settingsScroll->setObjectName(QStringLiteral("settingsScroll"));
+    settingsScroll->setWidget(optionFrame);
+    settingsScroll->setWidgetResizable(true);
+    settingsScroll->setFrameShape(QFrame::NoFrame);
+    settingsScroll->setMinimumWidth(treewidth);
+    settingsScroll->setBackgroundRole(QPalette::Window);
+    PlotPaneParts parts = createPlotPane(*this, splitter);
     plotFrame = parts.widget;
     plotCanvas = parts.canvas;
     plotFrame->setObjectName(QStringLiteral("plotFrame"));
+    plotFrame->setMinimumWidth(treewidth);
 
-    grid->addWidget(treeFrame, 0, 0);
-    grid->addWidget(separator(), 0, 1);
-    grid->addWidget(optionFrame, 0, 2);
-    grid->addWidget(separator(), 0, 3);
-    grid->addWidget(plotFrame, 0, 4);
-    grid->setColumnStretch(4, 3);
-    grid->setRowStretch(0, 1);
-    return pane;
+    splitter->addWidget(treeFrame);
+    splitter->addWidget(settingsScroll);
+    splitter->addWidget(plotFrame);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(2, 1);
+    splitter_ = splitter;
+
+    QSettings store(QSettings::UserScope, QStringLiteral("Brovik"), QStringLiteral("Brovik"));
+    if (!splitter->restoreState(store.value(kSplitterKey).toByteArray())) splitter->setSizes(standardPaneWidths(1920));
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        QSettings(QSettings::UserScope, QStringLiteral("Brovik"), QStringLiteral("Brovik"))
+            .setValue(kSplitterKey, splitter_->saveState());
+    });
+    return splitter;
+}
+
+QList<int> MainWindow::standardPaneWidths(int width) const {
+    // The settings pane as wide as its screens want, the tree its own width,
+    // but the plot never less than a third of the window.
+    const int tree = treewidth + 50;
+    const int settings = optionFrame ? optionFrame->minimumSizeHint().width() : settingwidth;
+    const int room = std::max(0, width - width / 3);
+    const double shrink = tree + settings > room ? static_cast<double>(room) / (tree + settings) : 1.0;
+    const int treeWidth = static_cast<int>(tree * shrink), settingsWidth = static_cast<int>(settings * shrink);
+    return {treeWidth, settingsWidth, std::max(width - treeWidth - settingsWidth, width / 3)};
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A window narrower than the remembered widths (a small screen) gets the
+    // standard split of its own width, so the plot keeps its third.
+    if (!splitter_) return;
+    const QList<int> sizes = splitter_->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    if (total > 0 && sizes.size() == 3 && sizes[2] < total / 3) splitter_->setSizes(standardPaneWidths(total));
 }
 
 void MainWindow::styleMenu(QMenu* menu) const {
@@ -309,6 +415,12 @@ void MainWindow::updatePlotValue(int page) {
     pageButton(plotIndex)->setActive(false);
     plotIndex = page;
     pageButton(plotIndex)->setActive(true);
+    // The selection screen stays with its table, and draws its fan's map
+    // for the new page.
+    if (optionFrame->activeFrame() == "fan selection") {
+        optionFrame->updateFrame();
+        return;
+    }
     updateWindow();
 }
 
@@ -372,15 +484,18 @@ Value MainWindow::getEntryData() const {
     return defaultEntry();
 }
 
-void MainWindow::updateEntry(const std::string& what) {
+void MainWindow::updateEntry(const std::string& what, const QString& action) {
     const TagPath path = getConfig();
     if (!carriesEntries(path)) return;
     Value* slot = pageEntry(fanData, path, plotIndex);
     if (!slot) return;
     Value settings = optionFrame->get();
     if (settings != *slot) {
-        *slot = std::move(settings);
-        markModified();
+        Value before = std::exchange(*slot, std::move(settings));
+        std::vector<SubtreeSwap> swaps;
+        swaps.emplace_back(slotOfPageEntry(path, plotIndex), std::move(before));
+        commitChange(action, std::move(swaps), path, plotIndex);
+        slot = pageEntry(fanData, path, plotIndex);
     }
     const Value* axis = slot->get("axis");
     if (what == "Title") {
@@ -399,7 +514,71 @@ void MainWindow::updateEntry(const std::string& what) {
 }
 
 void MainWindow::applyEntryToFanFamily() {
-    if (applyEntryToFamily(fanData, getConfig(), plotIndex, optionFrame->get())) markModified();
+    const TagPath path = getConfig();
+    if (!carriesEntries(path)) return;
+    // The family's entry and each of its fans', as they were.
+    const TagPath family = *brovik::getSelectedType(path) == "Fan" ? parentPath(path) : path;
+    std::vector<TagPath> targets{family};
+    if (const Value* node = findNode(fanData, family))
+        for (const MapEntry* fan : childEntries(*node)) {
+            TagPath fanPath = family;
+            fanPath.insert(fanPath.begin(), fan->key);
+            targets.push_back(std::move(fanPath));
+        }
+    std::vector<SubtreeSwap> swaps;
+    for (const TagPath& target : targets)
+        if (const Value* slot = pageEntry(fanData, target, plotIndex))
+            swaps.emplace_back(slotOfPageEntry(target, plotIndex), *slot);
+    if (!applyEntryToFamily(fanData, path, plotIndex, optionFrame->get())) return;
+    commitChange(QStringLiteral("Apply to All"), std::move(swaps), path, plotIndex);
+}
+
+void MainWindow::commitChange(const QString& text, std::vector<SubtreeSwap> swaps, const TagPath& focus, int page) {
+    if (swaps.empty()) return;
+    undoStack_->push(new TreeChangeCommand(*this, text, std::move(swaps), focus, page));
+    updateTitle();
+}
+
+void MainWindow::showHistoryStep(const TagPath& focus, int page) {
+    treeFrame->refillKeepingOpen();
+    if (page >= 1 && page <= 4 && page != plotIndex) {
+        pageButton(plotIndex)->setActive(false);
+        plotIndex = page;
+        pageButton(plotIndex)->setActive(true);
+    }
+    // The node the step is about, or the nearest one above it still there.
+    for (TagPath path = focus; !path.empty(); path = parentPath(path)) {
+        if (!searchNestedDict(fanData, path).found()) continue;
+        treeFrame->reveal(path);
+        if (treeFrame->select(path)) return;  // the selection shows it
+        break;
+    }
+    updateWindow();
+}
+
+void MainWindow::removeFromProject(const TagPath& path) {
+    const std::optional<std::string> kind = brovik::getSelectedType(path);
+    if (!kind || path.size() < 2) return;
+    const bool point = *kind == "Point";
+    QString text;
+    if (point) text = QStringLiteral("Remove Point");
+    else if (*kind == "Fan Family") text = QStringLiteral("Remove Family");
+    else if (*kind == "Interpolation Name") text = QStringLiteral("Remove Run");
+    else text = QStringLiteral("Remove ") + QString::fromStdString(*kind);  // Fan, Line
+    treeFrame->updateTreeStatus();
+    std::vector<SubtreeSwap> swaps;
+    if (point) {
+        std::optional<Value> line = lineWithoutPoint(fanData, path);
+        if (!line) return;
+        swaps.emplace_back(slotOfNode(TagPath(path.begin() + 2, path.end())), std::move(line));
+    } else {
+        swaps.emplace_back(slotOfNode(path), std::nullopt);
+    }
+    // The removed part moves into the history, no copy of it is made.
+    if (!swaps.front().exchange(fanData)) return;
+    commitChange(text, std::move(swaps), point ? TagPath(path.begin() + 2, path.end()) : path);
+    treeFrame->fillTree();
+    updatePlot({}, std::nullopt);
 }
 
 void MainWindow::replaceSettingScreen(const std::string& name) { optionFrame->buildFrame(name); }
@@ -418,6 +597,7 @@ void MainWindow::updatePlot(const TagPath& config, const std::optional<std::stri
 // ---------------------------------------------------------------- project file
 
 void MainWindow::resetProject() {
+    undoStack_->clear();
     fanData = newProjectRoot();
     treeFrame->fillTree();
     updateWindow();
@@ -436,7 +616,7 @@ bool MainWindow::openFile(const QString& name) {
     if (!askToSave(QStringLiteral("Open"))) return false;
     QString path = name;
     if (path.isEmpty())
-        path = dialogs().openFileName(QStringLiteral("Select file"), saveFolder, kProjectFilter);
+        path = dialogs().openFileName(QStringLiteral("Select file"), lastFolder(), kProjectFilter);
     Value tree;
     QString why;  // the "FILE: cause" line under the fixed message
     if (path.isEmpty()) {
@@ -456,6 +636,8 @@ bool MainWindow::openFile(const QString& name) {
     diskStateOf_ = path;
     diskState_ = fingerprintOf(path.toStdString());
     fileName = path;
+    rememberFolder(path);
+    undoStack_->clear();
     fanData = std::move(tree);
     treeFrame->fillTree();
     restoreSelection();
@@ -530,19 +712,21 @@ bool MainWindow::saveFile() {
 }
 
 bool MainWindow::saveFileAs() {
-    QString path = dialogs().saveFileName(QStringLiteral("Select file"), saveFolder, kProjectFilter);
+    QString path = dialogs().saveFileName(QStringLiteral("Select file"),
+                                          fileName.isEmpty() ? lastFolder() : fileName, kProjectFilter);
     if (path.isEmpty()) return false;
     if (!path.contains(QStringLiteral(".Brovik"))) path += QStringLiteral(".Brovik");
     if (!writeProject(path)) return false;
     fileName = path;
     saveFolder = path;
+    rememberFolder(path);
     setModified(false);
     selectionMemory.remember(fileName, getConfig());
     return true;
 }
 
 bool MainWindow::askToSave(const QString& title) {
-    if (!modified_) return true;
+    if (!isModified()) return true;
     const Answer answer = dialogs().askYesNoCancel(title, QStringLiteral("Do you want to save your data?"));
     if (answer == Answer::Cancel) return false;
     if (answer == Answer::Yes) return saveFile();
@@ -551,14 +735,17 @@ bool MainWindow::askToSave(const QString& title) {
 
 bool MainWindow::confirmClose() { return askToSave(QStringLiteral("Quit")); }
 
+bool MainWindow::isModified() const { return changedOutsideHistory_ || !undoStack_->isClean(); }
+
 void MainWindow::setModified(bool modified) {
-    modified_ = modified;
+    changedOutsideHistory_ = modified;
+    if (!modified) undoStack_->setClean();
     updateTitle();
 }
 
 void MainWindow::updateTitle() {
     QString title = fileName.isEmpty() ? kTitle : kTitle + kTitleGap + fileName;
-    if (modified_) title += QLatin1Char('*');
+    if (isModified()) title += QLatin1Char('*');
     setWindowTitle(title);
 }
 
@@ -567,11 +754,15 @@ void MainWindow::showStatus(const QString& text) { statusBar_->showMessage(text)
 QString MainWindow::statusText() const { return statusBar_->currentMessage(); }
 
 QString MainWindow::lastFolder() const {
-    if (!exportFolder.isEmpty()) return exportFolder;
-    const QFileInfo saved(saveFolder);
-    if (saved.isFile() || saveFolder.endsWith(QStringLiteral(".Brovik"))) return saved.absolutePath();
+    if (!lastUsedFolder.isEmpty()) return lastUsedFolder;
     if (!fileName.isEmpty()) return QFileInfo(fileName).absolutePath();
-    return saveFolder;
+    return QDir::homePath();
+}
+
+void MainWindow::rememberFolder(const QString& fileOrFolder) {
+    if (fileOrFolder.isEmpty()) return;
+    const QFileInfo info(fileOrFolder);
+    lastUsedFolder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
 void MainWindow::onClosing() { close(); }

@@ -22,12 +22,15 @@
 #include "frame/screenhost/SettingScreen.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
+#include "model/TreeSwap.h"
 #include "screens/ScreenTable.h"
 
 class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolButton;
+class QSplitter;
+class QUndoStack;
 
 namespace brovik {
 
@@ -63,8 +66,8 @@ public:
     std::array<std::string, 4> menuePoints{"Pressure", "Power", "Efficiency", "Noise"};
     int plotIndex = 1;          // the current plot page, 1 to 4
     QString fileName;           // the project file, empty until opened or saved
-    QString saveFolder = "/";   // start location of the project dialogs
-    QString exportFolder;       // folder of the last input-data export, empty until one
+    QString saveFolder;         // the file last chosen in Save As, empty until one
+    QString lastUsedFolder;     // folder of the file last chosen in any dialog, empty until one
     // The node selected last in each project file; an opened project shows
     // it again, or else its first processed fan.
     SelectionMemory selectionMemory;
@@ -81,7 +84,10 @@ public:
     Value getParentData() const;
     TagPath getConfig() const;
     Value getEntryData() const;
-    void updateEntry(const std::string& what = "all");
+    // Stores the shown screen's settings as the selected node's entry of the
+    // page (one step of the history named action), then redraws as much as
+    // what says ("Title", "Label", "all").
+    void updateEntry(const std::string& what = "all", const QString& action = QStringLiteral("Edit Plot Settings"));
     void applyEntryToFanFamily();
     void replaceSettingScreen(const std::string& name);
     void webCallback(const QString& page);
@@ -111,11 +117,27 @@ public:
     // Quit: closes the window after asking about saving.
     void onClosing();
 
-    // Unsaved changes: set by every change to the project tree, cleared by
-    // Save, Open and New. The title ends in "*" while set.
-    bool isModified() const { return modified_; }
+    // Unsaved changes: the undo history away from the state last saved (or
+    // opened, or new), or a change made outside the history. The title ends
+    // in "*" while set; setModified(false) takes the present state as saved.
+    bool isModified() const;
     void setModified(bool modified);
     void markModified() { setModified(true); }
+
+    // The undo history (ProjectHistory.h). commitChange records a change that
+    // is made already: each swap holds the part of the tree as it was before
+    // (exchanged once, or built from a copy of the old part). text names the
+    // action ("Remove Line"), focus the node to show on undo and redo, page
+    // the plot page the change belongs to (0: none). Marks the project changed.
+    void commitChange(const QString& text, std::vector<SubtreeSwap> swaps, const TagPath& focus, int page = 0);
+    // After an undo or redo: refill the tree, show the focus node (or the
+    // nearest one above it that is left) on the page.
+    void showHistoryStep(const TagPath& focus, int page);
+    QUndoStack* undoStack() const { return undoStack_; }
+    QMenu* editMenu() const { return editMenu_; }
+    // Removes a node or point of the tree as one step of the history
+    // ("Remove Family", "Remove Fan", "Remove Run", "Remove Line", "Remove Point").
+    void removeFromProject(const TagPath& path);
 
     // The status line at the window's foot: the result of the last import,
     // run, save or export.
@@ -123,12 +145,18 @@ public:
     QString statusText() const;
     QStatusBar* statusBar() const { return statusBar_; }
 
-    // The folder the input-data export dialog starts in: that of the last
-    // export, else that of the project file.
+    // The folder every file dialog starts in: that of the file or folder
+    // last chosen in one, else that of the project file, else the home folder.
     QString lastFolder() const;
+    // Notes the folder of a chosen file (or a chosen folder itself).
+    void rememberFolder(const QString& fileOrFolder);
 
     Dialogs& dialogs() { return *dialogs_; }
     void setDialogs(std::unique_ptr<Dialogs> dialogs);
+
+    // The window's own colours for every role of the palette (light panes,
+    // white fields), whatever the desktop's palette.
+    QPalette windowPalette() const;
 
     // Gives a menu the look of the "Settings" menu.
     void styleMenu(QMenu* menu) const;
@@ -139,12 +167,18 @@ public:
     QToolButton* settingsButton() const { return settingsButton_; }
     QMenu* aboutMenu() const { return aboutMenu_; }
 
+    // The three panes (tree, settings, plot) and their standard widths for
+    // a window width: the plot at least a third.
+    QSplitter* paneSplitter() const { return splitter_; }
+    QList<int> standardPaneWidths(int width) const;
+
 signals:
     // After every redraw request (updatePlot).
     void plotUpdated(const brovik::TagPath& config, const std::optional<std::string>& type);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildMenuBar();
@@ -167,10 +201,13 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     std::array<PageButton*, 4> pageButtons_{};
     QMenu* settingsMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QUndoStack* undoStack_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    bool changedOutsideHistory_ = false;
     QMenu* aboutMenu_ = nullptr;
     QToolButton* settingsButton_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
-    bool modified_ = false;
 };
 
 class PageButton : public QPushButton {

@@ -44,7 +44,7 @@ void MainWindow::exportInput() {
         return;
     }
     const QString written = QString::fromStdString(inputExportPath(chosen.toStdString()));
-    exportFolder = QFileInfo(written).absolutePath();
+    rememberFolder(written);
     showStatus(QStringLiteral("Exported %1 to %2").arg(QString::fromStdString(pathKeyText(selected.front())), written));
 }
 

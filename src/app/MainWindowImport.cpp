@@ -41,6 +41,10 @@ void MainWindow::importNewFan() {
 
     const std::string name = screen->getName().toStdString();
     WorkProgress progress(this, QStringLiteral("Importing fan data ..."));
+    // A family of the same name is replaced: the history keeps it.
+    const TagPath family = tagPathFromRootKeys({kInputData, name});
+    std::optional<Value> before;
+    if (const Value* old = findNode(fanData, family)) before = *old;
     try {
         brovik::importNewFan(fanData, arguments, name, progress.callback());
     } catch (const ImportError& e) {
@@ -54,8 +58,9 @@ void MainWindow::importNewFan() {
         return;  // nothing was stored
     }
     progress.finish();
-    markModified();
-    const TagPath family = tagPathFromRootKeys({kInputData, name});
+    std::vector<SubtreeSwap> swaps;
+    swaps.emplace_back(slotOfNode(family), std::move(before));
+    commitChange(QStringLiteral("Import %1").arg(QString::fromStdString(name)), std::move(swaps), family);
     treeFrame->refillKeepingOpen();
     treeFrame->reveal(family);
 

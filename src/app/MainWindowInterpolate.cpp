@@ -33,6 +33,11 @@ void MainWindow::interpolateFan() {
             return;
     }
 
+    // A run of the same name is replaced: the history keeps it.
+    const std::string name = options.textOr("Interpolation Name");
+    const TagPath run = tagPathFromRootKeys({kProcessedData, name});
+    std::optional<Value> before;
+    if (const Value* old = findNode(fanData, run)) before = *old;
     {
         WorkProgress progress(this, QStringLiteral("Interpolating fan data ..."));
         try {
@@ -46,9 +51,9 @@ void MainWindow::interpolateFan() {
             return;  // nothing was stored
         }
     }
-    markModified();
-    const std::string name = options.textOr("Interpolation Name");
-    const TagPath run = tagPathFromRootKeys({kProcessedData, name});
+    std::vector<SubtreeSwap> swaps;
+    swaps.emplace_back(slotOfNode(run), std::move(before));
+    commitChange(QStringLiteral("Run %1").arg(QString::fromStdString(name)), std::move(swaps), run);
     treeFrame->refillKeepingOpen();
     treeFrame->reveal(run);
 

@@ -49,8 +49,12 @@ PlotPaneParts createPlotPane(MainWindow& commander, QWidget* parent) {
     auto* canvas = new plotCanvas(pane, commander.smallFont.pointSizeF());
     canvas->setObjectName(QStringLiteral("plotCanvas"));
     canvas->setFileChooser([&commander](QWidget*, const QString& start) {
-        return commander.dialogs().saveFileName(QStringLiteral("Select File"), start,
-                                                QStringLiteral(".png File (*.png);;.svg File (*.svg)"));
+        // The canvas's own last file, else the window's last folder.
+        const QString from = start.isEmpty() || start == QStringLiteral("/") ? commander.lastFolder() : start;
+        const QString chosen = commander.dialogs().saveFileName(
+            QStringLiteral("Select File"), from, QStringLiteral(".png File (*.png);;.svg File (*.svg)"));
+        commander.rememberFolder(chosen);
+        return chosen;
     });
     canvas->setErrorReporter([&commander](QWidget*, const QString& message) {
         commander.dialogs().showError(QStringLiteral("Error"), message);

@@ -3,13 +3,17 @@
 #include <QGridLayout>
 
 #include "MainWindow.h"
+#include "model/Properties.h"
 #include "model/RunRecords.h"
+#include "model/TagPath.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
 
 const QString exportSettings::kXlsChoice = QStringLiteral(".xls (Excel 97\u20132003)");
 const QString exportSettings::kXlsxChoice = QStringLiteral(".xlsx");
+const QString exportSettings::kImperialColumns = QStringLiteral("(min,max,0.125)");
+const QString exportSettings::kMetricColumns = QStringLiteral("(min,max,25)");
 
 const std::vector<std::pair<std::string, int>>& exportSettings::exportableProperties() {
     static const std::vector<std::pair<std::string, int>> list{
@@ -38,6 +42,10 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
     space(gap / 2);
     folder_ = new kit::button(inner, look, QStringLiteral("Export Filename"), [this] { saveToPath(); });
     add(folder_);
+    folderShown_ = new kit::label(inner, look, QStringLiteral("No folder chosen"));
+    folderShown_->setObjectName(QStringLiteral("exportFolder"));
+    folderShown_->setWordWrap(true);
+    add(folderShown_);
     format_ = new kit::menu(inner, look, QStringLiteral("Format"), {kXlsChoice, kXlsxChoice});
     add(format_);
     cells_ = new kit::menu(inner, look, QStringLiteral("Cells"),
@@ -48,7 +56,7 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
                         {QStringLiteral("Static Pressure"), QStringLiteral("Total Pressure")});
     add(columns_);
     columnValues_ = new kit::entry(inner, look, QStringLiteral("Column Values"));
-    columnValues_->set(QStringLiteral("(min,max,0.125)"));
+    columnValues_->set(kImperialColumns);
     add(columnValues_);
     space(gap / 2);
     rows_ = new kit::menu(inner, look, QStringLiteral("Rows"),
@@ -83,9 +91,42 @@ Value exportSettings::get() const {
 }
 
 void exportSettings::saveToPath() {
-    filename = commander.dialogs().folderName(QStringLiteral("Select Folder"), lastFolder_);
-    if (!filename.isEmpty()) lastFolder_ = filename;
+    filename = commander.dialogs().folderName(QStringLiteral("Select Folder"),
+                                              lastFolder_.isEmpty() ? commander.lastFolder() : lastFolder_);
+    if (!filename.isEmpty()) {
+        lastFolder_ = filename;
+        commander.rememberFolder(filename);
+    }
     setCheck(folder_->indexCheck, !filename.isEmpty(), commander);
+    // The folder itself, not only its mark.
+    folderShown_->setText(filename.isEmpty() ? QStringLiteral("No folder chosen") : filename);
+    folderShown_->setToolTip(filename);
+}
+
+void exportSettings::updateFrame() {
+    // Range defaults in the selected fans' own units: a Metric fan's
+    // pressures are in Pa, where the Imperial step of 0.125 would ask for
+    // tens of thousands of columns. A text the user changed stays.
+    const std::string units = selectedUnits();
+    const bool metric = units == "Metric";
+    const QString ours = metric ? kMetricColumns : kImperialColumns;
+    const QString theirs = metric ? kImperialColumns : kMetricColumns;
+    if (columnValues_->get() == theirs) columnValues_->set(ours);
+    const auto& labels = unitLabels(units);
+    const std::string_view pressure = labels[StaticPressure];
+    columnValues_->captionLabel()->setText(QStringLiteral("Column Values ") +
+                                           QString::fromUtf8(pressure.data(), static_cast<qsizetype>(pressure.size())));
+}
+
+std::string exportSettings::selectedUnits() const {
+    // The unit system of the selected node's first processed fan.
+    const Value* node = findNode(commander.fanData, commander.getConfig());
+    for (int depth = 0; node && depth < 3; ++depth) {
+        if (const Value* data = node->get("data"); data && data->isArray()) return node->textOr("Units", "Imperial");
+        const auto children = childEntries(*node);
+        node = children.empty() ? nullptr : &children.front()->value;
+    }
+    return "Imperial";
 }
 
 void exportSettings::saveCatalog() {

@@ -15,6 +15,7 @@ namespace brovik {
 namespace kit {
 class button;
 class entry;
+class label;
 class listbox;
 class menu;
 }  // namespace kit
@@ -27,8 +28,10 @@ public:
     // The export settings record: "x", "xValue", "y", "yValue", "props",
     // "path" and "format" ("xls" or "xlsx").
     Value get() const override;
-    // Keeps every value when shown again.
-    void updateFrame() override {}
+    // Keeps every value when shown again, but for the column values: their
+    // default follows the selected fans' unit system, and their caption
+    // names the unit.
+    void updateFrame() override;
 
     // "Export Filename": asks for the folder.
     void saveToPath();
@@ -41,6 +44,9 @@ public:
     // The choices of the "Format" field; .xls is shown first.
     static const QString kXlsChoice;
     static const QString kXlsxChoice;
+    // The column values' defaults: steps of 0.125 in.w.g. and of 25 Pa.
+    static const QString kImperialColumns;
+    static const QString kMetricColumns;
 
     // "/" until a folder is chosen; empty after a cancelled choice.
     QString filename = QStringLiteral("/");
@@ -54,10 +60,13 @@ public:
     kit::entry* rowValues() const { return rowValues_; }
     kit::listbox* propertyList() const { return props_; }
     kit::button* saveButton() const { return save_; }
+    kit::label* folderShown() const { return folderShown_; }
 
 private:
-    QString lastFolder_ = QStringLiteral("/");
+    std::string selectedUnits() const;
+    QString lastFolder_;  // the folder chosen last on this screen, empty until one
     kit::button* folder_ = nullptr;
+    kit::label* folderShown_ = nullptr;
     kit::menu* format_ = nullptr;
     kit::menu* cells_ = nullptr;
     kit::menu* columns_ = nullptr;

@@ -109,6 +109,13 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     table_->header()->setStretchLastSection(false);
     table_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     box->addWidget(table_);
+    // Said in the table's place when no fan meets the duty point.
+    note_ = new kit::label(frame, look, QString());
+    note_->setObjectName(QStringLiteral("selectionNote"));
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignCenter);
+    note_->hide();
+    box->addWidget(note_);
     connect(table_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item) showCandidate(table_->indexOfTopLevelItem(item));
     });
@@ -130,11 +137,37 @@ void fanSelectionSettings::updateFrame() {
             run_ = *key;
             listed_.clear();
             rejected_.clear();
-            if (table_) fillTable();
+            selected_ = false;
         }
     }
+    // An empty table's headings follow the run's units (before a selection too).
+    if (table_ && shown_.empty()) fillTable();
     title_->setText(run_.empty() ? QStringLiteral("Select Fan")
                                  : QStringLiteral("Select Fan: %1").arg(QString::fromStdString(run_)));
+    // The fields' units are the run's; the chosen fan's map is drawn again
+    // (for another plot page, say).
+    const auto& labels = unitLabels(runUnits());
+    const auto unit = [&](int p) {
+        const std::string_view u = labels[static_cast<std::size_t>(p)];
+        return QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
+    };
+    flow_->captionLabel()->setText(QStringLiteral("Volume Flow ") + unit(VolumeFlow));
+    pressure_->captionLabel()->setText(QStringLiteral("Pressure ") + unit(StaticPressure));
+    maxNoise_->captionLabel()->setText(QStringLiteral("Greatest Noise ") + unit(Noise));
+    maxPower_->captionLabel()->setText(QStringLiteral("Greatest Power ") + unit(Power));
+    if (QTreeWidgetItem* current = table_ ? table_->currentItem() : nullptr)
+        showCandidate(table_->indexOfTopLevelItem(current));
+}
+
+std::string fanSelectionSettings::runUnits() const {
+    // The unit system of the run's first fan: the one its table and fields
+    // speak before any selection.
+    const Value* processed = commander.fanData.get("Processed Data");
+    const Value* run = processed && !run_.empty() ? processed->get(run_) : nullptr;
+    if (run)
+        for (const MapEntry* family : childEntries(*run))
+            for (const MapEntry* fan : childEntries(family->value)) return fan->value.textOr("Units", "Imperial");
+    return "Imperial";
 }
 
 Value fanSelectionSettings::get() const {
@@ -186,7 +219,16 @@ bool fanSelectionSettings::selectFans() {
     duty_ = duty;
     listed_ = std::move(selection.candidates);
     rejected_ = std::move(selection.rejected);
+    selected_ = true;
     fillTable();
+    // The map of the earlier point no longer applies: the best fan's map
+    // takes its place, or an empty plot when no fan meets the point.
+    if (table_->topLevelItemCount() > 0 && !listed_.empty()) {
+        table_->setCurrentItem(table_->topLevelItem(0));
+    } else if (commander.plotCanvas) {
+        commander.plotCanvas->clearPlot();
+        commander.plotCanvas->showPlot();
+    }
     return true;
 }
 
@@ -196,7 +238,15 @@ void fanSelectionSettings::fillTable() {
     if (all) rows.insert(rows.end(), rejected_.begin(), rejected_.end());
     shown_ = rows;
 
-    const std::string units = shown_.empty() ? std::string("Imperial") : shown_.front().units;
+    const std::string units = shown_.empty() ? runUnits() : shown_.front().units;
+    if (selected_ && listed_.empty()) {
+        note_->setText(all ? QStringLiteral("No fan of the run meets the duty point; the list says why.")
+                           : QStringLiteral("No fan of the run meets the duty point.\n"
+                                            "\"Show All Fans\" lists the fans and why."));
+        note_->show();
+    } else {
+        note_->hide();
+    }
     const auto& labels = unitLabels(units);
     // The family last: the pane is narrow, and a run mostly holds one family.
     // Units go on a second heading line, so that the columns fit the pane.

@@ -13,6 +13,7 @@
 #include "frame/screenhost/SettingScreen.h"
 #include "selection/FanSelection.h"
 
+class QLabel;
 class QTreeWidget;
 
 namespace brovik {
@@ -61,8 +62,13 @@ public:
     kit::button* copyButton() const { return copy_; }
     QTreeWidget* table() const { return table_; }
 
+    // The line below the table that says why it is empty.
+    QLabel* note() const { return note_; }
+
 private:
     void fillTable();
+    // The unit system of the run's fans ("Imperial" without any).
+    std::string runUnits() const;
 
     std::string run_;
     DutyPoint duty_;
@@ -80,6 +86,8 @@ private:
     kit::button* select_ = nullptr;
     kit::button* copy_ = nullptr;
     QTreeWidget* table_ = nullptr;
+    QLabel* note_ = nullptr;
+    bool selected_ = false;  // a selection was made for the run
 };
 
 }  // namespace brovik

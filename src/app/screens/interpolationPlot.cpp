@@ -117,7 +117,7 @@ interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow&
     methodField = new kit::menu(data->parentWidget(), commander, QStringLiteral("Method"),
                            {QStringLiteral("Exact"), QStringLiteral("Band")}, changed);
     data->addWidget(methodField);
-    data->addWidget(new kit::button(data->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    data->addWidget(new kit::button(data->parentWidget(), commander, QStringLiteral("Add Line"), add));
     data->addStretch(1);
 
     QVBoxLayout* smoothing = pageLayout(notebook, "Smoothing", commander);
@@ -133,7 +133,7 @@ interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow&
                           {QStringLiteral("Automatic"), QStringLiteral("Always"), QStringLiteral("Along Limits")},
                           changed);
     smoothing->addWidget(closeField);
-    smoothing->addWidget(new kit::button(smoothing->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    smoothing->addWidget(new kit::button(smoothing->parentWidget(), commander, QStringLiteral("Add Line"), add));
     smoothing->addStretch(1);
 
     QVBoxLayout* plot = pageLayout(notebook, "Plot", commander);
@@ -150,7 +150,7 @@ interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow&
     widthField = new kit::spinbox(plot->parentWidget(), commander, QStringLiteral("Line Thickness"), numbersFrom(1, 9),
                              changed);
     plot->addWidget(widthField);
-    plot->addWidget(new kit::button(plot->parentWidget(), commander, QStringLiteral("Add as New"), add));
+    plot->addWidget(new kit::button(plot->parentWidget(), commander, QStringLiteral("Add Line"), add));
     plot->addStretch(1);
 
     // The fields start with the defaults of a new line.
@@ -299,21 +299,41 @@ void interpolationPlotSettingsNotebook::changeData() {
         // The field keeps what the user typed, with its mark.
         if (!readable) rangeField->set(typed);
     }
-    commander_.updateEntry("all");
+    commander_.updateEntry("all", QStringLiteral("Edit Line"));
+}
+
+QString interpolationPlotSettingsNotebook::freshColor() const {
+    // Black, then the ten colours of the usual plot cycle; the first no line
+    // of the page has yet (past them all, the cycle starts over).
+    static const char* const cycle[] = {"#000000", "#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                                        "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
+    const std::size_t count = std::size(cycle);
+    for (const char* candidate : cycle) {
+        bool used = false;
+        for (const MapEntry& line : lines_)
+            used |= line.value.isMap() && QString::fromStdString(line.value.textOr("Color")).compare(
+                                              QLatin1String(candidate), Qt::CaseInsensitive) == 0;
+        if (!used) return QString::fromLatin1(candidate);
+    }
+    return QString::fromLatin1(cycle[lines_.size() % count]);
 }
 
 void interpolationPlotSettingsNotebook::addRemoveButton() {
     if (!checkRange()) return;
-    lines_.set(nextLineId(lines_), getLine());
+    // The fields as a new line in a colour of its own; the new line is the
+    // selected row from now on.
+    Map line = getLine();
+    line.set("Color", freshColor().toStdString());
+    lines_.set(nextLineId(lines_), std::move(line));
     redraw();
-    commander_.updateEntry("all");
+    commander_.updateEntry("all", QStringLiteral("Add Line"));
 }
 
 void interpolationPlotSettingsNotebook::removeLine() {
     const std::string id = selectedLine();
     if (id.empty() || !lines_.erase(id)) return;
     redraw();
-    commander_.updateEntry("all");
+    commander_.updateEntry("all", QStringLiteral("Remove Line"));
 }
 
 QMenu* interpolationPlotSettingsNotebook::lineMenu() {

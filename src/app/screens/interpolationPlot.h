@@ -4,7 +4,8 @@
 // ("Axis", "Label", "Scaling") hold the axis settings; the line table below
 // lists the page's line settings (blade-angle or speed curves, iso-lines,
 // constant-value lines) and edits them. Every change is stored at once as
-// the fan's entry of the page and the map is redrawn.
+// the fan's entry of the page, one step of the undo history, and the map is
+// redrawn.
 
 #include <QColor>
 #include <QImage>
@@ -51,8 +52,10 @@ public:
     Map getLine() const;
     // A field changed: the selected line takes the fields, then the entry is stored.
     void changeData();
-    // "Add as New": the fields become a new line setting.
+    // "Add Line": the fields become a new line setting in a fresh colour.
     void addRemoveButton();
+    // A colour no line of the page has yet.
+    QString freshColor() const;
     // Checks the range text where it is typed: "✘" and the message when it
     // cannot be read (the stored line then keeps its last readable range).
     bool checkRange();

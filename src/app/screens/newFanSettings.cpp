@@ -121,7 +121,7 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
                        {QStringLiteral("Blade Angle"), QStringLiteral("RPM")},
                        [this] { interpolationPropertyChanged(); }));
     input.add(makeMenu(input.widget, "Units", QStringLiteral("Units"),
-                       {QStringLiteral("Imperial"), QStringLiteral("Metric")}));
+                       {QStringLiteral("Imperial"), QStringLiteral("Metric")}, [this] { unitsChanged(); }));
     fanBox_ = new kit::listbox(input.widget, look, QStringLiteral("Data to Import:"));
     keep("Import Fanbox", fanBox_);
     input.add(fanBox_);
@@ -166,6 +166,14 @@ newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : Setting
     // installation lists of the first fan type.
     interpolationPropertyChanged();
     fanTypeChanged();
+    unitsChanged();
+}
+
+void newFanSettings::unitsChanged() {
+    // The diameter is read in inches for Imperial families, metres for Metric.
+    const bool metric = menuField("Units")->get() == QStringLiteral("Metric");
+    entryField("Fan Outlet Diameter")->captionLabel()->setText(
+        metric ? QStringLiteral("Fan Outlet Diameter [m]") : QStringLiteral("Fan Outlet Diameter [in]"));
 }
 
 // ---------------------------------------------------------------- access
@@ -289,8 +297,9 @@ void newFanSettings::checkColumns() {
 // ---------------------------------------------------------------- opening a workbook
 
 void newFanSettings::openFile() {
-    const QString path = commander.dialogs().openFileName(QStringLiteral("Select File"), QStringLiteral("/"),
+    const QString path = commander.dialogs().openFileName(QStringLiteral("Select File"), commander.lastFolder(),
                                                           QStringLiteral("Workbooks (*.xlsx *.xls);;All files (*)"));
+    if (!path.isEmpty()) commander.rememberFolder(path);
     openWorkbook(path);
 }
 
@@ -338,11 +347,14 @@ void newFanSettings::fillFromKeywords() {
     try {
         values = commander.readFanSettings(filename, keys);
     } catch (const std::exception&) {
-        return;
+        values = Map{};  // no keyword sheet to read: every field starts afresh
     }
-    Map fields = fieldTexts();
+    // Each workbook starts from the start values, never from the fields of
+    // the one opened before: what its keyword sheet does not say stays
+    // neutral. The dataset name is the one taken from the file's name.
+    Map fields = defaultImportFields();
+    fields.set("Dataset Name", Value(getName().toStdString()));
     applyKeywordValues(fields, values);
-    // Only the texts change: no change action runs.
     for (const auto& [key, w] : widgets) {
         const Value* v = fields.find(key);
         if (!v || !v->isText()) continue;
@@ -351,6 +363,26 @@ void newFanSettings::fillFromKeywords() {
         else if (auto* m = dynamic_cast<kit::menu*>(w)) m->set(text);
         else if (auto* s = dynamic_cast<kit::spinbox*>(w)) s->set(text);
     }
+    settleDependentFields();
+}
+
+void newFanSettings::settleDependentFields() {
+    // The lists and states that follow other fields: the specifications of
+    // the fan type and the installations of the specification (the texts
+    // set stay shown, also one that is no choice of its list), the property
+    // column's label and the measured speed's state.
+    kit::menu* spec = menuField("Fan Specification");
+    kit::menu* installation = menuField("Fan Installation");
+    const QString specText = spec->get(), installationText = installation->get();
+    fanTypeChanged();
+    if (spec->values().contains(specText)) {
+        spec->set(specText);
+        specificationChanged();
+    }
+    spec->set(specText);
+    installation->set(installationText);
+    interpolationPropertyChanged();
+    unitsChanged();
 }
 
 }  // namespace brovik

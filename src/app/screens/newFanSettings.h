@@ -66,6 +66,7 @@ public:
 
     // The change actions (also run by the widgets themselves).
     void interpolationPropertyChanged();
+    void unitsChanged();
     void fanTypeChanged();
     void specificationChanged();
     void checkName();
@@ -76,7 +77,10 @@ public:
 private:
     kit::field* widget(const std::string& key) const;
     void mark(const std::string& key, bool ok);
+    // The fields from the workbook's keyword sheet, every other field at its
+    // start value.
     void fillFromKeywords();
+    void settleDependentFields();
     // The fields' texts by key, the worksheet list left out.
     Map fieldTexts() const;
 

@@ -223,7 +223,8 @@ Map importArguments(const Map& fields, const std::string& fileName, const std::v
     args.interpolationProperty = interpolationProperty;
     args.units = units;
     args.feiBase = feiBase;
-    args.measuredRpm = fieldText(fields, "Measured RPM");
+    // The field is off for a speed family: what it still shows is not kept.
+    if (interpolationProperty != "RPM") args.measuredRpm = fieldText(fields, "Measured RPM");
     return args.toRecord();
 }
 
@@ -342,7 +343,7 @@ Map checkImportArguments(const Map& in) {
     out.interpolationProperty = interpolationProperty;
     out.units = units;
     out.feiBase = feiBase;
-    out.measuredRpm = rpm;
+    if (interpolationProperty != "RPM") out.measuredRpm = rpm;  // a speed family has its speeds in its lines
     return out.toRecord();
 }
 

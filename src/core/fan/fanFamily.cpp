@@ -71,7 +71,9 @@ fanFamily::fanFamily(const Map& args) {
     drive = textArgument(args, "Drive");
     supply = textArgument(args, "Frequency");
     interpolProp = textArgument(args, kInterpolationProperty);
-    RPM = textArgument(args, "Measured RPM");
+    // A speed family's speeds are its line values; a measured speed given
+    // alongside (a field the import screen shows greyed) is not stored.
+    if (interpolProp != "RPM") RPM = textArgument(args, "Measured RPM");
     configuration = integerList(args, "Configurations");
     interpolValues = integerList(args, "Data");
     interpolValues.resize(kPropertyCount, -1);

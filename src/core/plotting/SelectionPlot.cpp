@@ -7,6 +7,7 @@
 #include "model/PlotSettings.h"
 #include "model/Properties.h"
 #include "model/TreeKeys.h"
+#include "plotting/InputPlots.h"
 
 namespace brovik {
 
@@ -53,7 +54,8 @@ std::string dutyLabel(const Candidate& c) {
     std::string text = c.kind == FanKind::Speed ? formatRounded(c.value, 0) + " RPM"
                                                 : formatShortest(roundHalfEven(c.value, 1)) + "\u00b0";
     const double power = c.properties[Power];
-    if (!std::isnan(power)) text += " \u00b7 " + formatRounded(power, dataIndicesCatPrec[Power] - 1) + " " + unitOf(c, Power);
+    // The decimals of the selection table, so that map and table agree.
+    if (!std::isnan(power)) text += " \u00b7 " + formatRounded(power, displayPrecision(Power, c.units)) + " " + unitOf(c, Power);
     return text;
 }
 
@@ -79,13 +81,18 @@ std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx,
     }
     const NumArray& d = data->asArray();
     if (c.kind == FanKind::BladeAngle) {
-        // Unlabelled: their ends sit among the map's own line labels; the
-        // duty point's label names the angle.
+        // The two lines the point lies between, each labelled with its angle
+        // at its end, so the point reads against them.
         const PlotStyle style = PlotStyle().withColor(kBracketColor).withLineWidth(1.0);
+        const Value* angles = record.find(kInterpolationAngles);
+        const auto angleLabel = [&](std::size_t l) -> std::optional<std::string> {
+            if (!angles || !angles->isArray() || l >= angles->asArray().size()) return std::nullopt;
+            return formatShortest(roundHalfEven(angles->asArray()(l), 1)) + "\u00b0end";
+        };
         std::vector<std::size_t> lines{c.lowerLine};
         if (c.upperLine != c.lowerLine) lines.push_back(c.upperLine);
         for (std::size_t l : lines)
-            if (l < d.dim(2)) canvas.plot(lineColumn(d, *xProp, l), lineColumn(d, *yProp, l), std::nullopt, style);
+            if (l < d.dim(2)) canvas.plot(lineColumn(d, *xProp, l), lineColumn(d, *yProp, l), angleLabel(l), style);
     } else {
         const NumArray scaled = scaledLineOf(record, c);
         if (!scaled.empty())

@@ -94,3 +94,27 @@ TEST_F(ExportScreen, FolderChoiceAndTheExportReport) {
     EXPECT_TRUE(w.dialogs->errors[0].contains("Fan1")) << w.dialogs->errors[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("Fan1.xls")));
 }
+
+// The column values start in the fans' own units (a text the user typed
+// stays), the caption names the unit, the chosen folder is shown, and the
+// folder dialog starts where the user was last.
+TEST_F(ExportScreen, MetricDefaultsAndTheChosenFolder) {
+    EXPECT_EQ(screen->columnValues()->get(), exportSettings::kImperialColumns);
+    EXPECT_EQ(screen->columnValues()->captionLabel()->text(), "Column Values [in.w.g.]");
+    findNode(w->fanData, pathOf({"Processed Data", "Run", "F", "Fan1"}))->asMap().set("Units", "Metric");
+    w->replaceSettingScreen("empty");
+    w->replaceSettingScreen("export data");
+    EXPECT_EQ(screen->columnValues()->get(), exportSettings::kMetricColumns);
+    EXPECT_EQ(screen->columnValues()->captionLabel()->text(), "Column Values [Pa]");
+    screen->columnValues()->set("(100,500,100)");
+    w->replaceSettingScreen("empty");
+    w->replaceSettingScreen("export data");
+    EXPECT_EQ(screen->columnValues()->get(), "(100,500,100)");
+
+    QTemporaryDir dir;
+    w->rememberFolder(dir.filePath("workbook.xlsx"));
+    w.dialogs->fileNames = {dir.path()};
+    screen->folderButton()->control()->click();
+    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select Folder|" + dir.path());
+    EXPECT_EQ(screen->folderShown()->text(), dir.path());
+}

@@ -1,6 +1,7 @@
 // The import screen on the offscreen platform: start values, change actions,
 // marks, the arguments record, opening workbooks and the import's refusals.
 
+#include <QDir>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -138,7 +139,7 @@ TEST_F(ImportScreen, ColumnMarksAndPropertyChoice) {
 TEST_F(ImportScreen, OpeningAWorkbookThatIsMissingOrNoWorkbook) {
     w.dialogs->fileNames = {""};
     screen->openButton()->control()->click();
-    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select File|/|Workbooks (*.xlsx *.xls);;All files (*)");
+    EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select File|" + QDir::homePath() + "|Workbooks (*.xlsx *.xls);;All files (*)");
     EXPECT_EQ(w.dialogs->errors.back(), "Cannot find file|The file cannot be found.");
     EXPECT_EQ(screen->getFileName(), "");
 
@@ -248,4 +249,58 @@ TEST_F(ImportScreen, ThePaneIsWideEnoughForEveryRow) {
     const int width = w->optionFrame->width();
     w->replaceSettingScreen("empty");
     EXPECT_EQ(w->optionFrame->width(), width);
+}
+
+// Each workbook starts from what it says: after the example (Axial, 24.0,
+// a measured speed), a workbook without a keyword sheet shows
+// the start values, and a Metric speed family's greyed "Measured RPM" is not
+// stored, whatever the field still holds.
+TEST_F(ImportScreen, FieldsStartFromTheWorkbookNotFromThePreviousOne) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.xlsx"), speed = dir.filePath("speed.xlsx");
+    const std::string made = runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Fan 1'
+for n in (1000, 1400):
+    for i in range(4): ws.append([n, 1 + i, 400 - 90 * i, 0.5 + 0.1 * i])
+wb.save(sys.argv[1])
+ks = wb.create_sheet('Brovik', 0)
+for row in (('Interpolation Property', 'RPM'), ('Units', 'Metric'), ('Property', 'A'), ('Volume Flow', 'B'),
+            ('Static Pressure', 'C'), ('Shaft Power', 'D'), ('Fan Outlet Diameter', 630)):
+    ks.append(row)
+wb.save(sys.argv[2])
+print('ok')
+)"),
+                                       {plain, speed});
+    ASSERT_EQ(made, "ok");
+
+    openExample(w, *screen);
+    ASSERT_EQ(screen->entryField("Measured RPM")->get(), "1750.0");
+    screen->openWorkbook(plain);
+    const Map start = defaultImportFields();
+    EXPECT_EQ(screen->entryField("Fan Outlet Diameter")->get().toStdString(), start.at("Fan Outlet Diameter").asText());
+    EXPECT_EQ(screen->entryField("Measured RPM")->get(), "");
+    EXPECT_EQ(screen->menuField("Motor Drive")->get(), "Direct");
+    EXPECT_EQ(screen->menuField("Fan Type")->get(), "Centrifugal");
+    EXPECT_EQ(screen->menuField("Fan Specification")->get(), "housed");
+    EXPECT_EQ(screen->menuField("Fan Specification")->values(), (QStringList{"housed", "inline", "unhoused",
+                                                                             "PRV exhaust", "PRV supply"}));
+    EXPECT_EQ(screen->columnField("Volume Flow")->get(), "none");
+    EXPECT_EQ(screen->getName(), "plain");
+
+    screen->openWorkbook(speed);
+    EXPECT_EQ(screen->menuField("Interpolation Property")->get(), "RPM");
+    EXPECT_EQ(screen->menuField("Units")->get(), "Metric");
+    EXPECT_FALSE(screen->entryField("Measured RPM")->control()->isEnabled());
+    EXPECT_EQ(screen->columnField("Property")->captionLabel()->text(), "Column in Spreadsheet for \nRPM");
+    screen->entryField("Measured RPM")->set("1750.0");  // greyed, but holding a text
+    screen->importButton()->control()->click();
+    ASSERT_TRUE(w.dialogs->errors.empty()) << w.dialogs->errors.front().toStdString();
+    const Value* family = findNode(w->fanData, pathOf({"Input Data", "speed"}));
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(family->textOr("Measured RPM", "?"), "");
+    for (const MapEntry* fan : childEntries(*family)) {
+        EXPECT_EQ(fan->value.textOr("Measured RPM", "?"), "");
+        for (const MapEntry* line : childEntries(fan->value)) EXPECT_EQ(line->value.textOr("Measured RPM", "?"), "");
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QComboBox>
 #include <QImageReader>
 #include <QMenu>
@@ -152,7 +153,7 @@ TEST(InputPlotScreen, OptionsRedrawTheSelectionAndSavePlotUsesTheDialog) {
     t.w.dialogs->fileNames.push_back(tmp.filePath("fan"));
     menu->actions()[1]->trigger();
     ASSERT_EQ(t.w.dialogs->fileDialogs.size(), 1u);
-    EXPECT_EQ(t.w.dialogs->fileDialogs[0], "Select File|/|.png File (*.png);;.svg File (*.svg)");
+    EXPECT_EQ(t.w.dialogs->fileDialogs[0], "Select File|" + QDir::homePath() + "|.png File (*.png);;.svg File (*.svg)");
     QImageReader reader(tmp.filePath("fan.png"));
     EXPECT_EQ(reader.size(), t.canvas().size());
     EXPECT_TRUE(t.w.dialogs->errors.empty());

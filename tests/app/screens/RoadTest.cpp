@@ -178,9 +178,10 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     ASSERT_TRUE(w->treeFrame->select(kFamily));
     w.dialogs->fileNames = {dir.filePath("lab data")};
     w->exportInput();
-    // A project without a file yet: the dialog starts in "/" on the family's name.
+    // The dialog starts in the folder used last (the catalogs') on the
+    // family's name.
     EXPECT_EQ(w.dialogs->fileDialogs.back(),
-              "Select file|/AX-24 Series.xls|Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)");
+              "Select file|" + dir.filePath("AX-24 Series.xls") + "|Excel Spreadsheet (*.xls);;Excel Workbook (*.xlsx)");
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("lab data.xls")));
     EXPECT_EQ(runPython(kInputCheck, {dir.filePath("lab data.xls")}),
               "AX-24-4B:AX-24-4B:Blade Angle:Volume Flow [CFM]:111;"

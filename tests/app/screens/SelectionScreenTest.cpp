@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "ScreenSupport.h"
+#include "frame/plots/PlotItems.h"
+#include "frame/plots/plotCanvas.h"
 #include "frame/screenhost/settingFrame.h"
 #include "screens/fanSelectionSettings.h"
 #include "screens/newInterpolationSettings.h"
@@ -139,4 +142,57 @@ TEST_F(SelectionScreen, UnreadableFieldsAreRefused) {
     }
     EXPECT_EQ(screen->flowField()->indexCheck->text(), kCheckOk);
     EXPECT_EQ(screen->greatestNoise()->indexCheck->text(), kCheckBad);
+}
+
+// The screen's states: headings and captions in the run's units before the
+// first "Select"; a duty point no fan meets says so and clears the plot; the
+// page buttons keep the screen, its table and the chosen fan's map.
+TEST_F(SelectionScreen, StatesOutOfRangeUnitsAndPages) {
+    QTreeWidget* table = screen->table();
+    EXPECT_TRUE(table->headerItem()->text(2).contains(QStringLiteral("[HP]")));
+    EXPECT_EQ(screen->flowField()->captionLabel()->text(), "Volume Flow [CFM]");
+    EXPECT_EQ(screen->pressureField()->captionLabel()->text(), "Pressure [in.w.g.]");
+
+    const auto [flow, pressure] = dutyOnLine();
+    screen->flowField()->set(flow);
+    screen->pressureField()->set(pressure);
+    ASSERT_TRUE(screen->selectFans());
+    ASSERT_GT(table->topLevelItemCount(), 0);
+    EXPECT_EQ(table->currentItem(), table->topLevelItem(0));  // its map is drawn
+    EXPECT_FALSE(screen->note()->isVisibleTo(screen));
+    auto* canvas = w->plotFrame->findChild<plotCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    const auto lines = [canvas] {
+        canvas->replot();
+        int n = 0;
+        for (int i = 0; i < canvas->itemCount(); ++i) n += dynamic_cast<PolylineItem*>(canvas->item(i)) != nullptr;
+        return n;
+    };
+    EXPECT_GT(lines(), 0);
+
+    // Another page: the same screen and row, the map drawn for that page.
+    int redraws = 0;
+    QObject::connect(w.window.get(), &MainWindow::plotUpdated, [&] { ++redraws; });
+    w->pageButton(2)->click();
+    EXPECT_EQ(w->optionFrame->activeFrame(), "fan selection");
+    EXPECT_EQ(w->optionFrame->frame(), screen);
+    EXPECT_EQ(table->currentItem(), table->topLevelItem(0));
+    EXPECT_GT(lines(), 0);
+    EXPECT_EQ(redraws, 0);  // not the run's own (empty) plot
+
+    // Out of every fan's range: said in the table's place, and the plot empty.
+    screen->flowField()->set(QStringLiteral("1e9"));
+    ASSERT_TRUE(screen->selectFans());
+    EXPECT_EQ(table->topLevelItemCount(), 0);
+    EXPECT_TRUE(screen->note()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->note()->text().startsWith(QStringLiteral("No fan of the run meets the duty point.")));
+    EXPECT_EQ(lines(), 0);
+    EXPECT_TRUE(table->headerItem()->text(2).contains(QStringLiteral("[HP]")));
+
+    // A Metric run speaks its own units, also before any selection.
+    for (MapEntry* family : childEntries(*findNode(w->fanData, kRun)))
+        for (MapEntry* fan : childEntries(family->value)) fan->value.asMap().set("Units", "Metric");
+    screen->updateFrame();
+    EXPECT_TRUE(table->headerItem()->text(2).contains(QStringLiteral("[kW]")));
+    EXPECT_EQ(screen->flowField()->captionLabel()->text(), "Volume Flow [m3/s]");
 }

@@ -59,7 +59,7 @@ TEST_F(ProjectMenu, SaveAsNamesGetTheExtensionOnlyWhenItIsMissing) {
         EXPECT_EQ(w->saveFolder, written);
         EXPECT_EQ(w->windowTitle(), titled(written));
     }
-    EXPECT_EQ(w.dialogs->fileDialogs.front(), "Select file|/|Brovik file (*.Brovik)");
+    EXPECT_EQ(w.dialogs->fileDialogs.front(), "Select file|" + QDir::homePath() + "|Brovik file (*.Brovik)");
     EXPECT_EQ(w.dialogs->fileDialogs.back(), "Select file|" + file("pump.Brovik.old") + "|Brovik file (*.Brovik)");
 }
 
@@ -171,7 +171,7 @@ TEST_F(ProjectMenu, ZeroRowLinesAndOpenFlagsComeBackEqual) {
         TagPath point{row, std::string("data")};
         point.insert(point.end(), line.begin(), line.end());
         w->treeFrame->setOpen(pathOf({"Input Data"}), true);
-        w->treeFrame->remove(w->fanData, point);
+        w->treeFrame->remove(point);
     }
     w.dialogs->fileNames.push_back(file("zero"));
     ASSERT_TRUE(w->saveFileAs());

@@ -2,6 +2,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QTest>
+#include <QFontDatabase>
 #include <gtest/gtest.h>
 
 #include "frame/screenhost/settingFrame.h"
@@ -58,8 +59,10 @@ TEST(Startup, SizesFollowTheScreenScale) {
     MainWindow w(std::make_unique<ScriptedDialogs>(), 1366.0 / 1920.0, nullptr, countingScreens);
     EXPECT_EQ(w.settingwidth, 320);  // 450 * 0.7114..., truncated
     EXPECT_EQ(w.treewidth, 128);
-    EXPECT_EQ(w.font.pointSize(), 7);
-    EXPECT_EQ(w.headFont.pointSize(), 9);
+    // Text does not shrink below the system's size with the scale.
+    const int system = std::max(9, QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSize());
+    EXPECT_EQ(w.font.pointSize(), std::max(7, std::min(system, 11)));
+    EXPECT_EQ(w.headFont.pointSize(), std::max(9, std::min(system, 14)));
     EXPECT_TRUE(w.boldFont.bold());
 }
 

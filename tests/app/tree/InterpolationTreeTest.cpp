@@ -68,7 +68,7 @@ TEST_F(TreeFixture, RemovingAPointRenumbersTheRest) {
     Value tree = makeProject({20.0}, 3);
     const double thirdRowFlow = findNode(tree, line20)->get("data")->asArray()(2, 0);
     load(std::move(tree));
-    w->treeFrame->remove(w->fanData, point(1, line20));
+    w->treeFrame->remove(point(1, line20));
 
     const NumArray& data = findNode(w->fanData, line20)->get("data")->asArray();
     ASSERT_EQ(data.dim(0), 2u);
@@ -84,7 +84,7 @@ TEST_F(TreeFixture, RemovingAPointRenumbersTheRest) {
 
 TEST_F(TreeFixture, EmptiedLineStaysWithoutPoints) {
     load(makeProject({20.0}, 1));
-    w->treeFrame->remove(w->fanData, point(0, line20));
+    w->treeFrame->remove(point(0, line20));
     EXPECT_EQ(findNode(w->fanData, line20)->get("data")->asArray().dim(0), 0u);
     EXPECT_TRUE(allItems(*w).contains("      20.0"));
     EXPECT_TRUE(allItems(*w).filter("Point").isEmpty());
@@ -98,7 +98,7 @@ TEST_F(TreeFixture, OpenStatesSurviveARemovalButNotAPlainRefill) {
     w->treeFrame->setOpen(fan1, true);
     // Open states reach the tree only through a removal.
     EXPECT_EQ(findNode(w->fanData, fan1)->get("e")->asInt(), 0);
-    w->treeFrame->remove(w->fanData, pathOf({"Input Data", "F", "Fan2", "25.0"}));
+    w->treeFrame->remove(pathOf({"Input Data", "F", "Fan2", "25.0"}));
     EXPECT_TRUE(w->treeFrame->isOpen(fan1));
     EXPECT_EQ(findNode(w->fanData, fan1)->get("e")->asInt(), 1);
     EXPECT_EQ(findNode(w->fanData, fan1)->get("e")->kind(), Kind::Int);
@@ -158,7 +158,7 @@ TEST_F(TreeFixture, RemovalClearsThePlotAndKeepsTheScreen) {
                          drawn.push_back(config);
                          EXPECT_FALSE(type);
                      });
-    w->treeFrame->remove(w->fanData, line20);
+    w->treeFrame->remove(line20);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_TRUE(drawn[0].empty());
     EXPECT_EQ(w->optionFrame->activeFrame(), "input plot");
@@ -168,7 +168,7 @@ TEST_F(TreeFixture, RemovalClearsThePlotAndKeepsTheScreen) {
 
 TEST_F(TreeFixture, BranchRootsAreNeverRemoved) {
     load(makeProject({20.0}, 2));
-    w->treeFrame->remove(w->fanData, pathOf({"Input Data"}));
+    w->treeFrame->remove(pathOf({"Input Data"}));
     EXPECT_NE(findNode(w->fanData, pathOf({"Input Data", "F"})), nullptr);
 }
 

@@ -3,6 +3,7 @@
 // range texts refused where they are typed, colours under a dark theme, the
 // keyboard, and the start without the splash.
 
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -145,7 +146,7 @@ TEST_F(Window, TitleStarFollowsChangesAndOnlyUnsavedChangesAsk) {
     }
     EXPECT_FALSE(w->isModified());
 
-    w->treeFrame->remove(w->fanData, kPoint0);
+    w->treeFrame->remove(kPoint0);
     EXPECT_TRUE(w->isModified());
     EXPECT_EQ(w->windowTitle(), "Brovik*");
     w.dialogs->fileNames.push_back(file("p.Brovik"));
@@ -158,7 +159,7 @@ TEST_F(Window, TitleStarFollowsChangesAndOnlyUnsavedChangesAsk) {
 
     // A change asks again: Cancel keeps the window, Open asks too.
     w->show();
-    w->treeFrame->remove(w->fanData, kPoint0);
+    w->treeFrame->remove(kPoint0);
     EXPECT_EQ(w->windowTitle(), "Brovik      " + file("p.Brovik") + "*");
     EXPECT_FALSE(w->close());
     EXPECT_FALSE(w->openFile(file("p.Brovik")));
@@ -353,7 +354,8 @@ TEST_F(Window, TheSettingPaneKeepsOneWidth) {
 TEST_F(Window, ImportDialogNamesBothWorkbookKindsAndMenusUseTheWindowFont) {
     auto* importScreen = screen<newFanSettings>("new fan");
     importScreen->openFile();  // cancelled
-    EXPECT_EQ(lastDialog(), "Select File|/|Workbooks (*.xlsx *.xls);;All files (*)");
+    // No project file and no folder used yet: the dialog starts at home.
+    EXPECT_EQ(lastDialog(), "Select File|" + QDir::homePath() + "|Workbooks (*.xlsx *.xls);;All files (*)");
     // Shown, so the notebook's style has reached its fields.
     w->resize(1600, 900);
     w->show();

@@ -138,6 +138,20 @@ TEST(ImportArguments, MeasuredRpmIsEmptyOrAPositiveNumber) {
     EXPECT_EQ(refusal(withFields({{"Interpolation Property", "RPM"}, {"Measured RPM", "xyz"}})), "(accepted)");
 }
 
+// The greyed field of a speed family is never stored, whether the record
+// comes from the screen's fields or is given whole (the command line).
+TEST(ImportArguments, MeasuredRpmOfASpeedFamilyIsNotKept) {
+    for (const char* rpm : {"1750.0", "xyz", ""}) {
+        SCOPED_TRACE(rpm);
+        const Map args =
+            importArguments(withFields({{"Interpolation Property", "RPM"}, {"Measured RPM", rpm}}), "fan.xlsx", {0});
+        EXPECT_EQ(args.at("Measured RPM"), Value(""));
+        const Map record{{"Interpolation Values", 0}, {"Diameter", 24}, {"Interpolation Property", "RPM"},
+                         {"Measured RPM", rpm}};
+        EXPECT_EQ(checkImportArguments(record).at("Measured RPM"), Value(""));
+    }
+}
+
 TEST(ImportArguments, CheckedRecordTakesTheScreenStartValues) {
     Map checked = checkImportArguments(Map{{"File Name", "f.xlsx"}, {"Interpolation Values", 0}, {"Diameter", 24}});
     EXPECT_EQ(checked.at("Units"), Value("Imperial"));

@@ -125,6 +125,22 @@ TEST(Import, RecordsCarryTheFieldsInOrder) {
     EXPECT_FALSE(checkProjectShape(root).has_value());
 }
 
+// A speed family given a measured speed (the import screen's greyed field,
+// or a record from the command line) stores none on the family, its fans or
+// its lines: its speeds are its lines.
+TEST(Import, SpeedFamilyStoresNoMeasuredRpm) {
+    auto dir = testFolder("import_speed_rpm");
+    auto file = writeWorkbook(dir / "fan.xlsx", {{"Fan", {{1400.0, 1000.0, 1.0, 2.0}, {1400.0, 800.0, 1.2, 2.0}}}});
+    Map args = arguments(file, kFlowStaticPower);
+    args.set("Interpolation Property", Value("RPM"));
+    args.set("Units", Value("Metric"));
+    Value family(importFamily(args));
+    EXPECT_EQ(family.asMap().at("Measured RPM"), Value(""));
+    const Value& fan = family.asMap().at("Fan");
+    EXPECT_EQ(fan.asMap().at("Measured RPM"), Value(""));
+    for (const MapEntry* line : childEntries(fan)) EXPECT_EQ(line->value.asMap().at("Measured RPM"), Value(""));
+}
+
 TEST(Import, DerivedQuantities) {
     auto dir = testFolder("import_derived");
     // Imperial, D = 24 in: A = 0.291715 m2, Pv(10000 CFM) = 0.63163 in.w.g.

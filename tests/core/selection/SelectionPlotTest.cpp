@@ -49,12 +49,12 @@ TEST(SelectionPlot, SpeedFanWithSystemCurveAndScaledCurve) {
     EXPECT_EQ(canvas.calls.back(), "showPlot");
 
     // The duty point at flow / static pressure, labelled above it with the
-    // speed and power.
+    // speed and power (power with the selection table's decimals).
     const auto* mark = dutyMark(canvas);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->x, std::vector<double>{500});
     EXPECT_EQ(mark->y, std::vector<double>{4.6875});
-    const auto* label = curveLabelled(canvas, "1250 RPM \u00b7 3.906 HP");
+    const auto* label = curveLabelled(canvas, "1250 RPM \u00b7 3.9062 HP");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->x, std::vector<double>{500});
     EXPECT_GT(label->y[0], 4.6875);
@@ -95,7 +95,11 @@ TEST(SelectionPlot, BladeAngleFanBetweenItsLines) {
     EXPECT_EQ(canvas.curves[0].x, (std::vector<double>{0, 1000}));
     EXPECT_EQ(canvas.curves[0].y, (std::vector<double>{4, 0}));
     EXPECT_EQ(canvas.curves[1].y, (std::vector<double>{6, 2}));
-    EXPECT_NE(curveLabelled(canvas, "25.0\u00b0 \u00b7 2.500 HP"), nullptr);
+    EXPECT_NE(curveLabelled(canvas, "25.0\u00b0 \u00b7 2.5000 HP"), nullptr);
+    // The lines around the point are labelled with their angles.
+    ASSERT_TRUE(canvas.curves[0].label && canvas.curves[1].label);
+    EXPECT_EQ(canvas.curves[0].label->text, "20.0\u00b0");
+    EXPECT_EQ(canvas.curves[1].label->text, "30.0\u00b0");
     const auto* mark = dutyMark(canvas);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->x, std::vector<double>{500});

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
@@ -110,6 +111,7 @@ plotCanvas::plotCanvas(QWidget* parent, double basePointSize)
     // The figure is laid out once per repaint, however often a drawing pass
     // asked for it (title, label and showPlot each do).
     connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        fitTickCounts();
         if (!dirty_) return;
         dirty_ = false;
         layoutScene();
@@ -118,6 +120,26 @@ plotCanvas::plotCanvas(QWidget* parent, double basePointSize)
 }
 
 plotCanvas::~plotCanvas() = default;
+
+void plotCanvas::fitTickCounts() {
+    constexpr int kUsualTicks = 5;  // QCustomPlot's own choice, kept wherever it fits
+    const QFontMetrics metrics(xAxis->tickLabelFont());
+    // The room of a label: its text and a gap of two digits beside it (the
+    // ticker may place a tick or two more than asked, hence half as much again).
+    const QCPRange xRange = xAxis->range();
+    const int xLabel = std::max(metrics.horizontalAdvance(plainDecimal(xRange.lower, 2)),
+                                metrics.horizontalAdvance(plainDecimal(xRange.upper, 2))) +
+                       metrics.horizontalAdvance(QStringLiteral("00"));
+    const int yLabel = 2 * metrics.height();
+    const int width = axisRect()->width() > 0 ? axisRect()->width() : this->width();
+    const int height = axisRect()->height() > 0 ? axisRect()->height() : this->height();
+    const auto fit = [&](QCPAxis* axis, int length, int label) {
+        if (axis->scaleType() == QCPAxis::stLogarithmic || !axis->ticker()) return;
+        axis->ticker()->setTickCount(std::clamp(2 * length / (3 * std::max(1, label)), 1, kUsualTicks));
+    };
+    fit(xAxis, width, xLabel);
+    fit(yAxis, height, yLabel);
+}
 
 QFont plotCanvas::baseFont() const {
     QFont f("Arial");

@@ -135,6 +135,9 @@ private:
     };
 
     void layoutScene();
+    // Fewer tick labels on an axis too short for the usual five, so that
+    // no two labels overprint.
+    void fitTickCounts();
     void computeRanges();
     void addPolyline(const std::vector<double>& x, const std::vector<double>& y, const PlotStyle& style,
                      const QString& layerName = "main");

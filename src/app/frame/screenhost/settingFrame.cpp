@@ -32,7 +32,7 @@ settingFrame::settingFrame(MainWindow& commander, QWidget* parent, ScreenMaker m
     inner_ = new QStackedWidget(this);
     grid->addWidget(inner_, 0, 1);
     inner_->installEventFilter(this);
-    setFixedWidth(commander.settingwidth + static_cast<int>(150 * commander.screenScale));
+    setMinimumWidth(commander.settingwidth + static_cast<int>(150 * commander.screenScale));
 
     for (const char* name : {"new fan", "export data", "empty", "input plot"}) buildFrame(name);
 }
@@ -81,7 +81,9 @@ void settingFrame::fitWidth() {
             if (bar->isHidden()) need += bar->sizeHint().width();
         width = std::max(width, need);
     }
-    if (width != this->width() || minimumWidth() != width) setFixedWidth(width);
+    // The least width: the pane (in its scroll area) may be wider, and
+    // scrolls when the splitter makes it narrower.
+    if (minimumWidth() != width) setMinimumWidth(width);
 }
 
 bool settingFrame::eventFilter(QObject* watched, QEvent* event) {

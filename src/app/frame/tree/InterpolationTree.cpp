@@ -71,7 +71,7 @@ InterpolationTree::InterpolationTree(MainWindow& commander, QWidget* parent)
     view_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view_->header()->setStretchLastSection(true);
     view_->setFrameShape(QFrame::NoFrame);
-    view_->setMinimumWidth(commander.treewidth);
+    view_->setMinimumWidth(commander.treewidth / 2);
     view_->setItemDelegate(new TreeItemDelegate(static_cast<int>(20 * commander.screenScale), view_));
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -179,13 +179,7 @@ void InterpolationTree::updateTreeStatus() {
     }
 }
 
-void InterpolationTree::remove(Value& tree, const TagPath& path) {
-    updateTreeStatus();
-    removeNode(tree, path);
-    fillTree();
-    commander.markModified();
-    commander.updatePlot({}, std::nullopt);
-}
+void InterpolationTree::remove(const TagPath& path) { commander.removeFromProject(path); }
 
 bool InterpolationTree::select(const TagPath& path) {
     const QModelIndex index = model_->indexOf(path);
@@ -213,7 +207,7 @@ QMenu* InterpolationTree::contextMenuFor(const TagPath& path) {
     const bool input = *branch == "Input Data";
     const std::size_t length = path.size();
     auto add = [&](const char* text, auto fn) { connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, this, fn); };
-    auto removeIt = [this, path] { remove(commander.fanData, path); };
+    auto removeIt = [this, path] { remove(path); };
     if (input && length == 1) {
         menu->setObjectName(QStringLiteral("rGeometryMenu"));
         add("Add New File", [this] { commander.replaceSettingScreen("new fan"); });

@@ -44,8 +44,9 @@ public:
     std::optional<std::string> getSelectedType() const;
     // Writes every node item's open state into its "e".
     void updateTreeStatus();
-    // Removes the node or point at path from tree, then refills and clears the plot.
-    void remove(Value& tree, const TagPath& path);
+    // Removes the node or point at path as one step of the undo history,
+    // then refills and clears the plot.
+    void remove(const TagPath& path);
 
     // Makes the item of path the selected one, as a click does (runs
     // updateWindow when the selection changes). False when path has no item.
