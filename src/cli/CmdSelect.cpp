@@ -61,12 +61,15 @@ int runSelect(const std::vector<std::string>& given) {
     }
     ParsedArgs a = parseArgs(args, {"project", "run", "flow", "pressure", "pressure-kind", "max-noise", "max-power",
                                     "min-fei", "density", "altitude", "temperature", "flow-unit", "pressure-unit",
-                                    "power-unit"});
+                                    "power-unit", "max-speed", "max-tip-speed", "stall-margin"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     SelectionLimits limits;
     limits.minFEI = limitOption(a, "min-fei");
     limits.maxNoise = limitOption(a, "max-noise");
     limits.maxPower = limitOption(a, "max-power");
+    limits.maxSpeed = limitOption(a, "max-speed");
+    limits.maxTipSpeed = limitOption(a, "max-tip-speed");
+    limits.stallMargin = limitOption(a, "stall-margin");
     DutyPoint duty = dutyFromArgs(a);
 
     const Value root = loadProjectOrFail(a.required("project"));
@@ -90,7 +93,8 @@ int runSelect(const std::vector<std::string>& given) {
 BROVIK_CLI_COMMAND(select, "select",
                    "select --project FILE.Brovik --run RUN --flow Q --pressure P [--pressure-kind static|total] "
                    "[--density RHO | --altitude H --temperature T] [--flow-unit U] [--pressure-unit U] "
-                   "[--power-unit U] [--max-noise N] [--max-power W] [--min-fei F] [--all]",
+                   "[--power-unit U] [--max-noise N] [--max-power W] [--min-fei F] [--max-speed RPM] "
+                   "[--max-tip-speed V] [--stall-margin PCT] [--all]",
                    runSelect);
 BROVIK_CLI_HELP(select, "select", "the fans of a run that meet a duty point, as JSON",
                 "Prints, as a JSON list, every processed fan of the run RUN that meets\n"
@@ -117,5 +121,11 @@ BROVIK_CLI_HELP(select, "select", "the fans of a run that meet a duty point, as 
                 "  --max-noise N        leave out fans louder than N\n"
                 "  --max-power W        leave out fans drawing more than W\n"
                 "  --min-fei F          leave out fans with an FEI below F\n"
+                "  --max-speed RPM      leave out fans running faster (a blade-angle fan at\n"
+                "                       its measured speed)\n"
+                "  --max-tip-speed V    leave out fans whose tip speed pi D n / 60 (the\n"
+                "                       fan's Diameter) exceeds V: m/s, or ft/min Imperial\n"
+                "  --stall-margin PCT   leave out fans whose duty flow lies less than PCT %\n"
+                "                       right of the pressure peak of their curve\n"
                 "  --all                also list the fans left out, each with a \"Reason\"\n");
 }  // namespace brovik::cli

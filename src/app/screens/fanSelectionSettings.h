@@ -3,7 +3,9 @@
 // the duty point (flow, pressure and its kind) and the limits; "Select" lists
 // the run's fans that meet it, least power first. Choosing a row draws that
 // fan's performance map with the duty point; "Copy Table" puts the table on
-// the clipboard as tab-separated text.
+// the clipboard as tab-separated text. The duty point may be given at the
+// site's air density and in the customer's units; "Data Sheet..." writes the
+// chosen fan's one-page data sheet.
 
 #include <QString>
 #include <optional>
@@ -44,6 +46,10 @@ public:
     // The table as tab-separated text: the headings, then one line per row.
     QString tableText() const;
     void copyTable() const;
+    // Writes the data sheet of the chosen row to a file (.pdf, .png or .svg);
+    // false (after an error box) when there is no chosen row or it cannot be written.
+    bool writeDataSheetTo(const QString& path);
+    void saveDataSheet();
 
     const std::string& run() const { return run_; }
     // The candidates in table order: the kept ones, then with "Show All Fans"
@@ -53,6 +59,11 @@ public:
     kit::entry* flowField() const { return flow_; }
     kit::entry* pressureField() const { return pressure_; }
     kit::menu* pressureKind() const { return kind_; }
+    kit::entry* densityField() const { return density_; }
+    kit::menu* flowUnit() const { return flowUnit_; }
+    kit::menu* pressureUnit() const { return pressureUnit_; }
+    kit::menu* powerUnit() const { return powerUnit_; }
+    kit::button* sheetButton() const { return sheet_; }
     kit::entry* leastFei() const { return minFei_; }
     kit::entry* greatestNoise() const { return maxNoise_; }
     kit::entry* greatestPower() const { return maxPower_; }
@@ -73,6 +84,11 @@ private:
     kit::entry* flow_ = nullptr;
     kit::entry* pressure_ = nullptr;
     kit::menu* kind_ = nullptr;
+    kit::entry* density_ = nullptr;
+    kit::menu* flowUnit_ = nullptr;
+    kit::menu* pressureUnit_ = nullptr;
+    kit::menu* powerUnit_ = nullptr;
+    kit::button* sheet_ = nullptr;
     kit::entry* minFei_ = nullptr;
     kit::entry* maxNoise_ = nullptr;
     kit::entry* maxPower_ = nullptr;

@@ -17,7 +17,6 @@ namespace {
 constexpr Rgba kNeighbourColor{0xb0, 0xb0, 0xb0, 255};
 constexpr Rgba kIslandColor{0x4c, 0x9a, 0x6a, 255};
 constexpr Rgba kCurveColor{0x1f, 0x4e, 0x9a, 255};
-constexpr int kCurvePoints = 80;
 constexpr int kNeighbours = 2;  // lines drawn on either side of the selected one
 
 // From the fan's processed lines (standard air, its own units) to the sheet
@@ -54,49 +53,6 @@ const Map* recordOf(const DataSheetInput& in) {
     if (!in.root) return nullptr;
     const Value* node = findNode(*in.root, candidatePath(in.run, in.candidate));
     return node && node->isMap() ? &node->asMap() : nullptr;
-}
-
-// The fan's curve at the selected blade angle or speed: points x 9 at
-// standard air in the fan's units.
-std::vector<selection::Point> selectedCurve(const Map& record, const Candidate& c) {
-    std::vector<selection::Point> out;
-    if (!c.reached) return out;
-    if (c.kind == FanKind::Speed) {
-        const NumArray line = scaledLineOf(record, c);
-        for (std::size_t i = 0; i < line.dim(0); ++i) {
-            selection::Point p;
-            for (std::size_t k = 0; k < p.size(); ++k) p[k] = line(i, k);
-            out.push_back(p);
-        }
-        return out;
-    }
-    const auto lines = selection::linesOf(record);
-    if (!lines) return out;
-    // Between the two lines at common flows, as the selection itself
-    // interpolates: the curve passes through the duty point.
-    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
-    for (std::size_t l : {c.lowerLine, c.upperLine}) {
-        double a = std::numeric_limits<double>::infinity(), b = -a;
-        for (std::size_t i = 0; i < lines->points(); ++i) {
-            const double q = lines->at(i, VolumeFlow, l);
-            if (!std::isfinite(q)) continue;
-            a = std::min(a, q);
-            b = std::max(b, q);
-        }
-        lo = std::max(lo, a);
-        hi = std::min(hi, b);
-    }
-    if (!(lo <= hi)) return out;
-    std::vector<double> flows;
-    for (int k = 0; k < kCurvePoints; ++k) flows.push_back(lo + (hi - lo) * k / (kCurvePoints - 1));
-    flows.push_back(c.standardDuty.flow);
-    std::sort(flows.begin(), flows.end());
-    for (double q : flows) {
-        const auto at = selection::atFlow(*lines, q, c.standardDuty.pressureProperty());
-        if (!at[c.lowerLine] || !at[c.upperLine]) continue;
-        out.push_back(selection::lerpPoint(*at[c.lowerLine], *at[c.upperLine], c.weight));
-    }
-    return out;
 }
 
 std::vector<double> columnOf(const std::vector<selection::Point>& curve, int p, const SheetScale& s) {
@@ -261,7 +217,7 @@ void drawDataSheetCurves(Canvas& canvas, const DataSheetInput& in) {
         }
     }
     // The fan's curve at the selected value, the system curve and the duty point.
-    const auto curve = selectedCurve(*record, c);
+    const auto curve = curveAtSelection(*record, c);
     const std::vector<double> cx = columnOf(curve, VolumeFlow, scale), cy = columnOf(curve, kind, scale);
     canvas.plot(cx, cy, lineValueText(c.kind, c.value) + "end", PlotStyle().withColor(kCurveColor).withLineWidth(2.0),
                 ItemInfo{"curve", c.interpolationProperty(), c.value});
@@ -296,7 +252,7 @@ void drawDataSheetPower(Canvas& canvas, const DataSheetInput& in) {
         return;
     }
     const SheetScale scale = SheetScale::of(in.duty, c);
-    const auto curve = selectedCurve(*record, c);
+    const auto curve = curveAtSelection(*record, c);
     const std::vector<double> x = columnOf(curve, VolumeFlow, scale), y = columnOf(curve, Power, scale);
     canvas.plot(x, y, lineValueText(c.kind, c.value) + "end", PlotStyle().withColor(kCurveColor).withLineWidth(2.0),
                 ItemInfo{"curve", "Power", c.value});
