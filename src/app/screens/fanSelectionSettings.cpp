@@ -17,6 +17,7 @@
 #include "model/Properties.h"
 #include "plotting/InputPlots.h"
 #include "plotting/SelectionPlot.h"
+#include "selection/SelectionWorkbook.h"
 #include "selection/SiteAir.h"
 #include "widgets/Kit.h"
 
@@ -143,6 +144,8 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     space(gap / 2);
     copy_ = new kit::button(inner, look, QStringLiteral("Copy Table"), [this] { copyTable(); });
     add(copy_, Qt::AlignHCenter);
+    workbook_ = new kit::button(inner, look, QStringLiteral("Save Table..."), [this] { saveTable(); });
+    add(workbook_, Qt::AlignHCenter);
     sheet_ = new kit::button(inner, look, QStringLiteral("Data Sheet..."), [this] { saveDataSheet(); });
     add(sheet_, Qt::AlignHCenter);
     grid->setRowStretch(row, 1);
@@ -262,7 +265,7 @@ void fanSelectionSettings::fillTable() {
         const auto values = shownProperties(c, duty_.units);
         const auto names = shownUnitNames(c.units, duty_.units);
         for (int p : kTableProperties)
-            texts << shown(values[static_cast<std::size_t>(p)], sheetDecimals(p, names[static_cast<std::size_t>(p)]));
+            texts << shown(values[static_cast<std::size_t>(p)], shownDecimals(p, names[static_cast<std::size_t>(p)]));
         const int rangeColumn = static_cast<int>(texts.size());
         texts << (c.inRange ? kCheckOk : kCheckBad) << QString::fromStdString(c.family);
         if (all) texts << QString::fromStdString(c.reason);
@@ -327,6 +330,25 @@ bool fanSelectionSettings::writeDataSheetTo(const QString& path) {
         return false;
     }
     return true;
+}
+
+bool fanSelectionSettings::writeTableTo(const QString& path) {
+    try {
+        const std::string bytes = selectionWorkbook(shown_, duty_.units);
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
+            out.commit())
+            return true;
+    } catch (const Error&) {
+    }
+    commander.dialogs().showError(QStringLiteral("Error"), QStringLiteral("Cannot write the workbook \"%1\".").arg(path));
+    return false;
+}
+
+void fanSelectionSettings::saveTable() {
+    const QString path = commander.dialogs().saveFileName(QStringLiteral("Save Table"), QString(),
+                                                          QStringLiteral("Workbook (*.xlsx)"));
+    if (!path.isEmpty()) writeTableTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".xlsx") : path);
 }
 
 void fanSelectionSettings::saveDataSheet() {

@@ -49,6 +49,10 @@ public:
     // Writes the data sheet of the chosen row to a file (.pdf, .png or .svg);
     // false (after an error box) when there is no chosen row or it cannot be written.
     bool writeDataSheetTo(const QString& path);
+    // Writes the table's candidates as a workbook (.xlsx); false after an
+    // error box when it cannot be written.
+    bool writeTableTo(const QString& path);
+    void saveTable();
     void saveDataSheet();
 
     const std::string& run() const { return run_; }
@@ -64,6 +68,7 @@ public:
     kit::menu* pressureUnit() const { return pressureUnit_; }
     kit::menu* powerUnit() const { return powerUnit_; }
     kit::button* sheetButton() const { return sheet_; }
+    kit::button* workbookButton() const { return workbook_; }
     kit::entry* leastFei() const { return minFei_; }
     kit::entry* greatestNoise() const { return maxNoise_; }
     kit::entry* greatestPower() const { return maxPower_; }
@@ -89,6 +94,7 @@ private:
     kit::menu* pressureUnit_ = nullptr;
     kit::menu* powerUnit_ = nullptr;
     kit::button* sheet_ = nullptr;
+    kit::button* workbook_ = nullptr;
     kit::entry* minFei_ = nullptr;
     kit::entry* maxNoise_ = nullptr;
     kit::entry* maxPower_ = nullptr;

@@ -80,14 +80,6 @@ void drawDuty(Canvas& canvas, double x, double y) {
 
 }  // namespace
 
-int sheetDecimals(int property, std::string_view unit) {
-    if (property == VolumeFlow) return unit == "m3/s" ? 3 : unit == "l/s" ? 1 : 0;
-    if (property == StaticPressure || property == TotalPressure)
-        return unit == "Pa" ? 1 : unit == "kPa" ? 4 : unit == "mm w.g." ? 2 : 3;
-    if (property == Power) return unit == "W" ? 0 : unit == "HP" ? 4 : 3;
-    return dataIndicesCatPrec[static_cast<std::size_t>(property)];
-}
-
 DataSheetText dataSheetText(const DataSheetInput& in) {
     const Candidate& c = in.candidate;
     const DutyPoint& duty = in.duty;
@@ -109,9 +101,9 @@ DataSheetText dataSheetText(const DataSheetInput& in) {
         {"Fan", c.fan},
         {"Family", c.family},
         {c.kind == FanKind::Speed ? "Speed" : "Blade Angle", c.reached ? lineValueText(c.kind, c.value) : "-"},
-        {"Duty Point", formatRounded(duty.flow, sheetDecimals(VolumeFlow, units[VolumeFlow])) + " " +
+        {"Duty Point", formatRounded(duty.flow, shownDecimals(VolumeFlow, units[VolumeFlow])) + " " +
                            units[VolumeFlow] + ", " +
-                           formatRounded(duty.pressure, sheetDecimals(kind, units[static_cast<std::size_t>(kind)])) +
+                           formatRounded(duty.pressure, shownDecimals(kind, units[static_cast<std::size_t>(kind)])) +
                            " " + units[static_cast<std::size_t>(kind)] + " " + kindName},
         {"Site Air", formatRounded(c.density(), imperial ? 4 : 3) + " " + densityUnit +
                          (c.densityRatio == 1.0 ? " (standard air)"
@@ -140,7 +132,7 @@ DataSheetText dataSheetText(const DataSheetInput& in) {
         if (p == MotorEfficiency)
             out.table.push_back({label, valueText(100.0 * values[i], 1), "%"});
         else
-            out.table.push_back({label, valueText(values[i], sheetDecimals(p, units[i])), units[i]});
+            out.table.push_back({label, valueText(values[i], shownDecimals(p, units[i])), units[i]});
     }
     if (!c.reason.empty()) out.notes.push_back(c.reason);
     if (c.reached && !c.inRange)

@@ -42,10 +42,6 @@ struct DataSheetText {
     bool letter = false;  // a Letter page for Imperial fans, A4 otherwise
 };
 
-// The number of decimals a value in a unit is shown with on the sheet: the
-// catalog's decimals in the fan's own units, comparable ones in the others.
-int sheetDecimals(int property, std::string_view unit);
-
 DataSheetText dataSheetText(const DataSheetInput& in);
 
 // The pressure chart (duty kind's pressure over flow): neighbouring lines,

@@ -15,6 +15,7 @@
 #include "frame/screenhost/settingFrame.h"
 #include "screens/fanSelectionSettings.h"
 #include "screens/newInterpolationSettings.h"
+#include "formats/Xlsx.h"
 #include "model/NumberText.h"
 
 using namespace brovik;
@@ -186,6 +187,22 @@ TEST_F(SelectionScreen, SiteAirUnitsAndDataSheet) {
     QFile written(pdf + QStringLiteral(".pdf"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(5) == "%PDF-");
+
+    // "Save Table..." writes the rows as number cells in the chosen units.
+    const QString book = dir.filePath(QStringLiteral("table"));
+    w.dialogs->fileNames.push_back(book);
+    screen->workbookButton()->control()->click();
+    EXPECT_TRUE(w.dialogs->errors.empty());
+    auto workbook = xlsx::Workbook::open((book + QStringLiteral(".xlsx")).toStdString());
+    const xlsx::Sheet& sheet = workbook->sheet(0);
+    EXPECT_EQ(workbook->sheetNames(), std::vector<std::string>{"Selection"});
+    EXPECT_EQ(sheet.cell(0, 7).text, "Power [kW]");
+    EXPECT_EQ(sheet.rowCount(), listed.size() + 1);
+    const auto r = static_cast<std::uint32_t>(row + 1);
+    EXPECT_EQ(sheet.cell(r, 1).text, "AX-24-5B");
+    EXPECT_EQ(sheet.cell(r, 7).type, xlsx::CellType::Number);
+    EXPECT_DOUBLE_EQ(sheet.cell(r, 7).number, kw);
+    EXPECT_DOUBLE_EQ(sheet.cell(r, 13).number, 0.0675);
 
     // A density that is no number is refused; no row chosen, no sheet.
     screen->densityField()->set(QStringLiteral("thin"));
