@@ -128,7 +128,8 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     table_->setObjectName(QStringLiteral("candidates"));
     table_->setRootIsDecorated(false);
     table_->setUniformRowHeights(true);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be chosen (Ctrl, Shift) to compare their curves.
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The small font: the table has many columns in the pane's width.
     QFont headingFont = look.smallFont;
     headingFont.setBold(true);
@@ -144,6 +145,8 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     space(gap / 2);
     copy_ = new kit::button(inner, look, QStringLiteral("Copy Table"), [this] { copyTable(); });
     add(copy_, Qt::AlignHCenter);
+    compare_ = new kit::button(inner, look, QStringLiteral("Compare"), [this] { compareCandidates(); });
+    add(compare_, Qt::AlignHCenter);
     workbook_ = new kit::button(inner, look, QStringLiteral("Save Table..."), [this] { saveTable(); });
     add(workbook_, Qt::AlignHCenter);
     sheet_ = new kit::button(inner, look, QStringLiteral("Data Sheet..."), [this] { saveDataSheet(); });
@@ -330,6 +333,18 @@ bool fanSelectionSettings::writeDataSheetTo(const QString& path) {
         return false;
     }
     return true;
+}
+
+std::vector<Candidate> fanSelectionSettings::compareCandidates() {
+    std::vector<Candidate> chosen;
+    for (int r = 0; r < table_->topLevelItemCount(); ++r)
+        if (table_->topLevelItem(r)->isSelected() && static_cast<std::size_t>(r) < shown_.size())
+            chosen.push_back(shown_[static_cast<std::size_t>(r)]);
+    if (chosen.size() < 2) chosen.assign(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                            shown_.size(), kMaxCompared)));
+    if (chosen.size() > kMaxCompared) chosen.resize(kMaxCompared);
+    if (commander.plotCanvas) drawCandidateOverlay(*commander.plotCanvas, commander.fanData, run_, duty_, chosen);
+    return chosen;
 }
 
 bool fanSelectionSettings::writeTableTo(const QString& path) {

@@ -54,6 +54,10 @@ public:
     bool writeTableTo(const QString& path);
     void saveTable();
     void saveDataSheet();
+    // Draws the curves of the chosen rows (up to six; the first six rows when
+    // fewer than two are chosen) through the duty point on the plot canvas.
+    // Returns the candidates drawn.
+    std::vector<Candidate> compareCandidates();
 
     const std::string& run() const { return run_; }
     // The candidates in table order: the kept ones, then with "Show All Fans"
@@ -69,6 +73,7 @@ public:
     kit::menu* powerUnit() const { return powerUnit_; }
     kit::button* sheetButton() const { return sheet_; }
     kit::button* workbookButton() const { return workbook_; }
+    kit::button* compareButton() const { return compare_; }
     kit::entry* leastFei() const { return minFei_; }
     kit::entry* greatestNoise() const { return maxNoise_; }
     kit::entry* greatestPower() const { return maxPower_; }
@@ -95,6 +100,7 @@ private:
     kit::menu* powerUnit_ = nullptr;
     kit::button* sheet_ = nullptr;
     kit::button* workbook_ = nullptr;
+    kit::button* compare_ = nullptr;
     kit::entry* minFei_ = nullptr;
     kit::entry* maxNoise_ = nullptr;
     kit::entry* maxPower_ = nullptr;

@@ -256,3 +256,68 @@ void drawDataSheetPower(Canvas& canvas, const DataSheetInput& in) {
 }
 
 }  // namespace brovik
+
+namespace brovik {
+
+namespace {
+
+// Six colours told apart in print and by most colour-blind readers.
+constexpr Rgba kCompared[kMaxCompared] = {{0x1f, 0x77, 0xb4, 255}, {0xd6, 0x27, 0x28, 255},
+                                          {0x2c, 0xa0, 0x2c, 255}, {0x94, 0x67, 0xbd, 255},
+                                          {0xff, 0x7f, 0x0e, 255}, {0x8c, 0x56, 0x4b, 255}};
+
+}  // namespace
+
+void drawCandidateOverlay(Canvas& canvas, const Value& root, const std::string& run, const DutyPoint& duty,
+                          const std::vector<Candidate>& candidates) {
+    canvas.clearPlot();
+    const int kind = duty.pressureProperty();
+    double xmax = 0, ymax = 0, dq = duty.flow, dp = duty.pressure;
+    std::string xUnit, yUnit;
+    std::size_t drawn = 0;
+    for (const Candidate& c : candidates) {
+        if (drawn == kMaxCompared) break;
+        const Value* node = findNode(root, candidatePath(run, c));
+        if (!c.reached || !node || !node->isMap()) continue;
+        const SheetScale scale = SheetScale::of(duty, c);
+        const auto curve = curveAtSelection(node->asMap(), c);
+        const std::vector<double> x = columnOf(curve, VolumeFlow, scale), y = columnOf(curve, kind, scale);
+        canvas.plot(x, y, c.fan + " " + lineValueText(c.kind, c.value) + "end",
+                    PlotStyle().withColor(kCompared[drawn]).withLineWidth(1.5),
+                    ItemInfo{"curve", c.interpolationProperty(), c.value});
+        xmax = finiteMax(x, xmax);
+        ymax = finiteMax(y, ymax);
+        if (drawn == 0) {
+            const auto units = shownUnitNames(c.units, duty.units);
+            const auto shownValues = shownProperties(c, duty.units);
+            xUnit = units[VolumeFlow];
+            yUnit = units[static_cast<std::size_t>(kind)];
+            dq = shownValues[VolumeFlow];
+            dp = shownValues[static_cast<std::size_t>(kind)];
+        }
+        ++drawn;
+    }
+    canvas.label(axisText(VolumeFlow, xUnit), axisText(kind, yUnit));
+    if (drawn == 0) {
+        canvas.showPlot();
+        return;
+    }
+    xmax = std::max(xmax, dq) * 1.05;
+    ymax = std::max(ymax, dp) * 1.1;
+    std::vector<double> sx, sy;
+    for (int k = 0; k <= 40; ++k) {
+        const double q = xmax * k / 40.0;
+        const double p = dq > 0 ? dp * (q / dq) * (q / dq) : 0.0;
+        if (p > ymax) break;
+        sx.push_back(q);
+        sy.push_back(p);
+    }
+    canvas.plot(sx, sy, std::nullopt,
+                PlotStyle().withColor(colors::black).withLineWidth(1.0).withLineStyle(LineStyle::Dashed),
+                ItemInfo{"system", "", std::nullopt});
+    drawDuty(canvas, dq, dp);
+    canvas.limits({0, xmax}, {0, ymax});
+    canvas.showPlot();
+}
+
+}  // namespace brovik

@@ -51,4 +51,11 @@ void drawDataSheetCurves(Canvas& canvas, const DataSheetInput& in);
 // The power chart: the fan's power curve with the duty point.
 void drawDataSheetPower(Canvas& canvas, const DataSheetInput& in);
 
+// Candidates compared: the curves of up to kMaxCompared candidates at their
+// selected angles or speeds through the duty point (at site air, in the
+// customer's units), each named, with the system curve and the duty point.
+inline constexpr std::size_t kMaxCompared = 6;
+void drawCandidateOverlay(Canvas& canvas, const Value& root, const std::string& run, const DutyPoint& duty,
+                          const std::vector<Candidate>& candidates);
+
 }  // namespace brovik

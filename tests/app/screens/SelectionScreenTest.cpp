@@ -16,6 +16,7 @@
 #include "screens/fanSelectionSettings.h"
 #include "screens/newInterpolationSettings.h"
 #include "formats/Xlsx.h"
+#include "plotting/DataSheet.h"
 #include "model/NumberText.h"
 
 using namespace brovik;
@@ -187,6 +188,15 @@ TEST_F(SelectionScreen, SiteAirUnitsAndDataSheet) {
     QFile written(pdf + QStringLiteral(".pdf"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(5) == "%PDF-");
+
+    // "Compare" draws the chosen rows' curves, or the first six without a choice.
+    table->clearSelection();
+    EXPECT_EQ(screen->compareCandidates().size(), std::min<std::size_t>(listed.size(), kMaxCompared));
+    table->topLevelItem(0)->setSelected(true);
+    table->topLevelItem(row)->setSelected(true);
+    const auto compared = screen->compareCandidates();
+    ASSERT_EQ(compared.size(), row == 0 ? listed.size() : 2u);
+    EXPECT_TRUE(w.dialogs->errors.empty());
 
     // "Save Table..." writes the rows as number cells in the chosen units.
     const QString book = dir.filePath(QStringLiteral("table"));
