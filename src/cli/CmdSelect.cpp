@@ -10,18 +10,6 @@
 namespace brovik::cli {
 namespace {
 
-double numberOption(const ParsedArgs& a, const std::string& key) {
-    const std::string text = a.required(key);
-    const auto value = parseDouble(text);
-    if (!value) throw CliUsageError("--" + key + " \"" + text + "\" is not a number");
-    return *value;
-}
-
-std::optional<double> limitOption(const ParsedArgs& a, const std::string& key) {
-    if (!a.option(key)) return std::nullopt;
-    return numberOption(a, key);
-}
-
 Value candidateJson(const Candidate& c, const CustomerUnits& units, bool withReason) {
     const auto p = shownProperties(c, units);
     const auto names = shownUnitNames(c.units, units);
@@ -59,17 +47,12 @@ int runSelect(const std::vector<std::string>& given) {
         else
             args.push_back(arg);
     }
-    ParsedArgs a = parseArgs(args, {"project", "run", "flow", "pressure", "pressure-kind", "max-noise", "max-power",
-                                    "min-fei", "density", "altitude", "temperature", "flow-unit", "pressure-unit",
-                                    "power-unit", "max-speed", "max-tip-speed", "stall-margin"});
+    std::vector<std::string> names{"project", "run"};
+    for (const char* option : kDutyOptions) names.emplace_back(option);
+    for (const char* option : kLimitOptions) names.emplace_back(option);
+    ParsedArgs a = parseArgs(args, names);
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
-    SelectionLimits limits;
-    limits.minFEI = limitOption(a, "min-fei");
-    limits.maxNoise = limitOption(a, "max-noise");
-    limits.maxPower = limitOption(a, "max-power");
-    limits.maxSpeed = limitOption(a, "max-speed");
-    limits.maxTipSpeed = limitOption(a, "max-tip-speed");
-    limits.stallMargin = limitOption(a, "stall-margin");
+    const SelectionLimits limits = limitsFromArgs(a);
     DutyPoint duty = dutyFromArgs(a);
 
     const Value root = loadProjectOrFail(a.required("project"));
