@@ -75,9 +75,11 @@ QApplication& application() {
 int runDataSheet(const std::vector<std::string>& args) {
     std::vector<std::string> names{"project", "run", "fan", "page", "heading", "dpi", "out"};
     for (const char* option : kDutyOptions) names.emplace_back(option);
+    for (const char* option : kLimitOptions) names.emplace_back(option);
     ParsedArgs a = parseArgs(args, names);
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     DutyPoint duty = dutyFromArgs(a);
+    const SelectionLimits limits = limitsFromArgs(a);
     const SheetTarget target = sheetTarget(a.required("out"));
     std::optional<QPageSize::PageSizeId> page;
     if (auto p = a.option("page")) {
@@ -99,7 +101,7 @@ int runDataSheet(const std::vector<std::string>& args) {
     duty.densityRatio = densityRatioFromArgs(a, root, run);
     Selection selection;
     try {
-        selection = selectFans(root, run, duty);
+        selection = selectFans(root, run, duty, limits);
     } catch (const SelectionError& e) {
         throw CliFailure(e.what());
     }

@@ -10,18 +10,6 @@
 namespace brovik::cli {
 namespace {
 
-double numberOption(const ParsedArgs& a, const std::string& key) {
-    const std::string text = a.required(key);
-    const auto value = parseDouble(text);
-    if (!value) throw CliUsageError("--" + key + " \"" + text + "\" is not a number");
-    return *value;
-}
-
-std::optional<double> limitOption(const ParsedArgs& a, const std::string& key) {
-    if (!a.option(key)) return std::nullopt;
-    return numberOption(a, key);
-}
-
 Value candidateJson(const Candidate& c, const CustomerUnits& units, bool withReason) {
     const auto p = shownProperties(c, units);
     const auto names = shownUnitNames(c.units, units);
@@ -49,17 +37,22 @@ Value candidateJson(const Candidate& c, const CustomerUnits& units, bool withRea
     return Value(std::move(m));
 }
 
-int runSelect(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "run", "flow", "pressure", "pressure-kind", "max-noise", "max-power",
-                                    "min-fei", "density", "altitude", "temperature", "flow-unit", "pressure-unit",
-                                    "power-unit"},
-                             {"all"});
-    const bool all = a.flag("all");
+int runSelect(const std::vector<std::string>& given) {
+    // --all is a flag; every other option takes a value.
+    std::vector<std::string> args;
+    bool all = false;
+    for (const std::string& arg : given) {
+        if (arg == "--all")
+            all = true;
+        else
+            args.push_back(arg);
+    }
+    std::vector<std::string> names{"project", "run"};
+    for (const char* option : kDutyOptions) names.emplace_back(option);
+    for (const char* option : kLimitOptions) names.emplace_back(option);
+    ParsedArgs a = parseArgs(args, names);
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
-    SelectionLimits limits;
-    limits.minFEI = limitOption(a, "min-fei");
-    limits.maxNoise = limitOption(a, "max-noise");
-    limits.maxPower = limitOption(a, "max-power");
+    const SelectionLimits limits = limitsFromArgs(a);
     DutyPoint duty = dutyFromArgs(a);
 
     const Value root = loadProjectOrFail(a.required("project"));
@@ -83,7 +76,8 @@ int runSelect(const std::vector<std::string>& args) {
 BROVIK_CLI_COMMAND(select, "select",
                    "select --project FILE.Brovik --run RUN --flow Q --pressure P [--pressure-kind static|total] "
                    "[--density RHO | --altitude H --temperature T] [--flow-unit U] [--pressure-unit U] "
-                   "[--power-unit U] [--max-noise N] [--max-power W] [--min-fei F] [--all]",
+                   "[--power-unit U] [--max-noise N] [--max-power W] [--min-fei F] [--max-speed RPM] "
+                   "[--max-tip-speed V] [--stall-margin PCT] [--all]",
                    runSelect);
 BROVIK_CLI_HELP(select, "select", "the fans of a run that meet a duty point, as JSON",
                 "Prints, as a JSON list, every processed fan of the run RUN that meets\n"
@@ -110,5 +104,11 @@ BROVIK_CLI_HELP(select, "select", "the fans of a run that meet a duty point, as 
                 "  --max-noise N        leave out fans louder than N\n"
                 "  --max-power W        leave out fans drawing more than W\n"
                 "  --min-fei F          leave out fans with an FEI below F\n"
+                "  --max-speed RPM      leave out fans running faster (a blade-angle fan at\n"
+                "                       its measured speed)\n"
+                "  --max-tip-speed V    leave out fans whose tip speed pi D n / 60 (the\n"
+                "                       fan's Diameter) exceeds V: m/s, or ft/min Imperial\n"
+                "  --stall-margin PCT   leave out fans whose duty flow lies less than PCT %\n"
+                "                       right of the pressure peak of their curve\n"
                 "  --all                also list the fans left out, each with a \"Reason\"\n");
 }  // namespace brovik::cli

@@ -7,7 +7,7 @@ namespace brovik::cli {
 inline constexpr const char* kDataSheetUsage =
     "datasheet --project FILE.Brovik --run RUN --fan [FAMILY/]FAN --flow Q --pressure P "
     "[--pressure-kind static|total] [--density RHO | --altitude H --temperature T] [--flow-unit U] "
-    "[--pressure-unit U] [--power-unit U] [--page A4|Letter] [--heading TEXT] [--dpi N] "
+    "[--pressure-unit U] [--power-unit U] [limits as for select] [--page A4|Letter] [--heading TEXT] [--dpi N] "
     "--out FILE.pdf|FILE.png|FILE.svg";
 
 inline constexpr const char* kDataSheetSummary = "write the one-page data sheet of a fan selected for a duty point";
@@ -26,6 +26,9 @@ inline constexpr const char* kDataSheetDetails =
     "  --flow, --pressure, --pressure-kind, --density, --altitude,\n"
     "  --temperature, --flow-unit, --pressure-unit, --power-unit\n"
     "                      the duty point, site air and units as for select\n"
+    "  --min-fei, --max-noise, --max-power, --max-speed, --max-tip-speed,\n"
+    "  --stall-margin      limits as for select: a fan that breaks one still\n"
+    "                      has its sheet, with the reason among its notes\n"
     "  --page PAGE         A4 or Letter (default: Letter for an Imperial fan,\n"
     "                      A4 for a Metric one)\n"
     "  --heading TEXT      the maker's heading at the top of the page\n"

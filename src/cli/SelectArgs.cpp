@@ -38,6 +38,17 @@ DutyPoint dutyFromArgs(const ParsedArgs& a) {
     return duty;
 }
 
+SelectionLimits limitsFromArgs(const ParsedArgs& a) {
+    SelectionLimits limits;
+    limits.minFEI = optionalNumber(a, "min-fei");
+    limits.maxNoise = optionalNumber(a, "max-noise");
+    limits.maxPower = optionalNumber(a, "max-power");
+    limits.maxSpeed = optionalNumber(a, "max-speed");
+    limits.maxTipSpeed = optionalNumber(a, "max-tip-speed");
+    limits.stallMargin = optionalNumber(a, "stall-margin");
+    return limits;
+}
+
 double densityRatioFromArgs(const ParsedArgs& a, const Value& root, const std::string& run) {
     const SiteAir air{optionalNumber(a, "density"), optionalNumber(a, "altitude"), optionalNumber(a, "temperature")};
     try {

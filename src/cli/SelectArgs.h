@@ -17,6 +17,14 @@ DutyPoint dutyFromArgs(const ParsedArgs& a);
 // read in the run's unit system; 1 without them.
 double densityRatioFromArgs(const ParsedArgs& a, const Value& root, const std::string& run);
 
+// The limits of --min-fei, --max-noise, --max-power, --max-speed,
+// --max-tip-speed and --stall-margin; unset when not given.
+SelectionLimits limitsFromArgs(const ParsedArgs& a);
+
+// The option names limitsFromArgs reads.
+inline const char* const kLimitOptions[] = {"min-fei",   "max-noise",     "max-power",
+                                            "max-speed", "max-tip-speed", "stall-margin"};
+
 // The option names dutyFromArgs and densityRatioFromArgs read.
 inline const char* const kDutyOptions[] = {"flow", "pressure", "pressure-kind", "density", "altitude",
                                            "temperature", "flow-unit", "pressure-unit", "power-unit"};

@@ -119,6 +119,12 @@ with tempfile.TemporaryDirectory() as tmp:
         body = f.read()
     check(r.returncode == 0 and "<svg" in body and f"Data Sheet: {family} / {fan}" in body, "svg: " + r.stderr)
 
+    # A broken limit does not withhold the sheet: its reason is among the notes.
+    r = run("datasheet", *duty, "--fan", fan, "--max-noise", "10", "--out", pdf)
+    text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
+    check(r.returncode == 0 and "above the limit 10.0 dB(A)" in " ".join(text.split()),
+          f"limit note: {r.stderr!r}")
+
     # Refusals: an unknown fan, a fan that misses the duty point, a type, a unit.
     r = run("datasheet", *duty, "--fan", "No Such Fan", "--out", pdf)
     check(r.returncode == 1 and "No Such Fan" in r.stderr, f"unknown fan: {r.returncode} {r.stderr!r}")

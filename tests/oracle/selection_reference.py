@@ -296,17 +296,23 @@ def select_fan(project, record, family, name, q, p, kind, r=1.0, units=None):
     out["In Range"] = bool(in_range)
     out["Reason"] = why
     out["_watts"] = out["Power"] * SI[out["Units"]["Power"]]
+    # The running speed (a blade-angle fan's measured one) and pi D n at the tip.
+    n = value if prop == "RPM" else float(record.get("Measured RPM", "nan"))
+    d = float(record.get("Diameter", math.nan))
+    out["_speed"] = n
+    out["_tip"] = math.pi * d / 12.0 * n if system == "Imperial" else math.pi * d * n / 60.0
     return out
 
 
-def broken(c, min_fei=None, max_noise=None, max_power=None):
+def broken(c, min_fei=None, max_noise=None, max_power=None, max_speed=None, max_tip_speed=None):
     why = []
-    for limit, key, at_least in ((min_fei, "FEI", True), (max_noise, "Noise", False), (max_power, "Power", False)):
+    for limit, key, at_least in ((min_fei, "FEI", True), (max_noise, "Noise", False), (max_power, "Power", False),
+                                 (max_speed, "_speed", False), (max_tip_speed, "_tip", False)):
         if limit is None:
             continue
         v = c[key]
         if math.isnan(v) or (v < limit if at_least else v > limit):
-            why.append(key)
+            why.append({"_speed": "Speed", "_tip": "Tip speed"}.get(key, key))
     return " ".join(why) or None
 
 

@@ -124,7 +124,7 @@ def compare(tag, got, want, failures, all_listed=True):
                 failures.append(f"{who}: {k} {g[k]!r} != {w[k]!r}")
         if i >= len(kept) and not g.get("Reason"):
             failures.append(f"{who}: no reason given")
-        if i >= len(kept) and w["Reason"] and w["Reason"] in ("FEI", "Noise", "Power") and w["Reason"] not in g["Reason"]:
+        if i >= len(kept) and w["Reason"] in ("FEI", "Noise", "Power", "Speed", "Tip speed") and w["Reason"] not in g["Reason"]:
             failures.append(f"{who}: reason {g['Reason']!r} does not name {w['Reason']}")
 
 
@@ -217,7 +217,7 @@ def main():
         power = sorted(c["Power"] for c in kept)[len(kept) // 2]
         fei = sorted(c["FEI"] for c in kept)[len(kept) // 2]
         for limits in ({"max_power": power}, {"min_fei": fei}, {"max_power": power, "min_fei": fei},
-                       {"max_noise": 0.0}):
+                       {"max_noise": 0.0}, {"max_speed": 1800.0}, {"max_tip_speed": 11000.0}):
             want = ref.select(dumped, "Run", q, p, **limits)
             args = ["select", "--project", path, "--run", "Run", "--flow", repr(float(q)), "--pressure", repr(float(p))]
             for key, v in limits.items():

@@ -1,6 +1,9 @@
 #include "screens/fanSelectionSettings.h"
 
 #include <QClipboard>
+#include <QDate>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -9,10 +12,13 @@
 #include <cmath>
 
 #include "MainWindow.h"
+#include "frame/plots/DataSheetPage.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "plotting/InputPlots.h"
 #include "plotting/SelectionPlot.h"
+#include "selection/SelectionWorkbook.h"
+#include "selection/SiteAir.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
@@ -21,6 +27,16 @@ namespace {
 
 const QString kStatic = QStringLiteral("Static Pressure");
 const QString kTotal = QStringLiteral("Total Pressure");
+// The unit choices' first entry: each fan's own units.
+const QString kFansOwn = QStringLiteral("Fan's Units");
+
+QStringList unitList(Quantity q) {
+    QStringList out{kFansOwn};
+    for (std::string_view u : unitChoices(q)) out << QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
+    return out;
+}
+
+std::string unitIn(const QString& choice) { return choice == kFansOwn ? std::string() : choice.toStdString(); }
 
 // The properties of the table after the fan and its angle or speed.
 constexpr int kTableProperties[] = {Power, TotalEfficiency, StaticEfficiency, Noise, FanEnergyIndex};
@@ -72,6 +88,18 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     kind_->set(kStatic);
     for (kit::entry* field : {flow_, pressure_}) add(field);
     add(kind_);
+    // Site air and the customer's units: empty and the fans' own units leave
+    // the selection at standard air as the fans were rated.
+    density_ = new kit::entry(inner, look, QStringLiteral("Site Air Density"));
+    add(density_);
+    flowUnit_ = new kit::menu(inner, look, QStringLiteral("Flow Unit"), unitList(Quantity::Flow));
+    pressureUnit_ = new kit::menu(inner, look, QStringLiteral("Pressure Unit"), unitList(Quantity::Pressure));
+    powerUnit_ = new kit::menu(inner, look, QStringLiteral("Power Unit"), unitList(Quantity::Power));
+    for (kit::menu* m : {flowUnit_, pressureUnit_, powerUnit_}) {
+        m->control()->setEditable(false);
+        m->set(kFansOwn);
+        add(m);
+    }
     space(gap / 2);
     minFei_ = new kit::entry(inner, look, QStringLiteral("Least FEI"));
     maxNoise_ = new kit::entry(inner, look, QStringLiteral("Greatest Noise"));
@@ -80,9 +108,9 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     all_ = new kit::checkbutton(inner, look, QStringLiteral("Show All Fans"), [this] { fillTable(); });
     add(all_);
     space(gap / 2);
-    for (kit::entry* field : {flow_, pressure_, minFei_, maxNoise_, maxPower_}) {
+    for (kit::entry* field : {flow_, pressure_, density_, minFei_, maxNoise_, maxPower_}) {
         const bool optional = field != flow_ && field != pressure_;
-        auto check = recheck(field, optional, field == flow_);
+        auto check = recheck(field, optional, field == flow_ || field == density_);
         connect(field->control(), &QLineEdit::textChanged, this, check);
     }
     select_ = new kit::button(inner, look, QStringLiteral("Select"), [this] { selectFans(); });
@@ -100,7 +128,8 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     table_->setObjectName(QStringLiteral("candidates"));
     table_->setRootIsDecorated(false);
     table_->setUniformRowHeights(true);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be chosen (Ctrl, Shift) to compare their curves.
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The small font: the table has many columns in the pane's width.
     QFont headingFont = look.smallFont;
     headingFont.setBold(true);
@@ -123,6 +152,12 @@ fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* paren
     space(gap / 2);
     copy_ = new kit::button(inner, look, QStringLiteral("Copy Table"), [this] { copyTable(); });
     add(copy_, Qt::AlignHCenter);
+    compare_ = new kit::button(inner, look, QStringLiteral("Compare"), [this] { compareCandidates(); });
+    add(compare_, Qt::AlignHCenter);
+    workbook_ = new kit::button(inner, look, QStringLiteral("Save Table..."), [this] { saveTable(); });
+    add(workbook_, Qt::AlignHCenter);
+    sheet_ = new kit::button(inner, look, QStringLiteral("Data Sheet..."), [this] { saveDataSheet(); });
+    add(sheet_, Qt::AlignHCenter);
     grid->setRowStretch(row, 1);
     fillTable();
     updateFrame();
@@ -176,6 +211,10 @@ Value fanSelectionSettings::get() const {
     m.set("Volume Flow", flow_->get().trimmed().toStdString());
     m.set("Pressure", pressure_->get().trimmed().toStdString());
     m.set("Pressure Kind", kind_->get().toStdString());
+    m.set("Site Air Density", density_->get().trimmed().toStdString());
+    m.set("Flow Unit", flowUnit_->get().toStdString());
+    m.set("Pressure Unit", pressureUnit_->get().toStdString());
+    m.set("Power Unit", powerUnit_->get().toStdString());
     m.set("Least FEI", minFei_->get().trimmed().toStdString());
     m.set("Greatest Noise", maxNoise_->get().trimmed().toStdString());
     m.set("Greatest Power", maxPower_->get().trimmed().toStdString());
@@ -196,6 +235,13 @@ bool fanSelectionSettings::selectFans() {
     duty.flow = *flow;
     duty.pressure = *pressure;
     duty.kind = kind_->get() == kTotal ? PressureKind::Total : PressureKind::Static;
+    duty.units = {unitIn(flowUnit_->get()), unitIn(pressureUnit_->get()), unitIn(powerUnit_->get())};
+    if (const QString text = density_->get().trimmed(); !text.isEmpty()) {
+        // In the run's unit system: kg/m3 (Metric) or lb/ft3 (Imperial).
+        const auto rho = numberIn(text);
+        if (!rho || *rho <= 0) return fail(QStringLiteral("Please enter a site air density greater than 0."));
+        duty.densityRatio = *rho / standardAirDensity(runUnitSystem(commander.fanData, run_));
+    }
     SelectionLimits limits;
     struct Limit {
         kit::entry* field;
@@ -247,14 +293,14 @@ void fanSelectionSettings::fillTable() {
     } else {
         note_->hide();
     }
-    const auto& labels = unitLabels(units);
+    const auto unitNames = shownUnitNames(units, duty_.units);
     // The family last: the pane is narrow, and a run mostly holds one family.
     // Units go on a second heading line, so that the columns fit the pane.
     QStringList headings{QStringLiteral("Fan"), QStringLiteral("Angle /\nSpeed")};
     for (std::size_t i = 0; i < std::size(kTableProperties); ++i) {
-        const std::string_view unit = labels[static_cast<std::size_t>(kTableProperties[i])];
+        const std::string& unit = unitNames[static_cast<std::size_t>(kTableProperties[i])];
         QString title = QString::fromLatin1(kTableTitles[i]);
-        if (unit.size() > 1) title += QStringLiteral("\n") + QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
+        if (!unit.empty()) title += QStringLiteral("\n[") + QString::fromStdString(unit) + QStringLiteral("]");
         headings << title;
     }
     headings << QStringLiteral("In\nRange") << QStringLiteral("Family");
@@ -269,7 +315,10 @@ void fanSelectionSettings::fillTable() {
         texts << (c.kind == FanKind::Speed ? shown(c.value, 0) + QStringLiteral(" RPM")
                                            : shown(c.value, 1) + QStringLiteral("\u00b0"));
         if (std::isnan(c.value)) texts.back().clear();
-        for (int p : kTableProperties) texts << shown(c.properties[static_cast<std::size_t>(p)], displayPrecision(p, c.units));
+        const auto values = shownProperties(c, duty_.units);
+        const auto names = shownUnitNames(c.units, duty_.units);
+        for (int p : kTableProperties)
+            texts << shown(values[static_cast<std::size_t>(p)], shownDecimals(p, names[static_cast<std::size_t>(p)]));
         const int rangeColumn = static_cast<int>(texts.size());
         texts << (c.inRange ? kCheckOk : kCheckBad) << QString::fromStdString(c.family);
         if (all) texts << QString::fromStdString(c.reason);
@@ -309,5 +358,68 @@ QString fanSelectionSettings::tableText() const {
 }
 
 void fanSelectionSettings::copyTable() const { QGuiApplication::clipboard()->setText(tableText()); }
+
+bool fanSelectionSettings::writeDataSheetTo(const QString& path) {
+    const int row = table_->currentItem() ? table_->indexOfTopLevelItem(table_->currentItem()) : -1;
+    if (row < 0 || static_cast<std::size_t>(row) >= shown_.size() || !shown_[static_cast<std::size_t>(row)].reached) {
+        commander.dialogs().showError(QStringLiteral("Error"), QStringLiteral("Please choose a fan that reaches the duty point."));
+        return false;
+    }
+    DataSheetInput in;
+    in.root = &commander.fanData;
+    in.project = QFileInfo(commander.fileName).completeBaseName().toStdString();
+    in.run = run_;
+    in.duty = duty_;
+    in.candidate = shown_[static_cast<std::size_t>(row)];
+    in.version = QGuiApplication::applicationVersion().toStdString();
+    in.date = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const SheetFormat format = suffix == QLatin1String("png")   ? SheetFormat::Png
+                               : suffix == QLatin1String("svg") ? SheetFormat::Svg
+                                                                : SheetFormat::Pdf;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !writeDataSheet(out, format, in) || !out.commit()) {
+        commander.dialogs().showError(QStringLiteral("Error"), QStringLiteral("Cannot write the data sheet \"%1\".").arg(path));
+        return false;
+    }
+    return true;
+}
+
+std::vector<Candidate> fanSelectionSettings::compareCandidates() {
+    std::vector<Candidate> chosen;
+    for (int r = 0; r < table_->topLevelItemCount(); ++r)
+        if (table_->topLevelItem(r)->isSelected() && static_cast<std::size_t>(r) < shown_.size())
+            chosen.push_back(shown_[static_cast<std::size_t>(r)]);
+    if (chosen.size() < 2) chosen.assign(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                            shown_.size(), kMaxCompared)));
+    if (chosen.size() > kMaxCompared) chosen.resize(kMaxCompared);
+    if (commander.plotCanvas) drawCandidateOverlay(*commander.plotCanvas, commander.fanData, run_, duty_, chosen);
+    return chosen;
+}
+
+bool fanSelectionSettings::writeTableTo(const QString& path) {
+    try {
+        const std::string bytes = selectionWorkbook(shown_, duty_.units);
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
+            out.commit())
+            return true;
+    } catch (const Error&) {
+    }
+    commander.dialogs().showError(QStringLiteral("Error"), QStringLiteral("Cannot write the workbook \"%1\".").arg(path));
+    return false;
+}
+
+void fanSelectionSettings::saveTable() {
+    const QString path = commander.dialogs().saveFileName(QStringLiteral("Save Table"), QString(),
+                                                          QStringLiteral("Workbook (*.xlsx)"));
+    if (!path.isEmpty()) writeTableTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".xlsx") : path);
+}
+
+void fanSelectionSettings::saveDataSheet() {
+    const QString path = commander.dialogs().saveFileName(QStringLiteral("Data Sheet"), QString(),
+                                                          QStringLiteral("PDF (*.pdf);;PNG (*.png);;SVG (*.svg)"));
+    if (!path.isEmpty()) writeDataSheetTo(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".pdf") : path);
+}
 
 }  // namespace brovik

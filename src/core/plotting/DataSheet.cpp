@@ -17,7 +17,6 @@ namespace {
 constexpr Rgba kNeighbourColor{0xb0, 0xb0, 0xb0, 255};
 constexpr Rgba kIslandColor{0x4c, 0x9a, 0x6a, 255};
 constexpr Rgba kCurveColor{0x1f, 0x4e, 0x9a, 255};
-constexpr int kCurvePoints = 80;
 constexpr int kNeighbours = 2;  // lines drawn on either side of the selected one
 
 // From the fan's processed lines (standard air, its own units) to the sheet
@@ -56,49 +55,6 @@ const Map* recordOf(const DataSheetInput& in) {
     return node && node->isMap() ? &node->asMap() : nullptr;
 }
 
-// The fan's curve at the selected blade angle or speed: points x 9 at
-// standard air in the fan's units.
-std::vector<selection::Point> selectedCurve(const Map& record, const Candidate& c) {
-    std::vector<selection::Point> out;
-    if (!c.reached) return out;
-    if (c.kind == FanKind::Speed) {
-        const NumArray line = scaledLineOf(record, c);
-        for (std::size_t i = 0; i < line.dim(0); ++i) {
-            selection::Point p;
-            for (std::size_t k = 0; k < p.size(); ++k) p[k] = line(i, k);
-            out.push_back(p);
-        }
-        return out;
-    }
-    const auto lines = selection::linesOf(record);
-    if (!lines) return out;
-    // Between the two lines at common flows, as the selection itself
-    // interpolates: the curve passes through the duty point.
-    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
-    for (std::size_t l : {c.lowerLine, c.upperLine}) {
-        double a = std::numeric_limits<double>::infinity(), b = -a;
-        for (std::size_t i = 0; i < lines->points(); ++i) {
-            const double q = lines->at(i, VolumeFlow, l);
-            if (!std::isfinite(q)) continue;
-            a = std::min(a, q);
-            b = std::max(b, q);
-        }
-        lo = std::max(lo, a);
-        hi = std::min(hi, b);
-    }
-    if (!(lo <= hi)) return out;
-    std::vector<double> flows;
-    for (int k = 0; k < kCurvePoints; ++k) flows.push_back(lo + (hi - lo) * k / (kCurvePoints - 1));
-    flows.push_back(c.standardDuty.flow);
-    std::sort(flows.begin(), flows.end());
-    for (double q : flows) {
-        const auto at = selection::atFlow(*lines, q, c.standardDuty.pressureProperty());
-        if (!at[c.lowerLine] || !at[c.upperLine]) continue;
-        out.push_back(selection::lerpPoint(*at[c.lowerLine], *at[c.upperLine], c.weight));
-    }
-    return out;
-}
-
 std::vector<double> columnOf(const std::vector<selection::Point>& curve, int p, const SheetScale& s) {
     std::vector<double> out;
     for (const auto& point : curve) out.push_back(s.apply(p, point[static_cast<std::size_t>(p)]));
@@ -124,14 +80,6 @@ void drawDuty(Canvas& canvas, double x, double y) {
 
 }  // namespace
 
-int sheetDecimals(int property, std::string_view unit) {
-    if (property == VolumeFlow) return unit == "m3/s" ? 3 : unit == "l/s" ? 1 : 0;
-    if (property == StaticPressure || property == TotalPressure)
-        return unit == "Pa" ? 1 : unit == "kPa" ? 4 : unit == "mm w.g." ? 2 : 3;
-    if (property == Power) return unit == "W" ? 0 : unit == "HP" ? 4 : 3;
-    return dataIndicesCatPrec[static_cast<std::size_t>(property)];
-}
-
 DataSheetText dataSheetText(const DataSheetInput& in) {
     const Candidate& c = in.candidate;
     const DutyPoint& duty = in.duty;
@@ -153,9 +101,9 @@ DataSheetText dataSheetText(const DataSheetInput& in) {
         {"Fan", c.fan},
         {"Family", c.family},
         {c.kind == FanKind::Speed ? "Speed" : "Blade Angle", c.reached ? lineValueText(c.kind, c.value) : "-"},
-        {"Duty Point", formatRounded(duty.flow, sheetDecimals(VolumeFlow, units[VolumeFlow])) + " " +
+        {"Duty Point", formatRounded(duty.flow, shownDecimals(VolumeFlow, units[VolumeFlow])) + " " +
                            units[VolumeFlow] + ", " +
-                           formatRounded(duty.pressure, sheetDecimals(kind, units[static_cast<std::size_t>(kind)])) +
+                           formatRounded(duty.pressure, shownDecimals(kind, units[static_cast<std::size_t>(kind)])) +
                            " " + units[static_cast<std::size_t>(kind)] + " " + kindName},
         {"Site Air", formatRounded(c.density(), imperial ? 4 : 3) + " " + densityUnit +
                          (c.densityRatio == 1.0 ? " (standard air)"
@@ -184,7 +132,7 @@ DataSheetText dataSheetText(const DataSheetInput& in) {
         if (p == MotorEfficiency)
             out.table.push_back({label, valueText(100.0 * values[i], 1), "%"});
         else
-            out.table.push_back({label, valueText(values[i], sheetDecimals(p, units[i])), units[i]});
+            out.table.push_back({label, valueText(values[i], shownDecimals(p, units[i])), units[i]});
     }
     if (!c.reason.empty()) out.notes.push_back(c.reason);
     if (c.reached && !c.inRange)
@@ -261,7 +209,7 @@ void drawDataSheetCurves(Canvas& canvas, const DataSheetInput& in) {
         }
     }
     // The fan's curve at the selected value, the system curve and the duty point.
-    const auto curve = selectedCurve(*record, c);
+    const auto curve = curveAtSelection(*record, c);
     const std::vector<double> cx = columnOf(curve, VolumeFlow, scale), cy = columnOf(curve, kind, scale);
     canvas.plot(cx, cy, lineValueText(c.kind, c.value) + "end", PlotStyle().withColor(kCurveColor).withLineWidth(2.0),
                 ItemInfo{"curve", c.interpolationProperty(), c.value});
@@ -296,7 +244,7 @@ void drawDataSheetPower(Canvas& canvas, const DataSheetInput& in) {
         return;
     }
     const SheetScale scale = SheetScale::of(in.duty, c);
-    const auto curve = selectedCurve(*record, c);
+    const auto curve = curveAtSelection(*record, c);
     const std::vector<double> x = columnOf(curve, VolumeFlow, scale), y = columnOf(curve, Power, scale);
     canvas.plot(x, y, lineValueText(c.kind, c.value) + "end", PlotStyle().withColor(kCurveColor).withLineWidth(2.0),
                 ItemInfo{"curve", "Power", c.value});
@@ -304,6 +252,71 @@ void drawDataSheetPower(Canvas& canvas, const DataSheetInput& in) {
     drawDuty(canvas, shownValues[VolumeFlow], shownValues[Power]);
     canvas.limits({0, std::max(finiteMax(x, 0), shownValues[VolumeFlow]) * 1.05},
                   {0, std::max(finiteMax(y, 0), shownValues[Power]) * 1.1});
+    canvas.showPlot();
+}
+
+}  // namespace brovik
+
+namespace brovik {
+
+namespace {
+
+// Six colours told apart in print and by most colour-blind readers.
+constexpr Rgba kCompared[kMaxCompared] = {{0x1f, 0x77, 0xb4, 255}, {0xd6, 0x27, 0x28, 255},
+                                          {0x2c, 0xa0, 0x2c, 255}, {0x94, 0x67, 0xbd, 255},
+                                          {0xff, 0x7f, 0x0e, 255}, {0x8c, 0x56, 0x4b, 255}};
+
+}  // namespace
+
+void drawCandidateOverlay(Canvas& canvas, const Value& root, const std::string& run, const DutyPoint& duty,
+                          const std::vector<Candidate>& candidates) {
+    canvas.clearPlot();
+    const int kind = duty.pressureProperty();
+    double xmax = 0, ymax = 0, dq = duty.flow, dp = duty.pressure;
+    std::string xUnit, yUnit;
+    std::size_t drawn = 0;
+    for (const Candidate& c : candidates) {
+        if (drawn == kMaxCompared) break;
+        const Value* node = findNode(root, candidatePath(run, c));
+        if (!c.reached || !node || !node->isMap()) continue;
+        const SheetScale scale = SheetScale::of(duty, c);
+        const auto curve = curveAtSelection(node->asMap(), c);
+        const std::vector<double> x = columnOf(curve, VolumeFlow, scale), y = columnOf(curve, kind, scale);
+        canvas.plot(x, y, c.fan + " " + lineValueText(c.kind, c.value) + "end",
+                    PlotStyle().withColor(kCompared[drawn]).withLineWidth(1.5),
+                    ItemInfo{"curve", c.interpolationProperty(), c.value});
+        xmax = finiteMax(x, xmax);
+        ymax = finiteMax(y, ymax);
+        if (drawn == 0) {
+            const auto units = shownUnitNames(c.units, duty.units);
+            const auto shownValues = shownProperties(c, duty.units);
+            xUnit = units[VolumeFlow];
+            yUnit = units[static_cast<std::size_t>(kind)];
+            dq = shownValues[VolumeFlow];
+            dp = shownValues[static_cast<std::size_t>(kind)];
+        }
+        ++drawn;
+    }
+    canvas.label(axisText(VolumeFlow, xUnit), axisText(kind, yUnit));
+    if (drawn == 0) {
+        canvas.showPlot();
+        return;
+    }
+    xmax = std::max(xmax, dq) * 1.05;
+    ymax = std::max(ymax, dp) * 1.1;
+    std::vector<double> sx, sy;
+    for (int k = 0; k <= 40; ++k) {
+        const double q = xmax * k / 40.0;
+        const double p = dq > 0 ? dp * (q / dq) * (q / dq) : 0.0;
+        if (p > ymax) break;
+        sx.push_back(q);
+        sy.push_back(p);
+    }
+    canvas.plot(sx, sy, std::nullopt,
+                PlotStyle().withColor(colors::black).withLineWidth(1.0).withLineStyle(LineStyle::Dashed),
+                ItemInfo{"system", "", std::nullopt});
+    drawDuty(canvas, dq, dp);
+    canvas.limits({0, xmax}, {0, ymax});
     canvas.showPlot();
 }
 

@@ -42,10 +42,6 @@ struct DataSheetText {
     bool letter = false;  // a Letter page for Imperial fans, A4 otherwise
 };
 
-// The number of decimals a value in a unit is shown with on the sheet: the
-// catalog's decimals in the fan's own units, comparable ones in the others.
-int sheetDecimals(int property, std::string_view unit);
-
 DataSheetText dataSheetText(const DataSheetInput& in);
 
 // The pressure chart (duty kind's pressure over flow): neighbouring lines,
@@ -54,5 +50,12 @@ DataSheetText dataSheetText(const DataSheetInput& in);
 void drawDataSheetCurves(Canvas& canvas, const DataSheetInput& in);
 // The power chart: the fan's power curve with the duty point.
 void drawDataSheetPower(Canvas& canvas, const DataSheetInput& in);
+
+// Candidates compared: the curves of up to kMaxCompared candidates at their
+// selected angles or speeds through the duty point (at site air, in the
+// customer's units), each named, with the system curve and the duty point.
+inline constexpr std::size_t kMaxCompared = 6;
+void drawCandidateOverlay(Canvas& canvas, const Value& root, const std::string& run, const DutyPoint& duty,
+                          const std::vector<Candidate>& candidates);
 
 }  // namespace brovik

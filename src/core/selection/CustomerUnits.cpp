@@ -105,6 +105,14 @@ std::array<double, kPropertyCount> toCustomerUnits(const std::array<double, kPro
     return out;
 }
 
+int shownDecimals(int property, std::string_view unit) {
+    if (property == VolumeFlow) return unit == "m3/s" ? 3 : unit == "l/s" ? 1 : 0;
+    if (property == StaticPressure || property == TotalPressure)
+        return unit == "Pa" ? 1 : unit == "kPa" ? 4 : unit == "mm w.g." ? 2 : 3;
+    if (property == Power) return unit == "W" ? 0 : unit == "HP" ? 4 : 3;
+    return dataIndicesCatPrec[static_cast<std::size_t>(property)];
+}
+
 std::array<std::string, kPropertyCount> shownUnitNames(std::string_view unitSystem, const CustomerUnits& units) {
     std::array<std::string, kPropertyCount> out;
     const auto& labels = unitLabels(unitSystem);

@@ -49,6 +49,11 @@ std::optional<Quantity> quantityOf(int property);
 std::array<double, kPropertyCount> toCustomerUnits(const std::array<double, kPropertyCount>& properties,
                                                    std::string_view unitSystem, const CustomerUnits& units);
 
+// The decimals a property's value in a unit is shown with: the catalog's in
+// a fan's own units, comparable ones in the others (m3/h 0, l/s 1, kPa 4,
+// mm w.g. 2, W 0).
+int shownDecimals(int property, std::string_view unit);
+
 // The unit names of the nine properties as shown ("m3/h", "Pa", "kW", "%",
 // "dB(A)", ..., "" for FEI).
 std::array<std::string, kPropertyCount> shownUnitNames(std::string_view unitSystem, const CustomerUnits& units);

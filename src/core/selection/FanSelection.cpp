@@ -15,6 +15,7 @@ namespace brovik {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kCurvePoints = 80;  // flows of a blade-angle fan's curve at its selected angle
 
 std::string shown(double value, int property) {
     return formatShortest(roundHalfEven(value, dataIndicesCatPrec[static_cast<std::size_t>(property)]));
@@ -23,7 +24,69 @@ std::string shown(double value, int property) {
 // The limits a candidate breaks, as one text; empty when it keeps them all.
 // A limited property that is not known breaks its limit: the fan cannot be
 // shown to keep it. Limits are in the units the candidate is shown in.
-std::string brokenLimits(const Candidate& c, const SelectionLimits& limits, const CustomerUnits& units) {
+// The speed a fan runs at the duty point: the selected speed, or the
+// blade-angle fan's measured speed (not-a-number when it has none).
+double runningSpeed(const Candidate& c, const Map& record) {
+    if (c.kind == FanKind::Speed) return c.value;
+    const Value* rpm = record.find("Measured RPM");
+    if (rpm && rpm->isNumber()) return rpm->toDouble();
+    if (rpm && rpm->isText()) return parseDouble(rpm->asText()).value_or(kNaN);
+    return kNaN;
+}
+
+double tipSpeed(const Candidate& c, const Map& record) {
+    const Value* d = record.find("Diameter");
+    const double diameter = d && d->isNumber() ? d->toDouble() : kNaN;
+    const double metresOrFeet = c.units == "Imperial" ? diameter / 12.0 : diameter;
+    const double perMinute = std::acos(-1.0) * metresOrFeet * runningSpeed(c, record);
+    return c.units == "Imperial" ? perMinute : perMinute / 60.0;
+}
+
+// How far right of the pressure peak of its curve the duty flow lies, in
+// percent of the peak's flow (not-a-number without a curve).
+double stallMarginOf(const Candidate& c, const Map& record) {
+    const auto curve = curveAtSelection(record, c);
+    const auto p = static_cast<std::size_t>(c.standardDuty.pressureProperty());
+    double peak = -std::numeric_limits<double>::infinity(), peakFlow = kNaN;
+    for (const auto& point : curve)
+        if (std::isfinite(point[p]) && std::isfinite(point[VolumeFlow]) && point[p] > peak) {
+            peak = point[p];
+            peakFlow = point[VolumeFlow];
+        }
+    if (std::isnan(peakFlow)) return kNaN;
+    // A curve that falls from its first point has no unstable side.
+    if (peakFlow <= 0) return std::numeric_limits<double>::infinity();
+    return 100.0 * (c.standardDuty.flow - peakFlow) / peakFlow;
+}
+
+// The engineer's limits on speed, tip speed and stall margin.
+void checkRunningLimits(const Candidate& c, const Map& record, const SelectionLimits& limits,
+                        std::vector<std::string>& why) {
+    const bool imperial = c.units == "Imperial";
+    auto above = [&](const std::optional<double>& limit, double v, const char* name, const char* unit, int decimals) {
+        if (!limit) return;
+        if (std::isnan(v))
+            why.push_back(std::string("The fan has no ") + name + " to check.");
+        else if (v > *limit)
+            why.push_back(std::string(name) + " " + formatRounded(v, decimals) + " " + unit + " is above the limit " +
+                          formatShortest(*limit) + " " + unit + ".");
+    };
+    above(limits.maxSpeed, c.reached ? runningSpeed(c, record) : kNaN, "Speed", "RPM", 0);
+    above(limits.maxTipSpeed, c.reached ? tipSpeed(c, record) : kNaN, "Tip speed", imperial ? "ft/min" : "m/s",
+          imperial ? 0 : 1);
+    if (limits.stallMargin) {
+        const double margin = c.reached ? stallMarginOf(c, record) : kNaN;
+        if (std::isnan(margin))
+            why.push_back("The fan's curve has no pressure peak to check the stall margin against.");
+        else if (margin < *limits.stallMargin)
+            why.push_back("The duty flow lies " + formatRounded(margin, 1) +
+                          " % right of the pressure peak, less than the stall margin " +
+                          formatShortest(*limits.stallMargin) + " %.");
+    }
+}
+
+std::string brokenLimits(const Candidate& c, const Map& record, const SelectionLimits& limits,
+                         const CustomerUnits& units) {
     const auto shownValues = shownProperties(c, units);
     const auto unitNames = shownUnitNames(c.units, units);
     std::vector<std::string> why;
@@ -42,6 +105,7 @@ std::string brokenLimits(const Candidate& c, const SelectionLimits& limits, cons
     check(limits.minFEI, FanEnergyIndex, "FEI", true);
     check(limits.maxNoise, Noise, "Noise", false);
     check(limits.maxPower, Power, "Power", false);
+    checkRunningLimits(c, record, limits, why);
     std::string text;
     for (const std::string& w : why) text += (text.empty() ? "" : " ") + w;
     return text;
@@ -71,7 +135,8 @@ void checkDuty(const DutyPoint& duty, const SelectionLimits& limits) {
         throw SelectionError("The volume flow of the duty point must be a number greater than 0.");
     if (!std::isfinite(duty.pressure) || duty.pressure < 0.0)
         throw SelectionError("The pressure of the duty point must be a number of at least 0.");
-    for (const auto& limit : {limits.minFEI, limits.maxNoise, limits.maxPower})
+    for (const auto& limit : {limits.minFEI, limits.maxNoise, limits.maxPower, limits.maxSpeed, limits.maxTipSpeed,
+                              limits.stallMargin})
         if (limit && std::isnan(*limit)) throw SelectionError("A limit of the selection is not a number.");
     if (!std::isfinite(duty.densityRatio) || !(duty.densityRatio > 0.0))
         throw SelectionError("The air density must be a number greater than 0.");
@@ -184,12 +249,59 @@ Selection selectFans(const Value& root, const std::string& run, const DutyPoint&
     for (const MapEntry* family : childEntries(*runNode)) {
         for (const MapEntry* fan : childEntries(family->value)) {
             Candidate c = selectFan(root, fan->value.asMap(), family->key, fan->key, duty);
-            if (c.reason.empty()) c.reason = brokenLimits(c, limits, duty.units);
+            if (c.reason.empty()) c.reason = brokenLimits(c, fan->value.asMap(), limits, duty.units);
             (c.reason.empty() ? out.candidates : out.rejected).push_back(std::move(c));
         }
     }
     sortByPowerThenNoise(out.candidates);
     sortByPowerThenNoise(out.rejected);
+    return out;
+}
+
+std::vector<std::array<double, kPropertyCount>> curveAtSelection(const Map& record, const Candidate& c) {
+    std::vector<std::array<double, kPropertyCount>> out;
+    if (!c.reached) return out;
+    if (c.kind == FanKind::Speed) {
+        const NumArray line = scaledLineOf(record, c);
+        for (std::size_t i = 0; i < line.dim(0); ++i) {
+            selection::Point p;
+            for (std::size_t k = 0; k < p.size(); ++k) p[k] = line(i, k);
+            out.push_back(p);
+        }
+        return out;
+    }
+    const auto lines = selection::linesOf(record);
+    if (!lines) return out;
+    // Between the two lines at common flows, as the selection itself
+    // interpolates: the curve passes through the duty point.
+    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t l : {c.lowerLine, c.upperLine}) {
+        double a = std::numeric_limits<double>::infinity(), b = -a;
+        for (std::size_t i = 0; i < lines->points(); ++i) {
+            const double q = lines->at(i, VolumeFlow, l);
+            if (!std::isfinite(q)) continue;
+            a = std::min(a, q);
+            b = std::max(b, q);
+        }
+        lo = std::max(lo, a);
+        hi = std::min(hi, b);
+    }
+    if (!(lo <= hi)) return out;
+    std::vector<double> flows;
+    for (int k = 0; k < kCurvePoints; ++k) flows.push_back(lo + (hi - lo) * k / (kCurvePoints - 1));
+    flows.push_back(c.standardDuty.flow);
+    // The lines' own points too, so that the curve keeps their corners (its
+    // pressure peak among them).
+    for (std::size_t l : {c.lowerLine, c.upperLine})
+        for (std::size_t i = 0; i < lines->points(); ++i)
+            if (const double q = lines->at(i, VolumeFlow, l); q >= lo && q <= hi) flows.push_back(q);
+    std::sort(flows.begin(), flows.end());
+    flows.erase(std::unique(flows.begin(), flows.end()), flows.end());
+    for (double q : flows) {
+        const auto at = selection::atFlow(*lines, q, c.standardDuty.pressureProperty());
+        if (!at[c.lowerLine] || !at[c.upperLine]) continue;
+        out.push_back(selection::lerpPoint(*at[c.lowerLine], *at[c.upperLine], c.weight));
+    }
     return out;
 }
 

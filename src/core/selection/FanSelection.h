@@ -64,6 +64,14 @@ struct SelectionLimits {
     std::optional<double> minFEI;
     std::optional<double> maxNoise;
     std::optional<double> maxPower;
+    // RPM: a speed fan's selected speed, a blade-angle fan's "Measured RPM".
+    std::optional<double> maxSpeed;
+    // pi D n / 60 with the fan's "Diameter": m/s for Metric (D in m), ft/min
+    // for Imperial (D in inches).
+    std::optional<double> maxTipSpeed;
+    // Percent: the duty flow at least this far right of the flow at the
+    // pressure peak of the fan's curve at the selected angle or speed.
+    std::optional<double> stallMargin;
 };
 
 enum class FanKind { BladeAngle, Speed };
@@ -151,5 +159,11 @@ FanKind fanKindOf(const Value& root, const Map& record);
 // The line of a reached speed candidate carried to the selected speed
 // (points x 9); empty for any other candidate.
 NumArray scaledLineOf(const Map& record, const Candidate& candidate);
+
+// The fan's curve at the selected blade angle or speed, at standard air in
+// the fan's units: a speed fan's scaled line; for a blade-angle fan the two
+// lines around it interpolated at common flows (through the duty point), as
+// the selection itself interpolates. Empty when not reached.
+std::vector<std::array<double, kPropertyCount>> curveAtSelection(const Map& record, const Candidate& candidate);
 
 }  // namespace brovik

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include "frame/screenhost/settingFrame.h"
 #include "screens/fanSelectionSettings.h"
 #include "screens/newInterpolationSettings.h"
+#include "formats/Xlsx.h"
+#include "plotting/DataSheet.h"
 #include "model/NumberText.h"
 
 using namespace brovik;
@@ -195,4 +199,81 @@ TEST_F(SelectionScreen, StatesOutOfRangeUnitsAndPages) {
     screen->updateFrame();
     EXPECT_TRUE(table->headerItem()->text(2).contains(QStringLiteral("[kW]")));
     EXPECT_EQ(screen->flowField()->captionLabel()->text(), "Volume Flow [m3/s]");
+}
+
+TEST_F(SelectionScreen, SiteAirUnitsAndDataSheet) {
+    // The duty point on the line in m3/h and Pa, met at 0.9 times standard air
+    // (the example is Imperial: the density is in lb/ft3).
+    const NumArray& d = findNode(w->fanData, kFan)->asMap().at("data").asArray();
+    const double q = d(50, 0, 10) * 0.00047194745 * 3600, p = d(50, 1, 10) * 248.84 * 0.9;
+    screen->flowField()->set(QString::fromStdString(formatShortest(q)));
+    screen->pressureField()->set(QString::fromStdString(formatShortest(p)));
+    screen->densityField()->set(QStringLiteral("0.0675"));
+    // The unit lists are choices, not editable texts.
+    screen->flowUnit()->control()->setCurrentText(QStringLiteral("m3/h"));
+    screen->pressureUnit()->control()->setCurrentText(QStringLiteral("Pa"));
+    screen->powerUnit()->control()->setCurrentText(QStringLiteral("kW"));
+    EXPECT_EQ(screen->powerUnit()->get(), QStringLiteral("kW"));
+    ASSERT_TRUE(screen->selectFans()) << w.dialogs->errors.front().toStdString();
+
+    const auto& listed = screen->shownCandidates();
+    QTreeWidget* table = screen->table();
+    ASSERT_FALSE(listed.empty());
+    int row = -1;
+    for (std::size_t r = 0; r < listed.size(); ++r) {
+        EXPECT_DOUBLE_EQ(listed[r].densityRatio, 0.9);
+        if (listed[r].fan == "AX-24-5B") row = static_cast<int>(r);
+    }
+    ASSERT_GE(row, 0);
+    // The same blade angle as the standard-air duty point on the line; the
+    // table in kW.
+    const double angle = findNode(w->fanData, kFan)->asMap().at("Interpolation Angles").asArray()(10);
+    const Candidate& c = listed[static_cast<std::size_t>(row)];
+    EXPECT_NEAR(c.value, angle, 1e-9);
+    EXPECT_TRUE(screen->tableText().startsWith(QStringLiteral("Fan\tAngle / Speed\tPower [kW]\t")));
+    const double kw = shownProperties(c, {"m3/h", "Pa", "kW"})[Power];
+    EXPECT_EQ(table->topLevelItem(row)->text(2).toStdString(), formatRounded(kw, 3));
+
+    // "Data Sheet..." writes the chosen row's page where the dialog says.
+    QTemporaryDir dir;
+    table->setCurrentItem(table->topLevelItem(row));
+    const QString pdf = dir.filePath(QStringLiteral("sheet"));
+    w.dialogs->fileNames.push_back(pdf);
+    screen->sheetButton()->control()->click();
+    EXPECT_TRUE(w.dialogs->errors.empty());
+    QFile written(pdf + QStringLiteral(".pdf"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
+
+    // "Compare" draws the chosen rows' curves, or the first six without a choice.
+    table->clearSelection();
+    EXPECT_EQ(screen->compareCandidates().size(), std::min<std::size_t>(listed.size(), kMaxCompared));
+    table->topLevelItem(0)->setSelected(true);
+    table->topLevelItem(row)->setSelected(true);
+    const auto compared = screen->compareCandidates();
+    ASSERT_EQ(compared.size(), row == 0 ? listed.size() : 2u);
+    EXPECT_TRUE(w.dialogs->errors.empty());
+
+    // "Save Table..." writes the rows as number cells in the chosen units.
+    const QString book = dir.filePath(QStringLiteral("table"));
+    w.dialogs->fileNames.push_back(book);
+    screen->workbookButton()->control()->click();
+    EXPECT_TRUE(w.dialogs->errors.empty());
+    auto workbook = xlsx::Workbook::open((book + QStringLiteral(".xlsx")).toStdString());
+    const xlsx::Sheet& sheet = workbook->sheet(0);
+    EXPECT_EQ(workbook->sheetNames(), std::vector<std::string>{"Selection"});
+    EXPECT_EQ(sheet.cell(0, 7).text, "Power [kW]");
+    EXPECT_EQ(sheet.rowCount(), listed.size() + 1);
+    const auto r = static_cast<std::uint32_t>(row + 1);
+    EXPECT_EQ(sheet.cell(r, 1).text, "AX-24-5B");
+    EXPECT_EQ(sheet.cell(r, 7).type, xlsx::CellType::Number);
+    EXPECT_DOUBLE_EQ(sheet.cell(r, 7).number, kw);
+    EXPECT_DOUBLE_EQ(sheet.cell(r, 13).number, 0.0675);
+
+    // A density that is no number is refused; no row chosen, no sheet.
+    screen->densityField()->set(QStringLiteral("thin"));
+    EXPECT_FALSE(screen->selectFans());
+    EXPECT_EQ(w.dialogs->errors.back(), QStringLiteral("Error|Please enter a site air density greater than 0."));
+    table->setCurrentItem(nullptr);
+    EXPECT_FALSE(screen->writeDataSheetTo(dir.filePath(QStringLiteral("none.pdf"))));
 }

@@ -166,12 +166,17 @@ TEST(FanSelection, MeasuredRangeLimitsAndOrder) {
     EXPECT_FALSE(s.candidates[0].inRange);
 
     // Limits leave fans out with their reasons; an unknown noise breaks its limit.
-    s = selectFans(root, "Run", {500, 3, PressureKind::Static}, {std::nullopt, 70.0, std::nullopt});
+    SelectionLimits quiet;
+    quiet.maxNoise = 70.0;
+    s = selectFans(root, "Run", {500, 3, PressureKind::Static}, quiet);
     ASSERT_EQ(s.candidates.size(), 1u);
     EXPECT_EQ(s.candidates[0].fan, "Quiet");
     ASSERT_EQ(s.rejected.size(), 2u);
     EXPECT_EQ(s.rejected[0].reason, "Noise 80.0 dB(A) is above the limit 70.0 dB(A).");
-    s = selectFans(root, "Run", {500, 3, PressureKind::Static}, {1.2, std::nullopt, 2.0});
+    SelectionLimits strict;
+    strict.minFEI = 1.2;
+    strict.maxPower = 2.0;
+    s = selectFans(root, "Run", {500, 3, PressureKind::Static}, strict);
     EXPECT_EQ(s.candidates.size(), 0u);
 
     // Equal power: the quieter first.
@@ -245,12 +250,55 @@ TEST(FanSelection, SiteAirAndCustomerUnits) {
     EXPECT_THROW(selectFans(root, "Run", unknown), SelectionError);
 }
 
+TEST(FanSelection, SpeedTipSpeedAndStallMargin) {
+    // Humped lines peaking at Q = 400; at Q = 600 they give 2 and 3, so the
+    // duty (600, 2.5) lies at 25 degrees, 50 % right of the peak. The fan runs
+    // at its measured 1000 RPM with a 24 in diameter: 2000 pi ft/min at the tip.
+    auto humped = [](double top, double power) {
+        return std::vector<Pt>{{0, top / 2, power, 60, top / 2 + 0.1},
+                               {400, top, power + 1, 65, top + 0.2},
+                               {800, 0, power + 2, 70, 0.4}};
+    };
+    const Map fan = processedFan(processedData({humped(4, 1), humped(6, 2)}), {20, 30}, "Blade Angle");
+    const Value root = rootWith(fan);
+    auto limit = [](std::optional<double> SelectionLimits::*which, double v) {
+        SelectionLimits l;
+        l.*which = v;
+        return l;
+    };
+    struct Case {
+        SelectionLimits limits;
+        std::string reason;
+    } cases[] = {
+        {limit(&SelectionLimits::stallMargin, 40), ""},
+        {limit(&SelectionLimits::stallMargin, 60),
+         "The duty flow lies 50.0 % right of the pressure peak, less than the stall margin 60.0 %."},
+        {limit(&SelectionLimits::maxSpeed, 1000), ""},
+        {limit(&SelectionLimits::maxSpeed, 900), "Speed 1000 RPM is above the limit 900.0 RPM."},
+        {limit(&SelectionLimits::maxTipSpeed, 6300), ""},
+        {limit(&SelectionLimits::maxTipSpeed, 6000), "Tip speed 6283 ft/min is above the limit 6000.0 ft/min."},
+    };
+    for (const Case& c : cases) {
+        const Selection s = selectFans(root, "Run", {600, 2.5, PressureKind::Static}, c.limits);
+        const auto& got = c.reason.empty() ? s.candidates : s.rejected;
+        ASSERT_EQ(got.size(), 1u) << c.reason;
+        EXPECT_DOUBLE_EQ(got[0].value, 25);
+        EXPECT_EQ(got[0].reason, c.reason);
+    }
+    // A falling line has no unstable side: any margin holds.
+    const Value falling = rootWith(processedFan(processedData({straight(4, 1, 60), straight(6, 2, 70)}), {20, 30},
+                                                "Blade Angle"));
+    EXPECT_EQ(selectFans(falling, "Run", {500, 3}, limit(&SelectionLimits::stallMargin, 1000)).candidates.size(), 1u);
+}
+
 TEST(FanSelection, RefusesWhatCannotBeSelected) {
     const Value root = rootWith(speedFan({1000}));
     for (const DutyPoint& d : {DutyPoint{0, 1}, DutyPoint{kNaN, 1}, DutyPoint{100, -1}, DutyPoint{100, kNaN}})
         EXPECT_THROW(selectFans(root, "Run", d), SelectionError);
     EXPECT_THROW(selectFans(root, "No such run", {100, 1}), SelectionError);
-    EXPECT_THROW(selectFans(root, "Run", {100, 1}, {kNaN, std::nullopt, std::nullopt}), SelectionError);
+    SelectionLimits notANumber;
+    notANumber.minFEI = kNaN;
+    EXPECT_THROW(selectFans(root, "Run", {100, 1}, notANumber), SelectionError);
     // A fan without processed lines is listed as out of range, not a failure.
     Value broken = rootWith(Map{{"e", 0}, {"data", NumArray({0})}});
     const Selection s = selectFans(broken, "Run", {100, 1});

@@ -6,6 +6,7 @@
 #include "SelectionFixtures.h"
 #include "model/TagPath.h"
 #include "plotting/RecordingCanvas.h"
+#include "plotting/DataSheet.h"
 #include "plotting/SelectionPlot.h"
 
 namespace brovik {
@@ -109,6 +110,54 @@ TEST(SelectionPlot, BladeAngleFanBetweenItsLines) {
     const Candidate miss = selectFan(root, fan, "Fam", "Fan", {500, 10, PressureKind::Static});
     plotSelection(canvas, pageContext(root, 1), "Run", duty, miss, {});
     EXPECT_TRUE(canvas.curves.empty());
+}
+
+}  // namespace
+}  // namespace brovik
+
+namespace brovik {
+namespace {
+
+using namespace selectiontest;
+
+TEST(CandidateOverlay, CurvesThroughTheDutyPointUpToSix) {
+    // Seven fans; fan k's lines are the fixture's shifted up by 0.1 k, so
+    // each meets the duty point at its own angle.
+    Value root = rootWith(processedFan(processedData({straight(4, 1, 60), straight(6, 2, 70)}), {20, 30},
+                                       "Blade Angle"));
+    Map& family = root.get("Processed Data")->asMap().at("Run").asMap().at("Fam").asMap();
+    for (int k = 1; k < 7; ++k) {
+        const double up = 0.1 * k;
+        family.set("Fan " + std::to_string(k),
+                   processedFan(processedData({straight(4 + up, 1, 60), straight(6 + up, 2, 70)}), {20, 30},
+                                "Blade Angle"));
+    }
+    DutyPoint duty{500, 3, PressureKind::Static};
+    duty.units = {"m3/h", "Pa", ""};
+    duty.flow = 500 * 0.00047194745 * 3600;
+    duty.pressure = 3 * 248.84;
+    const Selection s = selectFans(root, "Run", duty);
+    ASSERT_EQ(s.candidates.size(), 7u);
+
+    RecordingCanvas canvas;
+    drawCandidateOverlay(canvas, root, "Run", duty, s.candidates);
+    std::size_t curves = 0;
+    for (const auto& c : canvas.curves) {
+        if (c.info.role != "curve") continue;
+        ++curves;
+        // Each curve passes through the duty point, in m3/h and Pa.
+        bool through = false;
+        for (std::size_t i = 0; i < c.x.size(); ++i)
+            through |= std::abs(c.x[i] - duty.flow) < 1e-9 && std::abs(c.y[i] - duty.pressure) < 1e-9;
+        EXPECT_TRUE(through) << *c.value;
+        ASSERT_TRUE(c.value);
+        EXPECT_NE(c.value->find("\u00b0end"), std::string::npos);
+    }
+    EXPECT_EQ(curves, kMaxCompared);
+    const auto* mark = dutyMark(canvas);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_NEAR(mark->x[0], duty.flow, 1e-9);
+    EXPECT_EQ(canvas.xlabel, "Volume Flow [m3/h]");
 }
 
 }  // namespace
