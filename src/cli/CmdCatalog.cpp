@@ -5,6 +5,7 @@
 
 #include "Cli.h"
 #include "catalog/CatalogExport.h"
+#include "model/NumberText.h"
 #include "model/TreeKeys.h"
 
 namespace brovik::cli {
@@ -19,7 +20,7 @@ std::optional<std::string> folderProblem(const std::string& path) {
 }
 
 int runCatalog(const std::vector<std::string>& args) {
-    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out", "format", "cells"}, {"quiet"});
+    ParsedArgs a = parseArgs(args, {"project", "node", "settings", "out", "format", "cells", "density"}, {"quiet"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string out = a.required("out");
     TagPath path = parseNodePath(a.required("node"));
@@ -41,6 +42,11 @@ int runCatalog(const std::vector<std::string>& args) {
         else if (*cells == "nearest") settings.asMap().set("Cells", "Nearest Point");
         else throw CliUsageError("--cells must be operating or nearest");
     }
+    if (const auto density = a.option("density")) {
+        const auto rho = parseDecimal(*density);
+        if (!rho || !(*rho > 0)) throw CliUsageError("--density must be a number greater than 0");
+        settings.asMap().set("Density", *rho);
+    }
 
     CatalogRunReport report;
     try {
@@ -60,7 +66,7 @@ int runCatalog(const std::vector<std::string>& args) {
 
 }  // namespace
 BROVIK_CLI_COMMAND(catalog, "catalog",
-                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--format xls|xlsx] [--cells operating|nearest] [--quiet]",
+                   "catalog --project FILE.Brovik --node PATH --settings EXPORT.json --out DIR [--format xls|xlsx] [--cells operating|nearest] [--density RHO] [--quiet]",
                    runCatalog);
 BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed fans",
                 "Writes one rating catalog workbook per processed fan under PATH into\n"
@@ -78,6 +84,10 @@ BROVIK_CLI_HELP(catalog, "catalog", "write rating catalog workbooks of processed
                 "                   operating point that delivers the column's pressure,\n"
                 "                   blank where it cannot; nearest: the nearest data point,\n"
                 "                   as catalogs were first made (\"Cells\" in EXPORT.json)\n"
+                "  --density RHO    rate the fans at site air of this density (kg/m3 for\n"
+                "                   Metric fans, lb/ft3 for Imperial): pressures and power\n"
+                "                   by RHO over standard air, noise by 20 log10 of it, FEI\n"
+                "                   at site air; the column title names the air\n"
                 "  --quiet          no result line\n"
                 "\n"
                 "Prints \"N catalogs written.\" when done.\n");

@@ -51,6 +51,8 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
     cells_ = new kit::menu(inner, look, QStringLiteral("Cells"),
                            {QStringLiteral("Operating Point"), QStringLiteral("Nearest Point")});
     add(cells_);
+    density_ = new kit::entry(inner, look, QStringLiteral("Site Air Density (empty: standard air)"));
+    add(density_);
     space(gap / 2);
     columns_ = new kit::menu(inner, look, QStringLiteral("Columns"),
                         {QStringLiteral("Static Pressure"), QStringLiteral("Total Pressure")});
@@ -87,6 +89,7 @@ Value exportSettings::get() const {
     record.path = filename.toStdString();
     record.format = format_->get().startsWith(kXlsxChoice) ? "xlsx" : "xls";
     record.cells = cells_->get() == QStringLiteral("Nearest Point") ? "Nearest Point" : "Operating Point";
+    record.density = density_->get().trimmed().toStdString();
     return Value(record.toRecord());
 }
 

@@ -69,6 +69,7 @@ private:
     kit::label* folderShown_ = nullptr;
     kit::menu* format_ = nullptr;
     kit::menu* cells_ = nullptr;
+    kit::entry* density_ = nullptr;
     kit::menu* columns_ = nullptr;
     kit::entry* columnValues_ = nullptr;
     kit::menu* rows_ = nullptr;

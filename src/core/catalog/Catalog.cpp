@@ -157,7 +157,9 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
         throw CatalogError("the catalog needs " + std::to_string(rows) + " rows; a sheet holds at most " +
                            std::to_string(xls::maxRows(opt_.format)) + hint);
 
-    derive_.emplace(FanSettings::fromRecord(opt_.fanSettings));
+    FanSettings settings = FanSettings::fromRecord(opt_.fanSettings);
+    settings.densityRatio = opt_.densityRatio;
+    derive_.emplace(settings);
     if (opt_.y == RowMode::LineValue) {
         rowLine_.reserve(R);
         for (double r : ylist_) {

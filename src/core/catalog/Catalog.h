@@ -75,6 +75,7 @@ public:
         // "Frequency", "FEI Base").
         FanKind fanKind = FanKind::BladeAngle;
         Map fanSettings;
+        double densityRatio = 1.0;  // the site air the data are at, over standard air
         std::string title;                      // the printed pages' header: the fan's name
     };
 

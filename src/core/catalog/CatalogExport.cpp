@@ -8,10 +8,12 @@
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
 #include "formats/AtomicFile.h"
+#include "model/NumberText.h"
 #include "model/RecordKeys.h"
 #include "model/RunRecords.h"
 #include "model/TreeKeys.h"
 #include "parallel/ParallelFor.h"
+#include "selection/SiteAir.h"
 
 namespace brovik {
 
@@ -142,6 +144,18 @@ ExportSettings readExportSettings(const Value& record) {
         if (!rule) throw CatalogError("the export settings' \"Cells\" must be \"Operating Point\" or \"Nearest Point\"");
         s.cells = *rule;
     }
+    if (const Value* density = m.find("Density")) {
+        std::optional<double> v;
+        if (density->isNumber()) v = density->toDouble();
+        else if (density->isText() && !density->asText().empty()) v = parseDecimal(density->asText());
+        if (density->isText() && density->asText().empty()) {
+            // an empty field: standard air
+        } else if (!v || !(*v > 0) || !std::isfinite(*v)) {
+            throw CatalogError("the export settings' \"Density\" must be a number greater than 0");
+        } else {
+            s.density = v;
+        }
+    }
     const Value* props = m.find("props");
     if (!props || !props->isList()) throw CatalogError("the export settings lack the list \"props\"");
     for (const Value& p : props->asList()) {
@@ -157,8 +171,14 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings, const std:
     if (!dataValue || !dataValue->isArray() || dataValue->asArray().rank() != 3 ||
         dataValue->asArray().dim(1) < static_cast<std::size_t>(kPropertyCount))
         throw CatalogError("its data are no processed fan's data (points x 9 properties x lines)");
-    const NumArray& data = dataValue->asArray();
-    const CatalogTables& tables = catalogTables(fan.textOr("Units"));
+    const std::string units = fan.textOr("Units");
+    const CatalogTables& tables = catalogTables(units);
+    // At site air the whole fan is rated there: pressures, power and noise
+    // carried by the density ratio, the derived columns recomputed.
+    FanSettings siteSettings = FanSettings::fromRecord(fan.asMap());
+    if (settings.density) siteSettings.densityRatio = *settings.density / standardAirDensity(units);
+    const NumArray siteData = settings.density ? atSiteAir(dataValue->asArray(), siteSettings) : NumArray();
+    const NumArray& data = settings.density ? siteData : dataValue->asArray();
 
     Catalog::Options opt;
     opt.format = settings.format;
@@ -186,6 +206,9 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings, const std:
         opt.yName = lineRowTitle(fan);
     }
     opt.xName = tables.titles[static_cast<std::size_t>(opt.x)];
+    opt.densityRatio = siteSettings.densityRatio;
+    if (settings.density)
+        opt.xName += " (air of " + formatShortest(*settings.density) + (units == "Imperial" ? " lb/ft3)" : " kg/m3)");
     for (int p : settings.props) {
         if (p == opt.x || (opt.y == RowMode::Flow && p == VolumeFlow)) continue;
         opt.exportList.push_back(p);

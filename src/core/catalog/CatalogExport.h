@@ -28,6 +28,9 @@ struct ExportSettings {
     std::string path;
     xls::Format format = xls::Format::Xls;
     CellRule cells = CellRule::OperatingPoint;
+    // The site air's density in the fan's unit system (kg/m3 Metric, lb/ft3
+    // Imperial); unset: standard air, as the fan was rated.
+    std::optional<double> density;
 };
 
 // "xls" or "xlsx" as a format; nullopt for any other text.

@@ -74,6 +74,7 @@ Map ExportSettingsRecord::toRecord() const {
     m.append("path", path);
     m.append("format", format);
     m.append("Cells", cells);
+    m.append("Density", density);
     return m;
 }
 

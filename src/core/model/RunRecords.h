@@ -63,6 +63,7 @@ struct ExportSettingsRecord {
     std::string path;               // "path": the folder
     std::string format = "xls";     // "format": "xls" or "xlsx"
     std::string cells = "Operating Point";  // "Cells": "Operating Point" or "Nearest Point"
+    std::string density;            // "Density": the site air's, in the fan's unit system; empty: standard air
 
     Map toRecord() const;
     // The record's keys in their order: all a reader takes.

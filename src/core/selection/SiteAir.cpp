@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/Properties.h"
 #include "selection/FanSelection.h"
 
 namespace brovik {
@@ -44,6 +45,22 @@ double SiteAir::ratio(std::string_view unitSystem) const {
 
 double soundPowerDensityTerm(double densityRatio) {
     return densityRatio == 1.0 ? 0.0 : 20.0 * std::log10(densityRatio);
+}
+
+NumArray atSiteAir(const NumArray& data, const FanSettings& settings) {
+    NumArray out = data;
+    const double r = settings.densityRatio;
+    if (out.rank() != 3 || out.dim(1) != static_cast<std::size_t>(kPropertyCount)) return out;
+    const double noise = soundPowerDensityTerm(r);
+    for (std::size_t i = 0; i < out.dim(0); ++i)
+        for (std::size_t l = 0; l < out.dim(2); ++l) {
+            out(i, StaticPressure, l) *= r;
+            out(i, TotalPressure, l) *= r;
+            out(i, Power, l) *= r;
+            out(i, Noise, l) += noise;
+        }
+    recomputeDerivedColumns(out, settings);
+    return out;
 }
 
 }  // namespace brovik

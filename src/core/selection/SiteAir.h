@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "interpolation/DerivedColumns.h"
+#include "model/Value.h"
+
 namespace brovik {
 
 // 1.2 kg/m3 for Metric, 0.075 lb/ft3 for "Imperial".
@@ -36,5 +39,10 @@ struct SiteAir {
 
 // The sound power level change of a density ratio: 20 log10 r dB (0 at r = 1).
 double soundPowerDensityTerm(double densityRatio);
+
+// A processed fan's points x 9 x lines at site air of density ratio
+// settings.densityRatio: pressures and power times r, noise plus 20 log10 r,
+// the derived columns recomputed there (FEI by the site-air rule).
+NumArray atSiteAir(const NumArray& data, const FanSettings& settings);
 
 }  // namespace brovik

@@ -36,7 +36,7 @@ struct ExportScreen : ::testing::Test {
 TEST_F(ExportScreen, SettingsRecordFromTheFields) {
     const Value r = screen->get();
     EXPECT_EQ(r.asMap().keys(),
-              (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format", "Cells"}));
+              (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format", "Cells", "Density"}));
     EXPECT_EQ(r.asMap().at("format"), Value("xls"));
     EXPECT_EQ(r.asMap().at("Cells"), Value("Operating Point"));
     EXPECT_EQ(r.asMap().at("x"), Value("Static Pressure"));

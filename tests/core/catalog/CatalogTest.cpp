@@ -4,6 +4,7 @@
 
 #include "catalog/Catalog.h"
 #include "catalog/CatalogExport.h"
+#include "model/RunRecords.h"
 #include "model/NumberText.h"
 #include "selection/SelectionSteps.h"
 
@@ -351,4 +352,46 @@ TEST(Catalog, ARangeRefusedForItsSizeSaysSo) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// At site air a catalog rates the fan there: the cell at site pressure p is
+// the standard-air cell at p / r with pressures and power times r, the same
+// flow, noise plus 20 log10 r; the column title names the air.
+TEST(Catalog, ASiteAirCatalogIsTheStandardOneCarriedByTheDensity) {
+    NumArray data = fanData(11, 3, [](std::size_t p, int k, std::size_t l) {
+        const double s = 1.0 + 0.25 * static_cast<double>(l), t = static_cast<double>(p) / 10.0;
+        switch (k) {
+            case VolumeFlow: return s * (1000 + 9000 * t);
+            case StaticPressure: return s * s * (4.0 - 3.6 * t * t);
+            case TotalPressure: return s * s * (4.3 - 3.6 * t * t);
+            case Power: return s * s * s * (1.5 + 2 * t);
+            case Noise: return 70 + 10 * s;
+            default: return 0.0;
+        }
+    });
+    Map fan{{"data", data}, {"Interpolation Angles", NumArray::vector({20, 25, 30})}, {"Units", "Imperial"},
+            {"Motor Drive", "Direct"}, {"Frequency", "60 Hz"}, {"FEI Base", 1}};
+    ExportSettings standard{"Static Pressure", "1", "RPM / Blade Pitch", "(min,max,5)", {0, 2, 4, 3, 8}, "/"};
+    ExportSettings site = standard;
+    site.density = 0.06;  // r = 0.8
+    const Catalog atStandard = makeCatalog(Value(fan), standard), atSite = makeCatalog(Value(fan), site);
+    const double r = 0.06 / 0.075;
+    for (double row : {20.0, 25.0, 30.0})
+        for (double p : {0.5, 1.5, 2.5}) {
+            const auto a = atStandard.cellPoint(p / r, row), b = atSite.cellPoint(p, row);
+            ASSERT_EQ(bool(a), bool(b)) << row << " " << p;
+            if (!a) continue;
+            EXPECT_NEAR((*b)[VolumeFlow], (*a)[VolumeFlow], 1e-9 * (*a)[VolumeFlow]);
+            EXPECT_NEAR((*b)[Power], (*a)[Power] * r, 1e-12);
+            EXPECT_NEAR((*b)[TotalEfficiency], (*a)[TotalEfficiency], 1e-9);
+            EXPECT_NEAR((*b)[Noise], (*a)[Noise] + 20 * std::log10(r), 1e-9);
+        }
+    Map record = ExportSettingsRecord{}.toRecord();
+    record.set("props", List{Value(0)});
+    record.set("Density", "thin");
+    EXPECT_THROW(readExportSettings(Value(record)), CatalogError);
+    record.set("Density", "");
+    EXPECT_FALSE(readExportSettings(Value(record)).density);
+    record.set("Density", 1.1);
+    EXPECT_EQ(readExportSettings(Value(record)).density, 1.1);
 }

@@ -89,7 +89,7 @@ TEST(ExportSettingsRecord, WritesTheScreensRecordThatTheExportReads) {
                            "xlsx"};
     const Map record = r.toRecord();
     EXPECT_EQ(record.keys(),
-              (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format", "Cells"}));
+              (std::vector<std::string>{"x", "xValue", "y", "yValue", "props", "path", "format", "Cells", "Density"}));
     EXPECT_TRUE(record.at("props").asList().front().isInt());
     const ExportSettings s = readExportSettings(Value(record));
     EXPECT_EQ(s.x, r.x);
