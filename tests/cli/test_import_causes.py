@@ -92,6 +92,11 @@ with tempfile.TemporaryDirectory() as tmp:
     rezip(path("huge.xlsx"), lambda n, d: d)
     patch_entry(path("huge.xlsx"), part, lambda b, local, central: (
         struct.pack_into("<I", b, central + 24, 0xF0000000), struct.pack_into("<I", b, local + 22, 0xF0000000), b)[2])
+    # A part that claims more than its packed bytes can inflate to (deflate
+    # expands at most 1032-fold): refused before its memory is taken.
+    rezip(path("lying.xlsx"), lambda n, d: d)
+    patch_entry(path("lying.xlsx"), part, lambda b, local, central: (
+        struct.pack_into("<I", b, central + 24, 400 << 20), struct.pack_into("<I", b, local + 22, 400 << 20), b)[2])
     # A flipped bit inside the part's compressed bytes.
     rezip(path("flipped.xlsx"), lambda n, d: d)
     patch_entry(path("flipped.xlsx"), part, lambda b, local, central: (
@@ -117,6 +122,7 @@ with tempfile.TemporaryDirectory() as tmp:
         ("nul.xlsx", sheet + "bad worksheet part " + part),
         ("huge.xlsx", sheet + "zip entry too large: " + part),
         ("flipped.xlsx", sheet + "corrupt zip entry " + part),
+        ("lying.xlsx", sheet + "corrupt zip entry " + part),
         ("text.xlsx", "not a workbook (no zip archive)"),
         ("cut.xlsx", "not a workbook (not a zip archive)"),
         ("cut.xls", "not a readable .xls workbook (damaged compound-document header)"),

@@ -105,7 +105,8 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("plot", "--project", project, "--node", FAN, "--page", "Speed", "--out", os.path.join(tmp, "x.png"))
     check(r.returncode == 2, "unknown page exits 2")
     r = run("plot", "--project", project, "--node", FAN, "--out", os.path.join(tmp, "none", "x.png"))
-    check(r.returncode == 1 and "Cannot write file" in r.stderr, "unwritable: " + r.stderr)
+    check(r.returncode == 1 and r.stderr.strip() == "Cannot write %s: the folder does not exist" %
+          os.path.join(tmp, "none", "x.png"), "unwritable: " + r.stderr)
     r = run("plot", "--project", project, "--node", FAN, "--out", os.path.join(tmp, "x.png"), "--options", "zoom")
     check(r.returncode == 2, "unknown option exits 2")
 

@@ -1,6 +1,7 @@
 #include "formats/XlsPrecheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -188,10 +189,12 @@ std::optional<std::string> xlsPrecheckProblem(std::string_view file, std::size_t
     if (static_cast<std::uint8_t>(entries.front()[66]) != 5) return "damaged directory";  // the root entry
     const std::uint32_t cutoff = u32(file, 0x38);
     for (std::string_view entry : entries) {
-        // The workbook stream: "Workbook", or "Book" in older files.
+        // The workbook stream: "Workbook", or "Book" in older files, found
+        // by its name whatever kind the entry claims (as FreeXL finds it).
         std::string name;
-        for (std::size_t i = 0; i + 2 <= u16(entry, kNameField) && entry[i] != 0; i += 2) name += entry[i];
-        if (static_cast<std::uint8_t>(entry[66]) != 2 || (name != "Workbook" && name != "Book")) continue;
+        for (std::size_t i = 0; i + 2 <= u16(entry, kNameField) && entry[i] != 0; i += 2)
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(entry[i])));
+        if (entry.data() == entries.front().data() || (name != "workbook" && name != "book")) continue;
         const std::uint64_t size = u32(entry, 120);
         if (size > file.size()) return "damaged workbook stream";
         const auto stream = size >= cutoff ? streamBytes(c, u32(entry, 116), size)

@@ -56,6 +56,13 @@ TEST(XlsPrecheck, RefusesWhatFreeXlWouldTrust) {
 
     std::string badShift = workbookFile(100, 10);
     put16(badShift, 0x1E, 20);
+    // The same text in a workbook stream whose directory entry claims another kind: found all the same.
+    std::string oddKind =
+        workbookFile(100, 10, 1, false, record(0x041E, std::string("\xA8\x00\xFF\xFF\x01abcdef", 11)));
+    const std::size_t entry = oddKind.find(std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
+    ASSERT_NE(entry, std::string::npos);
+    oddKind[entry + 66] = '\xFF';
+
     const std::string cases[][2] = {
         {longName, "damaged directory entry"},
         {badShift, "damaged compound-document header"},
@@ -65,6 +72,7 @@ TEST(XlsPrecheck, RefusesWhatFreeXlWouldTrust) {
         // A number format of 65535 two-byte characters in an 11-byte record: FreeXL would copy 131070 bytes.
         {workbookFile(100, 10, 1, false, record(0x041E, std::string("\xA8\x00\xFF\xFF\x01abcdef", 11))),
          "a text runs past the end of its record"},
+        {oddKind, "a text runs past the end of its record"},
     };
     for (const auto& [bytes, cause] : cases) EXPECT_EQ(xlsx::xlsPrecheckProblem(bytes, 20'000'000), cause);
 
