@@ -112,12 +112,28 @@ bool coveredBy(const std::vector<Polyline>& lines, const std::vector<Polyline>& 
         }
         if (f.size() > 0) targets.push_back(std::move(f));
     }
+    // Neighbouring points are near neighbouring segments: each point first
+    // looks around where the point before it was found.
+    constexpr std::size_t reach = 4;
+    std::size_t lastTarget = 0, lastSegment = 0;
     for (const Polyline& p : lines)
         for (std::size_t i = 0; i < std::min(p.x.size(), p.y.size()); ++i) {
             const double a = axes.u(p.x[i]), b = axes.v(p.y[i]);
-            const bool near = std::any_of(targets.begin(), targets.end(), [&](const Fractions& f) {
-                return distanceTo(a, b, f, 0, f.size()) <= limit;
-            });
+            if (!targets.empty()) {
+                const Fractions& f = targets[lastTarget];
+                const std::size_t first = lastSegment > reach ? lastSegment - reach : 0;
+                if (distanceTo(a, b, f, first, lastSegment + reach) <= limit) continue;
+            }
+            bool near = false;
+            for (std::size_t t = 0; t < targets.size() && !near; ++t) {
+                const Fractions& f = targets[t];
+                for (std::size_t s = 0; s + 1 < std::max<std::size_t>(f.size(), 2) && !near; ++s)
+                    if (distanceTo(a, b, f, s, s + 1) <= limit) {
+                        near = true;
+                        lastTarget = t;
+                        lastSegment = s;
+                    }
+            }
             if (!near) return false;
         }
     return true;

@@ -163,10 +163,12 @@ public:
             if (r.atEnd) {
                 score = -c.preference;
             } else {
-                double nearest = 1e6;
-                for (const LabelBox& b : boxes_)
-                    nearest = std::min(nearest, std::hypot((b.left + b.right) / 2 - cx, (b.top + b.bottom) / 2 - cy));
-                score = std::min(nearest, 4 * w) - c.preference * w;
+                double nearest2 = 1e12;
+                for (const LabelBox& b : boxes_) {
+                    const double dx = (b.left + b.right) / 2 - cx, dy = (b.top + b.bottom) / 2 - cy;
+                    nearest2 = std::min(nearest2, dx * dx + dy * dy);
+                }
+                score = std::min(std::sqrt(nearest2), 4 * w) - c.preference * w;
             }
             if (!found || score > bestScore) {
                 found = true;

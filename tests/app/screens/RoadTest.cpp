@@ -112,14 +112,15 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     EXPECT_EQ(processed->asMap().at("rawData"), Value(List{"AX-24 Series", "AX-24-5B"}));
 
     // Selecting the processed fan shows its performance-map settings; its
-    // four plot-page entries start with no line settings.
+    // four plot-page entries start with the family's curves (and the page's
+    // iso-lines), so a fresh run draws a map.
     ASSERT_TRUE(w->treeFrame->select(kProcessedFan));
     EXPECT_EQ(w->optionFrame->activeFrame(), "interpolation plot");
     const List& entries = processed->asMap().at("Entries").asList();
     ASSERT_EQ(entries.size(), 4u);
     for (const Value& entry : entries) {
         EXPECT_EQ(entry.asMap().at("Interpolation Property"), Value("Blade Angle"));
-        EXPECT_TRUE(entry.asMap().at("properties").asMap().empty());
+        EXPECT_EQ(entry.asMap().at("properties").asMap().entry(0).value.textOr("Prop"), "Blade Angle");
     }
     EXPECT_EQ(w->getEntryData(), entries[0]);
 
@@ -137,8 +138,9 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     lines.rangeField->set("(50,80,5)");
     lines.addRemoveButton();
     const Map& stored = findNode(w->fanData, kProcessedFan)->asMap().at("Entries").asList()[2].asMap();
-    ASSERT_EQ(stored.at("properties").asMap().size(), 1u);
-    const Value& iso = stored.at("properties").asMap().entry(0).value;
+    // Curves, total efficiency and FEI (switched off), then the user's line.
+    ASSERT_EQ(stored.at("properties").asMap().size(), 4u);
+    const Value& iso = stored.at("properties").asMap().entry(3).value;
     EXPECT_EQ(iso.textOr("Prop"), "Total Efficiency");
     EXPECT_EQ(iso.textOr("Range"), "(50,80,5)");
 
@@ -157,7 +159,8 @@ TEST(Road, ImportInterpolateAndExportTheExampleFamily) {
     std::set<std::string> labels;
     for (const auto& text : canvas.texts) labels.insert(text.text);
     EXPECT_TRUE(labels.count("50 [%]") || labels.count("55 [%]") || labels.count("60 [%]"));
-    for (const auto& label : labels) EXPECT_NE(label.find(" [%]"), std::string::npos) << label;
+    for (const auto& label : labels)  // the curves' angles, the iso-lines' percentages
+        if (label.find('[') != std::string::npos) EXPECT_NE(label.find(" [%]"), std::string::npos) << label;
 
     // "Export Data" on the run: catalogs of its four fans into a folder.
     ASSERT_TRUE(w->treeFrame->select(kRun));

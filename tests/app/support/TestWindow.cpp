@@ -122,8 +122,10 @@ void addProcessedRun(Value& root) {
     source.diameter = 24.0;
     source.feiBase = 1;
     Map family = processedFamilySkeleton();
-    family.set("Fan1", processedFanSkeleton(source, NumArray({5, 9, 2}, 1.0), NumArray::vector({20.0, 25.0}),
-                                            {20.0, 25.0}));
+    Map fan = processedFanSkeleton(source, NumArray({5, 9, 2}, 1.0), NumArray::vector({20.0, 25.0}), {20.0, 25.0});
+    // The tests add the lines they need to empty pages.
+    for (Value& page : fan.at("Entries").asList()) page.asMap().set("properties", Map{});
+    family.set("Fan1", std::move(fan));
     Map run;
     run.set("e", 1);
     run.set("F", std::move(family));
