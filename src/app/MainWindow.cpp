@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUndoStack>
@@ -181,8 +182,10 @@ QPalette MainWindow::windowPalette() const {
         pal.setColor(group, QPalette::BrightText, QColor(Qt::white));
         pal.setColor(group, QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
         pal.setColor(group, QPalette::ToolTipText, text);
-        pal.setColor(group, QPalette::Highlight, color("blue"));
-        pal.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+        // A light highlight with dark text: a selected row's swatch (blue,
+        // black or any line colour) stays visible on it.
+        pal.setColor(group, QPalette::Highlight, QColor(0xcd, 0xe3, 0xef));
+        pal.setColor(group, QPalette::HighlightedText, text);
         pal.setColor(group, QPalette::Link, color("blue"));
         pal.setColor(group, QPalette::Light, QColor(Qt::white));
         pal.setColor(group, QPalette::Midlight, light.darker(105));
@@ -366,7 +369,8 @@ QWidget* MainWindow::buildMainPane(ScreenMaker makeScreen) {
     splitter_ = splitter;
 
     QSettings store(QSettings::UserScope, QStringLiteral("Brovik"), QStringLiteral("Brovik"));
-    if (!splitter->restoreState(store.value(kSplitterKey).toByteArray())) splitter->setSizes(standardPaneWidths(1920));
+    // Without remembered widths the first real size gets the standard split.
+    splitRemembered_ = splitter->restoreState(store.value(kSplitterKey).toByteArray());
     connect(splitter, &QSplitter::splitterMoved, this, [this] {
         QSettings(QSettings::UserScope, QStringLiteral("Brovik"), QStringLiteral("Brovik"))
             .setValue(kSplitterKey, splitter_->saveState());
@@ -378,11 +382,25 @@ QList<int> MainWindow::standardPaneWidths(int width) const {
     // The settings pane as wide as its screens want, the tree its own width,
     // but the plot never less than a third of the window.
     const int tree = treewidth + 50;
-    const int settings = optionFrame ? optionFrame->minimumSizeHint().width() : settingwidth;
+    const int settings =
+        optionFrame ? std::max(optionFrame->minimumWidth(), optionFrame->minimumSizeHint().width()) : settingwidth;
     const int room = std::max(0, width - width / 3);
     const double shrink = tree + settings > room ? static_cast<double>(room) / (tree + settings) : 1.0;
     const int treeWidth = static_cast<int>(tree * shrink), settingsWidth = static_cast<int>(settings * shrink);
     return {treeWidth, settingsWidth, std::max(width - treeWidth - settingsWidth, width / 3)};
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Without remembered widths: the standard split once the window and its
+    // screens have their sizes.
+    if (splitRemembered_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (splitRemembered_ || !splitter_) return;
+        const QList<int> sizes = splitter_->sizes();
+        splitter_->setSizes(standardPaneWidths(std::accumulate(sizes.begin(), sizes.end(), 0)));
+        splitRemembered_ = true;
+    });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -392,7 +410,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (!splitter_) return;
     const QList<int> sizes = splitter_->sizes();
     const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
-    if (total > 0 && sizes.size() == 3 && sizes[2] < total / 3) splitter_->setSizes(standardPaneWidths(total));
+    if (total <= 0 || sizes.size() != 3) return;
+    if (!splitRemembered_ || sizes[2] < total / 3) {
+        splitter_->setSizes(standardPaneWidths(total));
+        splitRemembered_ = splitRemembered_ || isVisible();
+    }
 }
 
 void MainWindow::styleMenu(QMenu* menu) const {

@@ -179,6 +179,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildMenuBar();
@@ -204,6 +205,7 @@ private:
     QMenu* editMenu_ = nullptr;
     QUndoStack* undoStack_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    bool splitRemembered_ = false;  // the pane widths are set (remembered or standard)
     bool changedOutsideHistory_ = false;
     QMenu* aboutMenu_ = nullptr;
     QToolButton* settingsButton_ = nullptr;

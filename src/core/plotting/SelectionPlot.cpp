@@ -81,18 +81,30 @@ std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx,
     }
     const NumArray& d = data->asArray();
     if (c.kind == FanKind::BladeAngle) {
-        // The two lines the point lies between, each labelled with its angle
-        // at its end, so the point reads against them.
+        // The two lines the point lies between, each labelled with its
+        // angle: the lower one at its end, the upper one at its start, so
+        // the two labels never cover each other where the lines run close.
         const PlotStyle style = PlotStyle().withColor(kBracketColor).withLineWidth(1.0);
         const Value* angles = record.find(kInterpolationAngles);
-        const auto angleLabel = [&](std::size_t l) -> std::optional<std::string> {
+        const auto angleText = [&](std::size_t l) -> std::optional<std::string> {
             if (!angles || !angles->isArray() || l >= angles->asArray().size()) return std::nullopt;
-            return formatShortest(roundHalfEven(angles->asArray()(l), 1)) + "\u00b0end";
+            return formatShortest(roundHalfEven(angles->asArray()(l), 1)) + "\u00b0";
         };
-        std::vector<std::size_t> lines{c.lowerLine};
-        if (c.upperLine != c.lowerLine) lines.push_back(c.upperLine);
-        for (std::size_t l : lines)
-            if (l < d.dim(2)) canvas.plot(lineColumn(d, *xProp, l), lineColumn(d, *yProp, l), angleLabel(l), style);
+        if (c.lowerLine < d.dim(2)) {
+            const auto text = angleText(c.lowerLine);
+            canvas.plot(lineColumn(d, *xProp, c.lowerLine), lineColumn(d, *yProp, c.lowerLine),
+                        text ? std::optional<std::string>(*text + "end") : std::nullopt, style);
+        }
+        if (c.upperLine != c.lowerLine && c.upperLine < d.dim(2)) {
+            const std::vector<double> x = lineColumn(d, *xProp, c.upperLine), y = lineColumn(d, *yProp, c.upperLine);
+            canvas.plot(x, y, std::nullopt, style);
+            const auto text = angleText(c.upperLine);
+            for (std::size_t i = 0; text && i < x.size(); ++i)
+                if (std::isfinite(x[i]) && std::isfinite(y[i])) {
+                    canvas.placeText(PlacedText{*text, x[i], y[i], kBracketColor, "curve-label"});
+                    break;
+                }
+        }
     } else {
         const NumArray scaled = scaledLineOf(record, c);
         if (!scaled.empty())

@@ -97,10 +97,14 @@ TEST(SelectionPlot, BladeAngleFanBetweenItsLines) {
     EXPECT_EQ(canvas.curves[0].y, (std::vector<double>{4, 0}));
     EXPECT_EQ(canvas.curves[1].y, (std::vector<double>{6, 2}));
     EXPECT_NE(curveLabelled(canvas, "25.0\u00b0 \u00b7 2.5000 HP"), nullptr);
-    // The lines around the point are labelled with their angles.
-    ASSERT_TRUE(canvas.curves[0].label && canvas.curves[1].label);
+    // The lines around the point are labelled with their angles: the lower
+    // at its end, the upper at its start.
+    ASSERT_TRUE(canvas.curves[0].label);
     EXPECT_EQ(canvas.curves[0].label->text, "20.0\u00b0");
-    EXPECT_EQ(canvas.curves[1].label->text, "30.0\u00b0");
+    ASSERT_EQ(canvas.texts.size(), 1u);
+    EXPECT_EQ(canvas.texts[0].text, "30.0\u00b0");
+    EXPECT_EQ(canvas.texts[0].x, 0);
+    EXPECT_EQ(canvas.texts[0].y, 6);
     const auto* mark = dutyMark(canvas);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->x, std::vector<double>{500});
