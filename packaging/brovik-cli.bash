@@ -16,16 +16,17 @@ _brovik_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local command=${COMP_WORDS[1]} options="" valued="" choices=""
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "catalog contours decode-range dump export-input fit-curve import interpolate lines ls plot select help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "catalog contours datasheet decode-range dump export-input fit-curve import interpolate lines ls plot select help --help --version" -- "$cur"))
         return
     fi
     if [[ $command == help ]]; then
-        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "catalog contours decode-range dump export-input fit-curve import interpolate lines ls plot select" -- "$cur"))
+        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "catalog contours datasheet decode-range dump export-input fit-curve import interpolate lines ls plot select" -- "$cur"))
         return
     fi
     case $command in
-        catalog) options="--project --node --settings --out --format --quiet --help"; valued="--project --node --settings --out --format" ;;
+        catalog) options="--project --node --settings --out --format --cells --density --quiet --help"; valued="--project --node --settings --out --format --cells --density" ;;
         contours) options="--help"; valued="" ;;
+        datasheet) options="--project --run --fan --flow --pressure --pressure-kind --density --altitude --temperature --flow-unit --pressure-unit --power-unit --page --heading --dpi --out --help"; valued="--project --run --fan --flow --pressure --pressure-kind --density --altitude --temperature --flow-unit --pressure-unit --power-unit --page --heading --dpi --out" ;;
         decode-range) options="--data --help"; valued="--data" ;;
         dump) options="--project --node --help"; valued="--project --node" ;;
         export-input) options="--project --node --out --format --quiet --help"; valued="--project --node --out --format" ;;
@@ -35,10 +36,12 @@ _brovik_cli() {
         lines) options="--project --node --lines --quiet --help"; valued="--project --node --lines" ;;
         ls) options="--project --node --json --help"; valued="--project --node" ;;
         plot) options="--project --node --page --point --out --format --size --scale --dpi --plot-data --options --lines --help"; valued="--project --node --page --point --out --format --size --scale --dpi --plot-data --options --lines" ;;
-        select) options="--project --run --flow --pressure --pressure-kind --max-noise --max-power --min-fei --all --help"; valued="--project --run --flow --pressure --pressure-kind --max-noise --max-power --min-fei" ;;
+        select) options="--project --run --flow --pressure --pressure-kind --density --altitude --temperature --flow-unit --pressure-unit --power-unit --max-noise --max-power --min-fei --max-speed --max-tip-speed --stall-margin --all --help"; valued="--project --run --flow --pressure --pressure-kind --density --altitude --temperature --flow-unit --pressure-unit --power-unit --max-noise --max-power --min-fei --max-speed --max-tip-speed --stall-margin" ;;
     esac
     case $command:$prev in
         catalog:--format) choices="xls xlsx" ;;
+        catalog:--cells) choices="operating nearest" ;;
+        datasheet:--pressure-kind) choices="static total" ;;
         export-input:--format) choices="xls xlsx" ;;
         plot:--page) choices="Pressure Power Efficiency Noise" ;;
         plot:--format) choices="png svg pdf json" ;;

@@ -179,7 +179,7 @@ class BenchFamilyCatalogs(unittest.TestCase):
                 self.assertEqual(len(rows[2]), 1 + 7 * len(groups))
                 for a, b in zip(groups, groups[1:]):
                     self.assertAlmostEqual(b - a, STEP, places=9)
-                self.assertEqual(rows[4][0], "20.0")
+                self.assertEqual(rows[4][0], 20)  # row keys are numbers
                 body = [v for row in rows[4:] for v in row[1:] if v is not None]
                 self.assertTrue(body and all(isinstance(v, (int, float)) for v in body))
                 widest = max(widest, len(rows[2]))

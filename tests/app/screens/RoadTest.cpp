@@ -41,7 +41,7 @@ const char* kCatalogCheck = R"(
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 sh = book.sheet_by_name("Catalog Data")
-rows = [sh.cell_value(r, 0) for r in range(4, sh.nrows)]
+rows = [repr(sh.cell_value(r, 0)) for r in range(4, sh.nrows)]  # numbers
 titles = [sh.cell_value(3, c) for c in range(1, 8)]
 print(sh.cell_value(1, 0), "|", sh.cell_value(1, 1), "|", ",".join(rows), "|", ",".join(titles))
 )";

@@ -386,8 +386,7 @@ TEST(Catalog, ASiteAirCatalogIsTheStandardOneCarriedByTheDensity) {
             EXPECT_NEAR((*b)[TotalEfficiency], (*a)[TotalEfficiency], 1e-9);
             EXPECT_NEAR((*b)[Noise], (*a)[Noise] + 20 * std::log10(r), 1e-9);
         }
-    Map record = ExportSettingsRecord{}.toRecord();
-    record.set("props", List{Value(0)});
+    Map record = ExportSettingsRecord{"Static Pressure", "1", "RPM / Blade Pitch", "20", {0}, "/"}.toRecord();
     record.set("Density", "thin");
     EXPECT_THROW(readExportSettings(Value(record)), CatalogError);
     record.set("Density", "");

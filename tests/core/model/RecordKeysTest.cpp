@@ -84,7 +84,7 @@ TEST(HandWrittenRecords, UnknownKeysAndChoicesAreNamedWithTheNearestKnownOne) {
         {"export settings: nothing near",
          [] { return with(exportSettings(), [](Map& m) { m.set("colour scheme", Value("red")); }); }, readExport,
          "Unknown key \"colour scheme\" in the export settings (known keys: x, xValue, y, yValue, props, path, "
-         "format)."},
+         "format, Cells, Density)."},
         {"export settings: a row choice the screen lacks",
          [] { return with(exportSettings(), [](Map& m) { m.set("y", Value("Volume Flw")); }); }, readExport,
          "\"Volume Flw\" is not a valid choice for \"y\"; did you mean \"Volume Flow\"?"},
