@@ -51,7 +51,8 @@ exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : Setting
     cells_ = new kit::menu(inner, look, QStringLiteral("Cells"),
                            {QStringLiteral("Operating Point"), QStringLiteral("Nearest Point")});
     add(cells_);
-    density_ = new kit::entry(inner, look, QStringLiteral("Site Air Density (empty: standard air)"));
+    density_ = new kit::entry(inner, look, QStringLiteral("Site Air Density"));
+    density_->control()->setPlaceholderText(QStringLiteral("standard air"));
     add(density_);
     space(gap / 2);
     columns_ = new kit::menu(inner, look, QStringLiteral("Columns"),
@@ -119,6 +120,8 @@ void exportSettings::updateFrame() {
     const std::string_view pressure = labels[StaticPressure];
     columnValues_->captionLabel()->setText(QStringLiteral("Column Values ") +
                                            QString::fromUtf8(pressure.data(), static_cast<qsizetype>(pressure.size())));
+    density_->captionLabel()->setText(metric ? QStringLiteral("Site Air Density [kg/m3]")
+                                             : QStringLiteral("Site Air Density [lb/ft3]"));
 }
 
 std::string exportSettings::selectedUnits() const {

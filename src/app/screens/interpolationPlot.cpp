@@ -197,6 +197,7 @@ void interpolationPlotSettingsNotebook::redraw() {
         selectRow(0);
         tree_->setFocus();
     }
+    showRangeUnit();
 }
 
 void interpolationPlotSettingsNotebook::selectRow(int row) {
@@ -243,6 +244,24 @@ void interpolationPlotSettingsNotebook::updateEntry(const std::string& lineId) {
     show(setting.color, "Color", [this](const QString& text) { color_ = text; });
     if (setting.active) active_->set(*setting.active);
     precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
+    showRangeUnit();
+}
+
+void interpolationPlotSettingsNotebook::showRangeUnit() {
+    const std::string prop = propField->get().toStdString();
+    std::string unit;
+    if (prop == "Blade Angle") {
+        unit = "[deg]";
+    } else if (prop == "RPM") {
+        unit = "[RPM]";
+    } else if (const auto index = propertyIndex(prop)) {
+        const Value* fan = findNode(commander_.fanData, commander_.getConfig());
+        const std::string units = fan ? fan->textOr("Units", "Imperial") : std::string("Imperial");
+        unit = std::string(unitLabels(units)[static_cast<std::size_t>(*index)]);
+        if (unit.find_first_not_of(' ') == std::string::npos) unit.clear();  // FEI has no unit
+    }
+    rangeField->captionLabel()->setText(unit.empty() ? QStringLiteral("Values to Plot")
+                                                     : QStringLiteral("Values to Plot ") + QString::fromStdString(unit));
 }
 
 Map interpolationPlotSettingsNotebook::getLine() const {
@@ -284,6 +303,7 @@ bool interpolationPlotSettingsNotebook::checkRange() {
 void interpolationPlotSettingsNotebook::changeData() {
     // Only the band search reads "Precision".
     precisionField->setEnabled(methodField->get() == QStringLiteral("Band"));
+    showRangeUnit();
     const std::string id = selectedLine();
     if (!id.empty()) {
         Map line = getLine();

@@ -52,6 +52,8 @@ public:
     Map getLine() const;
     // A field changed: the selected line takes the fields, then the entry is stored.
     void changeData();
+    // "Values to Plot" with the unit of the chosen property in the fan's system.
+    void showRangeUnit();
     // "Add Line": the fields become a new line setting in a fresh colour.
     void addRemoveButton();
     // A colour no line of the page has yet.

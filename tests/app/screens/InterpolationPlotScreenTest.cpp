@@ -170,6 +170,12 @@ TEST(InterpolationPlotScreen, PropertyChoicesFollowPageAndFan) {
     EXPECT_FALSE(t.screen().rpmScale->isEnabled());
     EXPECT_EQ(t.table().propField->get(), "RPM");
 
+    // "Values to Plot" carries the chosen property's unit.
+    EXPECT_EQ(t.table().rangeField->captionLabel()->text(), "Values to Plot [RPM]");
+    t.table().propField->set("Total Efficiency");
+    t.table().changeData();
+    EXPECT_EQ(t.table().rangeField->captionLabel()->text(), "Values to Plot [%]");
+
     ASSERT_TRUE(t.w->treeFrame->select(kFan2));
     EXPECT_TRUE(t.screen().rpmScale->isEnabled());
     EXPECT_TRUE(t.table().propField->values().contains("Blade Angle"));
