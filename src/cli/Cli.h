@@ -108,6 +108,12 @@ Value loadProjectOrFail(const std::string& path);
 std::string projectToSave(const ParsedArgs& args);
 // Writes bytes to standard output; CliFailure when they cannot be written.
 void writeStdout(std::string_view bytes);
+
+// Hands `command` and its arguments unchanged to brovik-plot, the drawing
+// program next to brovik-cli, and becomes it (same process, streams and exit
+// status); `what` names what needs it ("plots") when it cannot be found.
+// Returns only by throwing CliFailure.
+int execDrawingProgram(const std::string& command, const std::vector<std::string>& args, const char* what);
 // Saves a project; CliFailure naming the file.
 void saveProjectOrFail(const Value& root, const std::string& path);
 

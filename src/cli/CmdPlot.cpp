@@ -14,25 +14,31 @@
 #include "PlotHelp.h"
 
 namespace brovik::cli {
-namespace {
 
 namespace fs = std::filesystem;
 
+namespace {
+
 // brovik-plot next to this program (the build folder) or where the
 // installation puts it, seen from this program's folder.
-fs::path plotProgram() {
+fs::path plotProgram(const char* what) {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error) throw CliFailure("Cannot find the program brovik-plot: " + error.message() + ".");
     const fs::path folder = self.parent_path();
     for (const fs::path& candidate : {folder / "brovik-plot", folder / BROVIK_PLOT_FROM_BIN / "brovik-plot"})
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    throw CliFailure("Cannot find the program brovik-plot next to brovik-cli; plots need the Qt build.");
+    throw CliFailure(std::string("Cannot find the program brovik-plot next to brovik-cli; ") + what +
+                     " need the Qt build.");
 }
 
-int runPlot(const std::vector<std::string>& args) {
-    const std::string program = plotProgram().string();
-    std::vector<std::string> words{program, "plot"};
+int runPlot(const std::vector<std::string>& args) { return execDrawingProgram("plot", args, "plots"); }
+
+}  // namespace
+
+int execDrawingProgram(const std::string& command, const std::vector<std::string>& args, const char* what) {
+    const std::string program = plotProgram(what).string();
+    std::vector<std::string> words{program, command};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -41,7 +47,6 @@ int runPlot(const std::vector<std::string>& args) {
     throw CliFailure("Cannot start \"" + program + "\": " + std::strerror(errno) + ".");
 }
 
-}  // namespace
 BROVIK_CLI_COMMAND(plot, "plot", kPlotUsage, runPlot);
 BROVIK_CLI_HELP(plot, "plot", kPlotSummary, kPlotDetails);
 }  // namespace brovik::cli

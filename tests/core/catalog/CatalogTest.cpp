@@ -36,6 +36,21 @@ Catalog::Options options(RowMode y, std::vector<int> exportList = {0}) {
     return o;
 }
 
+// Three falling lines (20, 25, 30) of 11 points, derived columns empty.
+NumArray fallingFan() {
+    return fanData(11, 3, [](std::size_t p, int k, std::size_t l) {
+        const double s = 1.0 + 0.25 * static_cast<double>(l), t = static_cast<double>(p) / 10.0;
+        switch (k) {
+            case VolumeFlow: return s * (1000 + 9000 * t);
+            case StaticPressure: return s * s * (4.0 - 3.6 * t * t);
+            case TotalPressure: return s * s * (4.3 - 3.6 * t * t);
+            case Power: return s * s * s * (1.5 + 2 * t);
+            case Noise: return 70 + 10 * s;
+            default: return 0.0;
+        }
+    });
+}
+
 }  // namespace
 
 TEST(Catalog, RowsByLineValueTakeTheNearestPointLowestIndexOnATie) {
@@ -289,17 +304,7 @@ TEST(Catalog, OperatingPointCellsRateTheStableSideOfAHumpedLine) {
 
 // Rows by flow: each cell is the duty point as the fan selection finds it.
 TEST(Catalog, OperatingPointCellsByFlowAreTheSelectedDutyPoint) {
-    NumArray data = fanData(11, 3, [](std::size_t p, int k, std::size_t l) {
-        const double s = 1.0 + 0.25 * static_cast<double>(l), t = static_cast<double>(p) / 10.0;
-        switch (k) {
-            case VolumeFlow: return s * (1000 + 9000 * t);
-            case StaticPressure: return s * s * (4.0 - 3.6 * t * t);
-            case TotalPressure: return s * s * (4.3 - 3.6 * t * t);
-            case Power: return s * s * s * (1.5 + 2 * t);
-            case Noise: return 70 + 10 * s;
-            default: return 0.0;
-        }
-    });
+    NumArray data = fallingFan();
     const std::vector<double> lines{20, 25, 30};
     Map fan{{"data", data}, {"Interpolation Angles", NumArray::vector(lines)}, {"Units", "Imperial"},
             {"Motor Drive", "Direct"}, {"Frequency", "60 Hz"}, {"FEI Base", 1}};
@@ -358,17 +363,7 @@ TEST(Catalog, ARangeRefusedForItsSizeSaysSo) {
 // the standard-air cell at p / r with pressures and power times r, the same
 // flow, noise plus 20 log10 r; the column title names the air.
 TEST(Catalog, ASiteAirCatalogIsTheStandardOneCarriedByTheDensity) {
-    NumArray data = fanData(11, 3, [](std::size_t p, int k, std::size_t l) {
-        const double s = 1.0 + 0.25 * static_cast<double>(l), t = static_cast<double>(p) / 10.0;
-        switch (k) {
-            case VolumeFlow: return s * (1000 + 9000 * t);
-            case StaticPressure: return s * s * (4.0 - 3.6 * t * t);
-            case TotalPressure: return s * s * (4.3 - 3.6 * t * t);
-            case Power: return s * s * s * (1.5 + 2 * t);
-            case Noise: return 70 + 10 * s;
-            default: return 0.0;
-        }
-    });
+    NumArray data = fallingFan();
     Map fan{{"data", data}, {"Interpolation Angles", NumArray::vector({20, 25, 30})}, {"Units", "Imperial"},
             {"Motor Drive", "Direct"}, {"Frequency", "60 Hz"}, {"FEI Base", 1}};
     ExportSettings standard{"Static Pressure", "1", "RPM / Blade Pitch", "(min,max,5)", {0, 2, 4, 3, 8}, "/"};
