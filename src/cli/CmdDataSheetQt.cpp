@@ -2,7 +2,7 @@
 // writes its data sheet page on Qt's offscreen platform.
 #include <QApplication>
 #include <QDate>
-#include <QSaveFile>
+#include <QBuffer>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Cli.h"
+#include "OffscreenApp.h"
+#include "formats/AtomicFile.h"
 #include "DataSheetHelp.h"
 #include "BuildVersions.h"
 #include "SelectArgs.h"
@@ -51,28 +53,8 @@ Candidate candidateNamed(const Selection& selection, const std::string& name) {
     return *found.front();
 }
 
-// Qt's notes about the offscreen platform's runtime folder are no news to a
-// batch user; everything else goes to stderr as usual.
-QtMessageHandler previousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type < QtCriticalMsg && message.startsWith("QStandardPaths:")) return;
-    if (previousHandler) previousHandler(type, context, message);
-    else std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "brovik-cli";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    if (!previousHandler) previousHandler = qInstallMessageHandler(quietHandler);
-    static QApplication app(argc, argv);
-    return app;
-}
-
 int runDataSheet(const std::vector<std::string>& args) {
+    endWithParent();
     std::vector<std::string> names{"project", "run", "fan", "page", "heading", "dpi", "out"};
     for (const char* option : kDutyOptions) names.emplace_back(option);
     for (const char* option : kLimitOptions) names.emplace_back(option);
@@ -117,10 +99,20 @@ int runDataSheet(const std::vector<std::string>& args) {
     in.version = kBrovikVersion;
     in.date = QDate::currentDate().toString(Qt::ISODate).toStdString();
 
-    application();
-    QSaveFile out(QString::fromStdString(target.path));
-    if (!out.open(QIODevice::WriteOnly) || !writeDataSheet(out, target.format, in, page, dpi) || !out.commit())
-        throw CliFailure(target.path + ": cannot write the data sheet.");
+    offscreenApplication();
+    // Drawn into memory, then written as every output is: to a temporary
+    // name, checked, flushed and renamed into place (a link at the name is
+    // replaced, never followed).
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeDataSheet(buffer, target.format, in, page, dpi))
+        throw CliFailure("Cannot write " + target.path + ": the data sheet could not be drawn");
+    try {
+        writeFileAtomically(target.path, std::string_view(buffer.data().constData(),
+                                                          static_cast<std::size_t>(buffer.data().size())));
+    } catch (const FileWriteError& e) {
+        throw CliFailure(e.message());
+    }
     // Written and committed; tearing down Qt would change nothing the user sees.
     std::fflush(nullptr);
     std::_Exit(0);

@@ -4,14 +4,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "OffscreenApp.h"
 #include "PlotHelp.h"
 #include "frame/plots/plotCanvas.h"
 #include "formats/AtomicFile.h"
@@ -144,41 +142,6 @@ std::string unitSystemOf(const Value& root, const TagPath& path) {
     return node ? node->textOr("Units", "Imperial") : "Imperial";
 }
 
-// Qt's notes about the offscreen platform's runtime folder are no news to a
-// batch user; everything else goes to stderr as usual.
-QtMessageHandler previousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type < QtCriticalMsg && message.startsWith("QStandardPaths:")) return;
-    if (previousHandler) previousHandler(type, context, message);
-    else std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "brovik-cli";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // No event loop ever runs here: Qt's plain event dispatcher starts
-    // faster than the GLib one it would otherwise set up.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    if (!previousHandler) previousHandler = qInstallMessageHandler(quietHandler);
-    static QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");  // one decimal point whatever the user's locale
-    return app;
-}
-
-// A picture nobody waits for is not worth drawing: the drawing ends with the
-// process that started it (a killed script, a closed terminal), unless it was
-// started to outlive it (nohup: hang-ups ignored). The parent is read again
-// after the request, as it may have gone just before.
-void endWithParent() {
-    struct sigaction hangup {};
-    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == SIG_IGN) return;
-    const pid_t parent = ::getppid();
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != parent) std::_Exit(1);
-}
-
 int runPlot(const std::vector<std::string>& args) {
     endWithParent();
     ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "format", "size", "scale", "dpi",
@@ -274,7 +237,7 @@ int runPlot(const std::vector<std::string>& args) {
         else
             writeOutput(target.path, toJson(drawingDocument(canvas), 1) + "\n");
     } else {
-        application();
+        offscreenApplication();
         plotCanvas canvas(nullptr, 9);
         canvas.resize(layoutWidth, layoutHeight);
         canvas.setOptions(options);
