@@ -367,19 +367,16 @@ void newFanSettings::fillFromKeywords() {
 }
 
 void newFanSettings::settleDependentFields() {
-    // The lists and states that follow other fields: the specifications of
-    // the fan type and the installations of the specification (the texts
-    // set stay shown, also one that is no choice of its list), the property
-    // column's label and the measured speed's state.
-    kit::menu* spec = menuField("Fan Specification");
+    // The lists and states that follow other fields: the housings of the fan
+    // type and the installations of the housing (the texts set stay shown,
+    // also one that is no choice of its list), the property column's label
+    // and the measured speed's state.
+    kit::menu* housing = menuField("Fan Specification");
     kit::menu* installation = menuField("Fan Installation");
-    const QString specText = spec->get(), installationText = installation->get();
+    const QString housingText = housing->get(), installationText = installation->get();
     fanTypeChanged();
-    if (spec->values().contains(specText)) {
-        spec->set(specText);
-        specificationChanged();
-    }
-    spec->set(specText);
+    housing->set(housingText);
+    if (housing->values().contains(housingText)) specificationChanged();
     installation->set(installationText);
     interpolationPropertyChanged();
     unitsChanged();
