@@ -32,6 +32,7 @@
 #include "model/TreeEdits.h"
 #include "model/TreeKeys.h"
 #include "plotting/Canvas.h"
+#include "plotting/PerformanceMap.h"
 
 namespace brovik {
 
@@ -521,8 +522,12 @@ void MainWindow::updateEntry(const std::string& what, const QString& action) {
     }
     const Value* axis = slot->get("axis");
     if (what == "Title") {
-        if (plotCanvas && axis) {
-            plotCanvas->title(axis->textOr("Title"));
+        if (plotCanvas && axis && axis->isMap()) {
+            // At site air the title names the air, as the drawn map's does.
+            const AxisSettings settings = AxisSettings::fromRecord(axis->asMap());
+            const Value* fan = findNode(fanData, path);
+            plotCanvas->title(mapTitle(settings.titleOr(), mapDensity(settings),
+                                       fan ? fan->textOr("Units", "Imperial") : std::string("Imperial")));
             plotCanvas->showPlot();
         }
     } else if (what == "Label") {

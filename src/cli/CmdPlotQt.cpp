@@ -145,7 +145,7 @@ std::string unitSystemOf(const Value& root, const TagPath& path) {
 int runPlot(const std::vector<std::string>& args) {
     endWithParent();
     ParsedArgs a = parseArgs(args, {"project", "node", "point", "page", "out", "format", "size", "scale", "dpi",
-                                    "plot-data", "options", "lines"});
+                                    "plot-data", "options", "lines", "density"});
     if (!a.positional.empty()) throw CliUsageError("unexpected argument \"" + a.positional.front() + "\"");
     const std::string projectPath = a.required("project");
     const std::string nodeText = a.required("node");
@@ -159,6 +159,11 @@ int runPlot(const std::vector<std::string>& args) {
     const int layoutHeight = std::max(16, static_cast<int>(std::lround(height / scale)));
     const auto plotData = a.option("plot-data");
     if (plotData && !propertyIndex(*plotData)) throw CliUsageError("unknown property \"" + *plotData + "\"");
+    std::optional<double> density;
+    if (const auto text = a.option("density")) {
+        density = parseDecimal(*text);
+        if (!density || !(*density > 0)) throw CliUsageError("--density must be a number greater than 0");
+    }
 
     plotCanvas::Options options;
     if (auto list = a.option("options")) {
@@ -207,6 +212,11 @@ int runPlot(const std::vector<std::string>& args) {
         if (!processed) throw CliFailure("--lines needs a fan under \"Processed Data\".");
         if (auto error = replaceLineSettings(root, path, page, readJsonFile(*linesFile)))
             throw CliFailure(*linesFile + ": " + *error);
+    }
+    if (density) {
+        // The page is drawn at this site air, as if its "Density" held it.
+        if (!processed) throw CliFailure("--density needs a fan under \"Processed Data\".");
+        if (auto error = replaceMapDensity(root, path, page, *density)) throw CliFailure(*error);
     }
     // A processed fan is drawn as its entry for the page stores it. Settings
     // that cannot be drawn are reported one per line; the rest of the map is

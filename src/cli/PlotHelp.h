@@ -8,7 +8,7 @@ inline constexpr const char* kPlotUsage =
     "plot --project FILE.Brovik --node PATH [--page Pressure|Power|Efficiency|Noise] [--point ROW] "
     "--out FILE.png|FILE.svg|FILE.pdf|FILE.json|- [--format png|svg|pdf|json] [--size 1600x1000] "
     "[--scale F | --dpi N] "
-    "[--plot-data PROPERTY] [--options grid,xlog,ylog] [--lines LINES.json]";
+    "[--plot-data PROPERTY] [--options grid,xlog,ylog] [--lines LINES.json] [--density RHO]";
 
 inline constexpr const char* kPlotSummary = "draw a node's plot as PNG, SVG or PDF, or describe it as JSON";
 
@@ -36,6 +36,11 @@ inline constexpr const char* kPlotDetails =
     "  --lines FILE      line settings (line id -> setting, as stored) drawn on\n"
     "                    the page of a processed fan instead of the stored ones\n"
     "                    (- reads them from standard input)\n"
+    "  --density RHO     draws a processed fan's map at site air of this density\n"
+    "                    (kg/m3 for a Metric fan, lb/ft3 for Imperial) instead\n"
+    "                    of the page's own: pressures and power by RHO over\n"
+    "                    standard air, noise by 20 log10 of it, FEI at site air;\n"
+    "                    the title names the air\n"
     "\n"
     "Line settings of a map that cannot be drawn are named on stderr, one per\n"
     "line; the rest of the map is still written and the exit status is 1.\n";

@@ -13,6 +13,7 @@
 #include "curves/RangeEntry.h"
 #include "model/PlotSettings.h"
 #include "model/Properties.h"
+#include "plotting/PerformanceMap.h"
 #include "model/Records.h"
 #include "model/TreeEdits.h"
 #include "model/TreeKeys.h"
@@ -448,8 +449,13 @@ interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : S
     colormap = new kit::menu(scaling->parentWidget(), commander, QStringLiteral("Color map"), maps, all);
     rpmScale = new kit::entry(scaling->parentWidget(), commander, QStringLiteral("RPM Values"), all);
     diameterScale = new kit::entry(scaling->parentWidget(), commander, QStringLiteral("Diameter Values"), all);
+    // The site air the map is drawn at; empty: standard air, as the lab rated the fan.
+    density = new kit::entry(scaling->parentWidget(), commander, QStringLiteral("Site Air Density"),
+                             [this] { changeDensity(); });
+    density->control()->setPlaceholderText(QStringLiteral("standard air"));
     for (QWidget* w : {static_cast<QWidget*>(scaleOption), static_cast<QWidget*>(colormap),
-                       static_cast<QWidget*>(rpmScale), static_cast<QWidget*>(diameterScale)})
+                       static_cast<QWidget*>(rpmScale), static_cast<QWidget*>(diameterScale),
+                       static_cast<QWidget*>(density)})
         scaling->addWidget(w);
     scaling->addStretch(1);
     grid->addWidget(notebook, row++, 0);
@@ -493,9 +499,43 @@ void interpolationPlot::redraw() {
         colormap->set(text(a.colormap));
         rpmScale->set(text(a.rpmScale));
         diameterScale->set(text(a.diameterScale));
+        density_ = a.density;
+    } else {
+        density_.reset();
     }
+    density->set(QString::fromStdString(density_.value_or("")));
+    density->indexCheck->clear();
+    refusedDensity_.clear();
+    // The density in the fan's unit system.
+    const Value* fan = findNode(commander.fanData, commander.getConfig());
+    const bool metric = fan && fan->textOr("Units", "Imperial") != "Imperial";
+    density->captionLabel()->setText(metric ? QStringLiteral("Site Air Density [kg/m3]")
+                                            : QStringLiteral("Site Air Density [lb/ft3]"));
     // The speeds of a speed-line fan are its own lines: nothing to scale to.
     rpmScale->setEnabled(interpolationProperty() != "RPM");
+}
+
+void interpolationPlot::changeDensity() {
+    const QString text = density->get().trimmed();
+    AxisSettings typed;
+    typed.density = text.toStdString();
+    const bool ok = text.isEmpty() || mapDensity(typed);
+    setCheck(density->indexCheck, ok, commander);
+    if (!ok) {
+        // Once per text: the page keeps the density it had.
+        if (text != refusedDensity_) {
+            refusedDensity_ = text;
+            commander.dialogs().showError(
+                QStringLiteral("Error"),
+                QStringLiteral("The site air density \"%1\" must be a number greater than 0.\nThe map keeps its last "
+                               "density.")
+                    .arg(text));
+        }
+        return;
+    }
+    refusedDensity_.clear();
+    density_ = text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString());
+    changeData("all");
 }
 
 void interpolationPlot::changePlotChoices(const std::vector<std::string>& choices,
@@ -541,6 +581,7 @@ Value interpolationPlot::updateData() const {
     axis.diameterScale = diameterScale->get().toStdString();
     axis.scaleOption = scaleOption->get().toStdString();
     axis.colormap = colormap->get().toStdString();
+    axis.density = density_;  // absent unless set, so a page without one is stored as before
     Map record;
     record.set(kAxis, axis.toRecord());
     record.set(kLineSettings, lineTable->lines());

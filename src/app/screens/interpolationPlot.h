@@ -127,6 +127,10 @@ public:
 
     // The fan's interpolation property as last fetched ("Blade Angle" when the entry has none).
     std::string interpolationProperty() const;
+    // "Site Air Density" entered: empty (standard air) or a number greater
+    // than 0 is stored as the page's "Density" and the map redrawn; any other
+    // text gets "✘" and one error box, and the page keeps its last density.
+    void changeDensity();
 
     kit::menu* yChoice = nullptr;
     kit::menu* xChoice = nullptr;
@@ -138,12 +142,16 @@ public:
     kit::menu* colormap = nullptr;
     kit::entry* rpmScale = nullptr;
     kit::entry* diameterScale = nullptr;
+    kit::entry* density = nullptr;
     QTabWidget* notebook = nullptr;
     interpolationPlotSettingsNotebook* lineTable = nullptr;
 
 private:
     QString unitOf(const QString& choice) const;
     Value record_;
+    // The page's "Density" as last stored or entered readable; nullopt: none.
+    std::optional<std::string> density_;
+    QString refusedDensity_;  // the unreadable density text last reported
     std::vector<std::string> choices_;
     std::vector<std::string> units_;
 };

@@ -209,7 +209,7 @@ Catalog makeCatalog(const Value& fan, const ExportSettings& settings, const std:
     opt.xName = tables.titles[static_cast<std::size_t>(opt.x)];
     opt.densityRatio = siteSettings.densityRatio;
     if (settings.density)
-        opt.xName += " (air of " + formatShortest(*settings.density) + (units == "Imperial" ? " lb/ft3)" : " kg/m3)");
+        opt.xName += " (" + siteAirName(*settings.density, units) + ")";
     for (int p : settings.props) {
         if (p == opt.x || (opt.y == RowMode::Flow && p == VolumeFlow)) continue;
         opt.exportList.push_back(p);

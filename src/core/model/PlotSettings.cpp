@@ -85,7 +85,8 @@ auto axisFields() {
                       Field<A, std::string>{"rpmScale", &A::rpmScale},
                       Field<A, std::string>{"diameterScale", &A::diameterScale},
                       Field<A, std::string>{"scaleOption", &A::scaleOption},
-                      Field<A, std::string>{"colormap", &A::colormap}};
+                      Field<A, std::string>{"colormap", &A::colormap},
+                      Field<A, std::string>{"Density", &A::density}};
 }
 
 }  // namespace

@@ -81,9 +81,13 @@ struct AxisSettings {
     std::optional<std::string> diameterScale;  // "diameterScale": sizes to scale to
     std::optional<std::string> scaleOption;    // "scaleOption": "Original only", "Pairs", ...
     std::optional<std::string> colormap;       // "colormap"
+    // "Density": the site air the map is drawn at, in the fan's unit system
+    // (kg/m3 Metric, lb/ft3 Imperial). Absent or empty: standard air; a new
+    // page has none, and the record holds the key only once it is set.
+    std::optional<std::string> density;
     Map source;                                // the record it was read from
 
-    // A new page's settings with every key set.
+    // A new page's settings with every key set but "Density".
     static AxisSettings defaults();
 
     static AxisSettings fromRecord(const Map& record);
@@ -99,6 +103,7 @@ struct AxisSettings {
     std::string diameterScaleOr() const { return diameterScale.value_or(""); }
     std::string scaleOptionOr() const { return scaleOption.value_or("Original only"); }
     std::string colormapOr() const { return colormap.value_or("Brovik"); }
+    std::string densityOr() const { return density.value_or(""); }
 };
 
 }  // namespace brovik

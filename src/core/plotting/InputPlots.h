@@ -26,6 +26,10 @@ struct PlotContext {
     std::optional<std::string> plotData;
     // The current unit labels in property index order.
     std::array<std::string, kPropertyCount> units = makeUnits("Imperial");
+    // Processed fans' maps at the site air their page's "Density" names;
+    // false draws them at standard air whatever the page holds (the
+    // selection's map, whose duty point is looked up there).
+    bool siteAir = true;
 
     static std::array<std::string, kPropertyCount> makeUnits(std::string_view unitSystem);
 };

@@ -23,6 +23,7 @@
 #include "plotting/Envelope.h"
 #include "plotting/FaithfulCurve.h"
 #include "plotting/LabelLayout.h"
+#include "selection/SiteAir.h"
 
 namespace brovik {
 
@@ -148,12 +149,20 @@ struct SharedLabels {
     }
 };
 
+// The air a map is drawn at: the site density in the fan's unit system and
+// the fan's data there, or nothing at standard air.
+struct MapAir {
+    std::optional<double> density;
+    double ratio = 1.0;
+    std::optional<NumArray> data;
+};
+
 class MapPainter {
 public:
     MapPainter(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const Map& record, const Map& entry,
-               const std::optional<MapScaling>& scaling, const ErrorSink& showError)
+               const std::optional<MapScaling>& scaling, const ErrorSink& showError, const MapAir& air)
         : canvas_(canvas), ctx_(ctx), fanPath_(fanPath), record_(record), entry_(entry), scaling_(scaling),
-          showError_(showError) {
+          showError_(showError), air_(air) {
         units_ = ctx.units;
         if (const Value* u = record.find("Units"); u && u->isText()) {
             unitSystem_ = u->asText();
@@ -164,7 +173,7 @@ public:
     std::optional<std::string> draw() {
         const Value* axisValue = entry_.find(kAxis);
         const AxisSettings axis = AxisSettings::fromRecord(axisValue && axisValue->isMap() ? axisValue->asMap() : Map{});
-        canvas_.title(axis.titleOr());
+        canvas_.title(mapTitle(axis.titleOr(), air_.density, unitSystem_));
         std::string xlab = axis.xLabelOr(), ylab = axis.yLabelOr();
         if (xlab == ylab) {
             canvas_.label(xlab, ylab);
@@ -176,7 +185,7 @@ public:
         if (axis.rawDataOr() != "None") {
             PlotContext rawCtx = ctx_;
             plotRawData(canvas_, rawCtx, fanPath_,
-                        PlotStyle().withMarker(Marker::Cross).withLineWidth(0), showError_);
+                        PlotStyle().withMarker(Marker::Cross).withLineWidth(0), showError_, air_.ratio);
         }
 
         const Value* dataValue = record_.find("data");
@@ -184,7 +193,7 @@ public:
             canvas_.showPlot();
             return std::nullopt;
         }
-        data_ = &dataValue->asArray();
+        data_ = air_.data ? &*air_.data : &dataValue->asArray();
         const Value* props = entry_.find(kLineSettings);
         try {
             if (props && props->isMap()) {
@@ -214,6 +223,7 @@ private:
     const Map& entry_;
     const std::optional<MapScaling>& scaling_;
     const ErrorSink& showError_;
+    const MapAir& air_;
     std::array<std::string, kPropertyCount> units_;
     std::string unitSystem_ = "Imperial";
     const NumArray* data_ = nullptr;
@@ -637,6 +647,30 @@ std::string axisLabelForDisplay(const std::string& stored, std::string_view prop
     return stored;
 }
 
+std::optional<double> mapDensity(const AxisSettings& axis) {
+    if (!axis.density) return std::nullopt;
+    const auto rho = parseDecimal(*axis.density);
+    if (!rho || !std::isfinite(*rho) || !(*rho > 0)) return std::nullopt;
+    return rho;
+}
+
+std::optional<std::string> mapDensityProblem(const AxisSettings& axis) {
+    if (!axis.density || axis.density->find_first_not_of(' ') == std::string::npos || mapDensity(axis))
+        return std::nullopt;
+    return "The site air density \"" + *axis.density +
+           "\" must be a number greater than 0; the map is drawn at standard air.";
+}
+
+std::string mapTitle(const std::string& title, std::optional<double> density, std::string_view unitSystem) {
+    if (!density) return title;
+    std::string air = siteAirName(*density, unitSystem);
+    if (title.empty()) {
+        air.front() = 'A';
+        return air;
+    }
+    return title + " (" + air + ")";
+}
+
 double CFMFactor(const NumArray& data) {
     if (data.rank() != 3 || data.dim(0) == 0 || data.dim(2) == 0) return 0.0;
     auto [m, qmax] = MapPainter::highFlowEnd(data);
@@ -646,16 +680,51 @@ double CFMFactor(const NumArray& data) {
 
 namespace {
 
+std::string unitSystemOf(const Map& record) {
+    const Value* u = record.find("Units");
+    return u && u->isText() ? u->asText() : std::string("Imperial");
+}
+
+// The site air density the page of the processed fan record is drawn at:
+// nullopt at standard air. A "Density" that does not read is said once.
+std::optional<double> pageDensity(const PlotContext& ctx, const Value* record, const ErrorSink& showError) {
+    const Map* entry = record && ctx.siteAir ? entryOfPage(*record, ctx.plotIndex) : nullptr;
+    const Value* axisValue = entry ? entry->find(kAxis) : nullptr;
+    if (!axisValue || !axisValue->isMap()) return std::nullopt;
+    const AxisSettings axis = AxisSettings::fromRecord(axisValue->asMap());
+    if (const auto why = mapDensityProblem(axis)) {
+        if (showError) showError(*why);
+        return std::nullopt;
+    }
+    return mapDensity(axis);
+}
+
+// The fan of record (the processed fan or a scaled copy) at the site density.
+MapAir airOf(const Map& record, std::optional<double> density) {
+    MapAir air;
+    if (!density) return air;
+    air.density = density;
+    FanSettings settings = FanSettings::fromRecord(record);
+    settings.densityRatio = air.ratio = *density / standardAirDensity(unitSystemOf(record));
+    if (const Value* data = record.find("data"); data && data->isArray() && data->asArray().rank() == 3)
+        air.data = atSiteAir(data->asArray(), settings);
+    return air;
+}
+
 std::optional<std::string> drawMap(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
                                    const std::optional<MapScaling>& scaling, const ErrorSink& showError,
-                                   SharedLabels* shared) {
+                                   SharedLabels* shared, std::optional<double> density) {
     const Value* record = processedRecord(ctx, fanPath);
     if (!record) return std::string("The selected fan is no longer in the project.");
     const Map* entry = entryOfPage(*record, ctx.plotIndex);
     if (!entry) return std::string("The fan has no settings for this plot page.");
 
-    if (!scaling)
-        return MapPainter(canvas, ctx, fanPath, record->asMap(), *entry, scaling, showError).sharingLabels(shared).draw();
+    if (!scaling) {
+        const MapAir air = airOf(record->asMap(), density);
+        return MapPainter(canvas, ctx, fanPath, record->asMap(), *entry, scaling, showError, air)
+            .sharingLabels(shared)
+            .draw();
+    }
 
     std::optional<bubbleScale> engine;
     const Map* scaled = nullptr;
@@ -667,19 +736,22 @@ std::optional<std::string> drawMap(Canvas& canvas, const PlotContext& ctx, const
     } catch (const std::exception& e) {
         return std::string("Cannot scale the fan: ") + e.what();
     }
-    // The scaled copy keeps the fan's entries and line values.
-    return MapPainter(canvas, ctx, fanPath, *scaled, *entry, scaling, showError).sharingLabels(shared).draw();
+    // The scaled copy keeps the fan's entries and line values; at site air
+    // it is carried there as scaled.
+    const MapAir air = airOf(*scaled, density);
+    return MapPainter(canvas, ctx, fanPath, *scaled, *entry, scaling, showError, air).sharingLabels(shared).draw();
 }
 
 }  // namespace
 
 std::optional<std::string> plotInterpolation(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
                                              const std::optional<MapScaling>& scaling, const ErrorSink& showError) {
-    return drawMap(canvas, ctx, fanPath, scaling, showError, nullptr);
+    const std::optional<double> density = pageDensity(ctx, processedRecord(ctx, fanPath), showError);
+    return drawMap(canvas, ctx, fanPath, scaling, showError, nullptr, density);
 }
 
 void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath, const PlotStyle& style,
-                 const ErrorSink& showError) {
+                 const ErrorSink& showError, double densityRatio) {
     const Value* record = processedRecord(ctx, fanPath);
     if (!record) return;
     const Map* entry = entryOfPage(*record, ctx.plotIndex);
@@ -705,15 +777,24 @@ void plotRawData(Canvas& canvas, const PlotContext& ctx, const TagPath& fanPath,
     if (!x || !y || !z) return;
     std::string unitSystem = fan->textOr("Units", "Imperial");
     int prec = displayPrecision(*z, unitSystem);
+    FanSettings settings = FanSettings::fromRecord(fan->asMap());
+    settings.densityRatio = densityRatio;
     for (const MapEntry* line : childEntries(*fan)) {
         const Value* data = line->value.get("data");
         if (!data || !data->isArray() || data->asArray().rank() != 2) continue;
-        const NumArray& a = data->asArray();
-        std::vector<double> xs(a.dim(0)), ys(a.dim(0)), zs(a.dim(0));
-        for (std::size_t i = 0; i < a.dim(0); ++i) {
-            xs[i] = a(i, static_cast<std::size_t>(*x));
-            ys[i] = a(i, static_cast<std::size_t>(*y));
-            zs[i] = a(i, static_cast<std::size_t>(*z));
+        const NumArray& measured = data->asArray();
+        // At site air the points are carried there as the map's lines are;
+        // their efficiencies, which the density leaves alone, stay as measured.
+        const NumArray site = densityRatio != 1.0 ? atSiteAir(measured, settings) : NumArray();
+        const auto at = [&](std::size_t i, int p) {
+            const bool asMeasured = densityRatio == 1.0 || p == TotalEfficiency || p == StaticEfficiency;
+            return (asMeasured ? measured : site)(i, static_cast<std::size_t>(p));
+        };
+        std::vector<double> xs(measured.dim(0)), ys(measured.dim(0)), zs(measured.dim(0));
+        for (std::size_t i = 0; i < measured.dim(0); ++i) {
+            xs[i] = at(i, *x);
+            ys[i] = at(i, *y);
+            zs[i] = at(i, *z);
         }
         canvas.textPoints(xs, ys, zs, *y != *z, prec, style);
     }
@@ -772,10 +853,11 @@ std::optional<std::string> bubblePlot(Canvas& canvas, const PlotContext& ctx, co
     std::optional<std::string> error;
     std::size_t n = scalings.size();
     SharedLabels labels;
+    const std::optional<double> density = pageDensity(ctx, record, showError);
     for (std::size_t k = 0; k < n; ++k) {
         Rgba color = (*map)(static_cast<double>(k) / static_cast<double>(n));
         error = drawMap(canvas, ctx, fanPath, MapScaling{scalings[k].first, scalings[k].second, color}, showError,
-                        &labels);
+                        &labels, density);
         samples.push_back(LegendSample{PlotStyle().withColor(color)});
         texts.push_back("Size " + formatShortest(scalings[k].second) + ", RPM: " + formatShortest(scalings[k].first));
         if (error) break;
@@ -802,6 +884,20 @@ std::optional<std::string> replaceLineSettings(Value& root, const TagPath& fanPa
         !entries->asList()[static_cast<std::size_t>(plotIndex - 1)].isMap())
         return std::string("The fan has no settings for this plot page.");
     entries->asList()[static_cast<std::size_t>(plotIndex - 1)].asMap().set(kLineSettings, lines);
+    return std::nullopt;
+}
+
+std::optional<std::string> replaceMapDensity(Value& root, const TagPath& fanPath, int plotIndex, double density) {
+    if (!std::isfinite(density) || !(density > 0)) return std::string("The site air density must be a number greater than 0.");
+    Value* record = findNode(root, fanPath);
+    Value* entries = record && record->isMap() ? record->get(kEntries) : nullptr;
+    if (!entries || !entries->isList() || plotIndex < 1 ||
+        static_cast<std::size_t>(plotIndex) > entries->asList().size() ||
+        !entries->asList()[static_cast<std::size_t>(plotIndex - 1)].isMap())
+        return std::string("The fan has no settings for this plot page.");
+    Value* axis = entries->asList()[static_cast<std::size_t>(plotIndex - 1)].get(kAxis);
+    if (!axis || !axis->isMap()) return std::string("The fan has no settings for this plot page.");
+    axis->asMap().set("Density", formatShortest(density));
     return std::nullopt;
 }
 

@@ -70,7 +70,9 @@ std::optional<std::string> plotSelection(Canvas& canvas, const PlotContext& ctx,
     const Value* node = findNode(*ctx.root, path);
     if (!node || !node->isMap()) return std::nullopt;
     const Map& record = node->asMap();
-    std::optional<std::string> error = plotInterpolation(canvas, ctx, path, std::nullopt, showError);
+    PlotContext standardAir = ctx;
+    standardAir.siteAir = false;
+    std::optional<std::string> error = plotInterpolation(canvas, standardAir, path, std::nullopt, showError);
 
     const auto xProp = axisOf(record, ctx.plotIndex, true);
     const auto yProp = axisOf(record, ctx.plotIndex, false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/NumberText.h"
 #include "model/Properties.h"
 #include "selection/FanSelection.h"
 
@@ -50,17 +51,26 @@ double soundPowerDensityTerm(double densityRatio) {
 NumArray atSiteAir(const NumArray& data, const FanSettings& settings) {
     NumArray out = data;
     const double r = settings.densityRatio;
-    if (out.rank() != 3 || out.dim(1) != static_cast<std::size_t>(kPropertyCount)) return out;
+    if ((out.rank() != 2 && out.rank() != 3) || out.dim(1) != static_cast<std::size_t>(kPropertyCount)) return out;
     const double noise = soundPowerDensityTerm(r);
-    for (std::size_t i = 0; i < out.dim(0); ++i)
-        for (std::size_t l = 0; l < out.dim(2); ++l) {
-            out(i, StaticPressure, l) *= r;
-            out(i, TotalPressure, l) *= r;
-            out(i, Power, l) *= r;
-            out(i, Noise, l) += noise;
+    // Point i's row of property p holds its lines one after the other.
+    const std::size_t lines = out.rank() == 3 ? out.dim(2) : 1;
+    double* d = out.data().data();
+    for (std::size_t i = 0; i < out.dim(0); ++i) {
+        const auto row = [&](int p) { return d + (i * kPropertyCount + static_cast<std::size_t>(p)) * lines; };
+        for (std::size_t l = 0; l < lines; ++l) {
+            row(StaticPressure)[l] *= r;
+            row(TotalPressure)[l] *= r;
+            row(Power)[l] *= r;
+            row(Noise)[l] += noise;
         }
+    }
     recomputeDerivedColumns(out, settings);
     return out;
+}
+
+std::string siteAirName(double density, std::string_view unitSystem) {
+    return "air of " + formatShortest(density) + (unitSystem == "Imperial" ? " lb/ft3" : " kg/m3");
 }
 
 }  // namespace brovik

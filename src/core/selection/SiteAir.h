@@ -40,9 +40,14 @@ struct SiteAir {
 // The sound power level change of a density ratio: 20 log10 r dB (0 at r = 1).
 double soundPowerDensityTerm(double densityRatio);
 
-// A processed fan's points x 9 x lines at site air of density ratio
-// settings.densityRatio: pressures and power times r, noise plus 20 log10 r,
-// the derived columns recomputed there (FEI by the site-air rule).
+// A processed fan's points x 9 x lines (or a line's points x 9) at site air
+// of density ratio settings.densityRatio: pressures and power times r, noise
+// plus 20 log10 r, the derived columns recomputed there (FEI by the site-air
+// rule).
 NumArray atSiteAir(const NumArray& data, const FanSettings& settings);
+
+// How maps and catalogs name the air they are at: "air of 0.0675 lb/ft3"
+// ("kg/m3" for Metric), the density in its shortest round-trip text.
+std::string siteAirName(double density, std::string_view unitSystem);
 
 }  // namespace brovik

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "frame/plots/plotCanvas.h"
 #include "frame/screenhost/settingFrame.h"
 #include "screens/interpolationPlot.h"
 #include "frame/tree/InterpolationTree.h"
@@ -279,4 +280,52 @@ TEST(InterpolationPlotScreen, NewLinesAreExactAndStoredOnesWithoutAMethodStayBan
     Window::choose(t.table().methodField, "Exact");
     EXPECT_EQ(t.entryOf(kFan1).get("properties")->get("0")->textOr("Method"), "Exact");
     EXPECT_FALSE(t.table().precisionField->isEnabled());  // only the band search reads it
+}
+
+// "Site Air Density" on the Scaling page: a number greater than 0
+// is stored as the page's "Density" and the map drawn there with the air in
+// its title; other text gets a mark and one error box and the page keeps its
+// density; emptying the field removes the key, so the entry is as before.
+TEST(InterpolationPlotScreen, SiteAirDensityIsStoredWithThePageAndNamedInTheTitle) {
+    Window t;
+    ASSERT_TRUE(t.w->treeFrame->select(kFan1));
+    auto& s = t.screen();
+    const Value before = t.entryOf(kFan1);
+    EXPECT_EQ(s.density->captionLabel()->text(), "Site Air Density [lb/ft3]");
+    EXPECT_EQ(s.density->get(), "");
+    auto* canvas = dynamic_cast<plotCanvas*>(t.w->plotCanvas);
+    ASSERT_NE(canvas, nullptr);
+
+    s.density->set(" 0.065 ");
+    emit s.density->control()->returnPressed();
+    EXPECT_EQ(t.entryOf(kFan1).get("axis")->textOr("Density"), "0.065");
+    EXPECT_EQ(canvas->titleText(), "Air of 0.065 lb/ft3");
+    // A typed title keeps the air.
+    s.title->set("Fan 1");
+    emit s.title->control()->returnPressed();
+    EXPECT_EQ(canvas->titleText(), "Fan 1 (air of 0.065 lb/ft3)");
+
+    t.w.dialogs->errors.clear();
+    s.density->set("thin");
+    emit s.density->control()->returnPressed();
+    emit s.density->control()->returnPressed();
+    EXPECT_EQ(t.w.dialogs->errors.size(), 1u);
+    EXPECT_EQ(s.density->indexCheck->text(), kCheckBad);
+    EXPECT_EQ(t.entryOf(kFan1).get("axis")->textOr("Density"), "0.065");
+    // Other fields keep the last readable density.
+    s.title->set("");
+    emit s.title->control()->returnPressed();
+    EXPECT_EQ(t.entryOf(kFan1).get("axis")->textOr("Density"), "0.065");
+
+    // Another fan shows its own page; back again the field shows the stored density.
+    ASSERT_TRUE(t.w->treeFrame->select(kFan2));
+    EXPECT_EQ(s.density->get(), "");
+    ASSERT_TRUE(t.w->treeFrame->select(kFan1));
+    EXPECT_EQ(s.density->get(), "0.065");
+
+    s.density->set("");
+    emit s.density->control()->returnPressed();
+    EXPECT_EQ(t.entryOf(kFan1).get("axis")->get("Density"), nullptr);
+    EXPECT_EQ(canvas->titleText(), "");
+    EXPECT_EQ(t.entryOf(kFan1), before);
 }

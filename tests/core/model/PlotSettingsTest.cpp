@@ -77,4 +77,21 @@ TEST(AxisSettingsRecord, RoundTripAndDefaults) {
     EXPECT_EQ(a.rawDataOr(), "None");
 }
 
+// "Density" (the map's site air) is no key of a new page and is written only
+// once set, after the others; clearing it removes the key again.
+TEST(AxisSettingsRecord, DensityIsStoredOnlyOnceSet) {
+    AxisSettings a = AxisSettings::fromRecord(standardInterpolationPlot());
+    EXPECT_FALSE(a.density);
+    EXPECT_EQ(a.densityOr(), "");
+    EXPECT_EQ(Value(a.toRecord()), Value(standardInterpolationPlot()));
+    a.density = "1.1";
+    const Map set = a.toRecord();
+    EXPECT_EQ(keysOf(set).back(), "Density");
+    EXPECT_EQ(set.at("Density"), Value("1.1"));
+    AxisSettings cleared = AxisSettings::fromRecord(set);
+    EXPECT_EQ(cleared.densityOr(), "1.1");
+    cleared.density.reset();
+    EXPECT_EQ(Value(cleared.toRecord()), Value(standardInterpolationPlot()));
+}
+
 }  // namespace

@@ -540,3 +540,66 @@ TEST(PerformanceMap, IsoLinesAreTheSameOnOneThreadAndOnMany) {
         for (const char* many : {"2", "7"}) EXPECT_EQ(drawn(many), one) << many << " threads";
     }
 }
+
+// A page's "Density" draws the fan at site air: at the same flow
+// the pressures times r = rho / rho_std, the measured points carried alike
+// with their efficiencies as measured, and the title names the air as a
+// catalog does. Without one, or with an empty one, nothing changes.
+TEST(PerformanceMap, ADensityDrawsTheMapAtSiteAirAndTheTitleSaysSo) {
+    Value root = project();
+    addLine(root, {});
+    axis(root).set("Title", "AX-24");
+    axis(root).set("rawData", "Total Efficiency");
+    const auto standard = draw(root);
+    axis(root).set("Density", "");
+    const auto empty = draw(root);
+    EXPECT_EQ(empty->canvas.calls, standard->canvas.calls);
+    EXPECT_EQ(empty->canvas.titleText, "AX-24");
+    EXPECT_EQ(empty->canvas.curves[0].y, standard->canvas.curves[0].y);
+
+    axis(root).set("Density", "0.06");  // lb/ft3: r = 0.8
+    const auto site = draw(root);
+    ASSERT_FALSE(site->error);
+    EXPECT_TRUE(site->messages.empty());
+    EXPECT_EQ(site->canvas.titleText, "AX-24 (air of 0.06 lb/ft3)");
+    ASSERT_EQ(site->canvas.curves.size(), standard->canvas.curves.size());
+    ASSERT_FALSE(site->canvas.curves.empty());
+    for (std::size_t k = 0; k < site->canvas.curves.size(); ++k) {
+        const auto &a = standard->canvas.curves[k], &b = site->canvas.curves[k];
+        ASSERT_EQ(a.y.size(), b.y.size());
+        for (std::size_t i = 0; i < a.y.size(); ++i) {
+            EXPECT_EQ(b.x[i], a.x[i]);
+            EXPECT_NEAR(b.y[i], 0.8 * a.y[i], 1e-12);
+        }
+    }
+    ASSERT_EQ(site->canvas.pointSets.size(), 2u);
+    EXPECT_NEAR(site->canvas.pointSets[0].y[1], 0.8 * 1.5, 1e-12);
+    EXPECT_EQ(site->canvas.pointSets[0].marks[1].text, "x 53.0");  // the efficiency as measured
+
+    // The selection's map stays at standard air.
+    PlotContext ctx;
+    ctx.root = &root;
+    ctx.siteAir = false;
+    RecordingCanvas atStandard;
+    EXPECT_FALSE(plotInterpolation(atStandard, ctx, kFan, std::nullopt, {}));
+    EXPECT_EQ(atStandard.titleText, "AX-24");
+    EXPECT_EQ(atStandard.curves[0].y, standard->canvas.curves[0].y);
+
+    // A Metric fan's density is in kg/m3; an empty title becomes the air.
+    findNode(root, kFan)->asMap().set("Units", "Metric");
+    axis(root).set("Density", "1.1");
+    axis(root).set("Title", "");
+    EXPECT_EQ(draw(root)->canvas.titleText, "Air of 1.1 kg/m3");
+    EXPECT_EQ(mapTitle("Map", 1.1, "Metric"), "Map (air of 1.1 kg/m3)");
+
+    // A density that does not read is said once and the map drawn at standard air.
+    for (const char* bad : {"thin", "0", "-1", "inf"}) {
+        axis(root).set("Density", bad);
+        const auto refused = draw(root);
+        ASSERT_EQ(refused->messages.size(), 1u) << bad;
+        EXPECT_EQ(refused->messages[0], std::string("The site air density \"") + bad +
+                                            "\" must be a number greater than 0; the map is drawn at standard air.");
+        EXPECT_EQ(refused->canvas.titleText, "");
+        EXPECT_EQ(refused->canvas.curves[0].y, standard->canvas.curves[0].y);
+    }
+}
