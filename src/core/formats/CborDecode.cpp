@@ -31,18 +31,21 @@ constexpr std::uint64_t kTagFloat64BE = 82;
 constexpr std::uint64_t kTagFloat64LE = 86;
 constexpr std::uint64_t kTagSelfDescribe = 55799;
 constexpr int kMaxDepth = 64;
-// The decoded structure may take this many times the input's size, on top of
-// the input itself. A real project is mostly float64 arrays, which cost their
-// bytes, and small maps of settings beside them: 1.1 to 1.7 times the file
-// (an imported family, a processed run). A hostile file of small items costs
-// far more per byte (an empty map in a list is one byte and a 40-byte value)
-// and is refused once it has used the budget, so that reading it takes at most
-// about four times its size.
+// The decoded structure may take this many times the input's size. A real
+// project is mostly float64 arrays, which cost their bytes, and small maps of
+// settings beside them: 1.1 to 1.7 times the file (an imported family, a
+// processed run), under 3 for lines of very few points. A hostile file of
+// small items costs far more per byte (an empty map in a list is one byte and
+// a 40-byte value) and is refused once it has used the budget, so that
+// reading a large one takes about four times its size, the file included.
 constexpr std::size_t kBytesPerInputByte = 3;
-// Structure a real project may need whatever its size: maps of settings cost
-// four to eight times their bytes, and a processed run of fans with few points
-// is mostly such maps.
-constexpr std::size_t kFixedAllowance = std::size_t{16} << 20;
+// The budget of a small file: maps of settings cost four to eight times
+// their bytes, and a small project may be mostly such maps.
+constexpr std::size_t kSmallFileAllowance = std::size_t{32} << 20;
+
+constexpr std::size_t budgetFor(std::size_t inputBytes) {
+    return std::max(kBytesPerInputByte * inputBytes, kSmallFileAllowance);
+}
 // The duplicate-key index of a large map, while the map is read: up to four
 // slots of a hash and an entry number per entry, six while it grows (the old
 // slots beside the new).
@@ -61,7 +64,7 @@ constexpr std::size_t kArrayCost = heapBlock(sizeof(NumArray)) + heapBlock(3 * s
 
 class Decoder {
 public:
-    explicit Decoder(std::string_view bytes) : s_(bytes), budget_(kBytesPerInputByte * bytes.size() + kFixedAllowance) {}
+    explicit Decoder(std::string_view bytes) : s_(bytes), budget_(budgetFor(bytes.size())) {}
 
     Value document() {
         Value v = value(0);
@@ -108,7 +111,7 @@ private:
     void chargeGrowth(std::size_t bytes) {
         charge(bytes);
         grown_ += bytes;
-        if (grown_ > kBytesPerInputByte * pos_ + kFixedAllowance) overBudget();
+        if (grown_ > budgetFor(pos_)) overBudget();
     }
 
     std::uint8_t byte() {

@@ -345,44 +345,36 @@ std::size_t residentBytes() {
 // the parent reads.
 TEST(Cbor, FilesOfManySmallItemsAreRefusedWithinTheirBudget) {
     constexpr std::size_t size = 12u << 20;
-    const std::string text20 = "\x74" + std::string(20, 'a');
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool refused;  // else it fits in its budget
+    const std::pair<const char*, std::string> cases[] = {
+        {"a map of empty maps", repeated(size, "\xA0", true)},
+        {"a map of zeros", repeated(size, std::string(1, '\0'), true)},
+        {"a map of one-letter texts", repeated(size, "\x61z", true)},
+        {"a list of one-entry maps", repeated(size, std::string("\xA1\x68", 2) + "kkkkkkkk\xA0", false)},
+        {"a list of one-number arrays", repeated(size, std::string("\xD8\x56\x48", 3) + std::string(8, '\0'), false)},
+        {"a list of empty tagged arrays", repeated(size, std::string("\xD8\x28\x82\x81\x00\x80", 6), false)},
+        {"a list of nested lists", repeated(size, "\x81\x81\x81\x81\xA0", false)},
+        {"a list of empty maps without a count", "\x9F" + std::string(size, '\xA0') + "\xFF"},
+        // A text past the string's own 15 bytes takes a block of its own.
+        {"a list of 16-byte texts", repeated(size, "\x70" + std::string(16, 'a'), false)},
     };
-    const Case cases[] = {
-        {"a map of empty maps", repeated(size, "\xA0", true), true},
-        {"a map of zeros", repeated(size, std::string(1, '\0'), true), true},
-        {"a map of one-letter texts", repeated(size, "\x61z", true), true},
-        {"a list of one-entry maps", repeated(size, std::string("\xA1\x68", 2) + "kkkkkkkk\xA0", false), true},
-        {"a list of one-number arrays", repeated(size, std::string("\xD8\x56\x48", 3) + std::string(8, '\0'), false), true},
-        {"a list of empty tagged arrays", repeated(size, std::string("\xD8\x28\x82\x81\x00\x80", 6), false), true},
-        {"a list of nested lists", repeated(size, "\x81\x81\x81\x81\xA0", false), true},
-        {"a list of empty maps without a count", "\x9F" + std::string(size, '\xA0') + "\xFF", true},
-        // Texts past the string's own 15 bytes take a block each: 3.4 times
-        // their bytes here, within the allowance.
-        {"a list of 20-byte texts", repeated(size, "\x74" + std::string(20, 'a'), false), false},
-    };
-    for (const auto& [name, bytes, refused] : cases) {
+    for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         const std::size_t before = residentBytes();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             const std::string cause = causeOfDecode(bytes);
-            const bool wasRefused = cause.find("more elements than the file's size allows") != std::string::npos;
-            ::_exit(wasRefused == refused && (refused || cause == "decoded") ? 0 : 1);
+            ::_exit(cause.find("more elements than the file's size allows") != std::string::npos ? 0 : 1);
         }
         int status = 0;
         rusage usage{};
         ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (refused ? "not refused" : "not decoded");
-        // The budget (three times the file and 16 MiB) and a little slack;
-        // charged by count alone, these took 10 to 18 times the file.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused";
+        // The budget (three times the file, 32 MiB at least) and a little
+        // slack; charged by count alone, these took 10 to 18 times the file.
         const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
         const std::size_t grown = peak - std::min(before, peak);
-        EXPECT_LT(grown, 3 * bytes.size() + (20u << 20)) << grown / (1 << 20) << " MiB for " << bytes.size() / (1 << 20) << " MiB";
+        EXPECT_LT(grown, std::max<std::size_t>(3 * bytes.size(), 32u << 20) + (6u << 20)) << grown / (1 << 20) << " MiB for " << bytes.size() / (1 << 20) << " MiB";
     }
 }
 
