@@ -6,7 +6,8 @@ million nulls (nulls.Brovik, 50 MB). `load FILE` is the anchor: cbor2 (its C
 decoder) reads the file and the root's two branches are checked, as a Python
 tool reading a project would. Compared as whole commands with
 `brovik-cli dump --project FILE --node "Input Data/Family/Fan 0000007"`, which reads
-and checks the two projects and refuses the nulls."""
+and checks the 100,000 fans and refuses the million empty fans (past three
+times the file once decoded) and the nulls."""
 import struct
 import sys
 

@@ -6,11 +6,13 @@
 // The input is outside data, so the decoder bounds what it builds: time is
 // linear in the input (map keys are checked for duplicates through a hash
 // index), a count is refused when the remaining bytes cannot hold that many
-// items, and the memory of the decoded structure is charged against a budget
-// of a small multiple of the input's size, checked before anything grows, so
-// that a file of fifty million one-byte nulls is refused at once instead of
-// growing to gigabytes.
+// items, and the memory of the decoded structure (every block the allocator
+// hands out, with its header) is charged against a budget of a small multiple
+// of the input's size, checked before anything grows, so that a file of fifty
+// million one-byte nulls or of millions of empty maps is refused at once
+// instead of growing to gigabytes.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,22 +31,40 @@ constexpr std::uint64_t kTagFloat64BE = 82;
 constexpr std::uint64_t kTagFloat64LE = 86;
 constexpr std::uint64_t kTagSelfDescribe = 55799;
 constexpr int kMaxDepth = 64;
-// The decoded structure may take this many times the input's size: a small
-// node (a short key and a one-entry map, a dozen bytes in the file) costs
-// about 180 bytes in memory; arrays and texts cost no more than their bytes,
-// so a real project, mostly arrays, needs one or two times its size.
-constexpr std::size_t kBytesPerInputByte = 16;
-// Structure a small real project may need whatever its size.
-constexpr std::size_t kFixedAllowance = std::size_t{32} << 20;
-// What one map entry costs beyond its key and value.
-constexpr std::size_t kMapEntryCost = sizeof(MapEntry);
+// The decoded structure may take this many times the input's size. A real
+// project is mostly float64 arrays, which cost their bytes, and small maps of
+// settings beside them: 1.1 to 1.7 times the file (an imported family, a
+// processed run), under 3 for lines of very few points. A hostile file of
+// small items costs far more per byte (an empty map in a list is one byte and
+// a 40-byte value) and is refused once it has used the budget, so that
+// reading a large one takes about four times its size, the file included.
+constexpr std::size_t kBytesPerInputByte = 3;
+// The budget of a small file: maps of settings cost four to eight times
+// their bytes, and a small project may be mostly such maps.
+constexpr std::size_t kSmallFileAllowance = std::size_t{32} << 20;
+
+constexpr std::size_t budgetFor(std::size_t inputBytes) {
+    return std::max(kBytesPerInputByte * inputBytes, kSmallFileAllowance);
+}
 // The duplicate-key index of a large map, while the map is read: up to four
-// slots of a hash and an entry number per entry.
+// slots of a hash and an entry number per entry, six while it grows (the old
+// slots beside the new).
 constexpr std::size_t kIndexCostPerEntry = 4 * (sizeof(std::uint64_t) + sizeof(std::size_t));
+constexpr std::size_t kGrowingIndexCostPerEntry = 6 * (sizeof(std::uint64_t) + sizeof(std::size_t));
+
+// What the allocator takes for a block of n bytes: a header, rounded up to 16
+// bytes, 32 at least.
+constexpr std::size_t heapBlock(std::size_t n) {
+    return n == 0 ? 0 : std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15});
+}
+// A text or key longer than the string's own 15 bytes has a block of its own.
+std::size_t textCost(std::size_t capacity) { return capacity > 15 ? heapBlock(capacity + 1) : 0; }
+// An array's box and its shape, beside its elements' block.
+constexpr std::size_t kArrayCost = heapBlock(sizeof(NumArray)) + heapBlock(3 * sizeof(std::size_t));
 
 class Decoder {
 public:
-    explicit Decoder(std::string_view bytes) : s_(bytes), budget_(kBytesPerInputByte * bytes.size() + kFixedAllowance) {}
+    explicit Decoder(std::string_view bytes) : s_(bytes), budget_(budgetFor(bytes.size())) {}
 
     Value document() {
         Value v = value(0);
@@ -72,20 +92,26 @@ private:
         throw ProjectFileError("not a Brovik project (" + what + " at byte " + std::to_string(pos_) + ")");
     }
 
+    [[noreturn]] void overBudget() const { malformed("more elements than the file's size allows"); }
+
     // Charges memory of the decoded structure against the budget.
-    void charge(std::uint64_t count, std::size_t bytesEach) {
-        if (count > budget_ / bytesEach) malformed("more elements than the file's size allows");
-        budget_ -= static_cast<std::size_t>(count) * bytesEach;
+    void charge(std::size_t bytes) {
+        if (bytes > budget_) overBudget();
+        budget_ -= bytes;
+    }
+    // Charges one block of count items.
+    void chargeBlock(std::uint64_t count, std::size_t bytesEach) {
+        if (count > budget_ / bytesEach) overBudget();
+        charge(heapBlock(static_cast<std::size_t>(count) * bytesEach));
     }
 
     // Indefinite-length items announce no count, so their growth is held to
     // the bytes read so far: a long run of one-byte items is refused after a
     // few megabytes, not after a multiple of the whole file.
-    void chargeGrowth(std::size_t count, std::size_t bytesEach) {
-        charge(count, bytesEach);
-        grown_ += count * bytesEach;
-        if (grown_ > kBytesPerInputByte * pos_ + kFixedAllowance)
-            malformed("more elements than the file's size allows");
+    void chargeGrowth(std::size_t bytes) {
+        charge(bytes);
+        grown_ += bytes;
+        if (grown_ > budgetFor(pos_)) overBudget();
     }
 
     std::uint8_t byte() {
@@ -129,10 +155,12 @@ private:
         return false;
     }
 
-    // Text and byte strings are copies of input bytes, so they need no charge.
+    // Text and byte strings are copies of input bytes; a long one is charged
+    // its block.
     std::string bytesOrText(const Head& h, unsigned major) {
         if (!h.indefinite) {
             std::size_t n = checkedCount(h.arg, 1);
+            charge(textCost(n));
             std::string out(s_.substr(pos_, n));
             pos_ += n;
             return out;
@@ -141,7 +169,11 @@ private:
         while (!atBreak()) {
             Head c = head();
             if (c.major != major || c.indefinite) malformed("malformed CBOR string chunk");
-            out += bytesOrText(c, major);
+            std::string chunk = bytesOrText(c, major);
+            budget_ += textCost(chunk.size());
+            const std::size_t was = out.capacity();
+            out += chunk;
+            if (out.capacity() != was) chargeGrowth(textCost(out.capacity()));
         }
         return out;
     }
@@ -179,7 +211,10 @@ private:
             case 6:
                 if (h.arg == kTagSelfDescribe) return value(depth + 1);
                 if (h.arg == kTagMultiDim) return multiDim(depth);
-                if (h.arg == kTagFloat64LE || h.arg == kTagFloat64BE) return NumArray::vector(typedArray(h.arg));
+                if (h.arg == kTagFloat64LE || h.arg == kTagFloat64BE) {
+                    charge(kArrayCost);
+                    return NumArray::vector(typedArray(h.arg));
+                }
                 malformed("unsupported CBOR tag " + std::to_string(h.arg));
             default:
                 switch (h.info) {
@@ -198,7 +233,7 @@ private:
         List l;
         if (!h.indefinite) {
             std::size_t n = checkedCount(h.arg, 1);
-            charge(n, sizeof(Value));
+            chargeBlock(n, sizeof(Value));
             l.reserve(n);
             for (std::size_t i = 0; i < n; ++i) l.push_back(value(depth + 1));
             return l;
@@ -206,8 +241,9 @@ private:
         // Growth is charged before it happens, so the budget holds the peak.
         while (!atBreak()) {
             if (l.size() == l.capacity()) {
+                // The old block stays charged: it is alive while the new one fills.
                 std::size_t grown = l.empty() ? 8 : 2 * l.size();
-                chargeGrowth(grown - l.size(), sizeof(Value));
+                chargeGrowth(heapBlock(grown * sizeof(Value)));
                 l.reserve(grown);
             }
             l.push_back(value(depth + 1));
@@ -226,17 +262,18 @@ private:
         std::size_t index = 0;  // what the index was charged, given back when it is dropped
         if (!h.indefinite) {
             std::size_t n = checkedCount(h.arg, 2);
-            charge(n, kMapEntryCost);
+            chargeBlock(n, sizeof(MapEntry));
             if (n > 8) {
-                charge(n, kIndexCostPerEntry);
-                index = n * kIndexCostPerEntry;
+                index = heapBlock(n * kIndexCostPerEntry);
+                charge(index);
             }
             m.reserve(n);
             for (std::size_t i = 0; i < n; ++i) entry();
         } else {
             while (!atBreak()) {
-                // The entries' vector grows by doubling.
-                chargeGrowth(1, 2 * kMapEntryCost + kIndexCostPerEntry);
+                // The entries' block grows by doubling, the old one alive
+                // while the new one fills.
+                chargeGrowth(3 * sizeof(MapEntry) + kGrowingIndexCostPerEntry);
                 entry();
             }
         }
@@ -264,6 +301,7 @@ private:
         // Appended value by value into reserved space: no zero-filled array
         // written twice.
         const std::size_t count = bytes.size() / 8;
+        charge(heapBlock(bytes.size()));
         std::vector<double> out;
         out.reserve(count);
         const bool swap = (std::endian::native == std::endian::little) != (tag == kTagFloat64LE);
@@ -288,12 +326,12 @@ private:
         };
         if (!h.indefinite) {
             std::size_t n = checkedCount(h.arg, 1);
-            charge(n, sizeof(double));
+            chargeBlock(n, sizeof(double));
             out.reserve(n);
             for (std::size_t i = 0; i < n; ++i) element();
         } else {
             while (!atBreak()) {
-                chargeGrowth(1, 2 * sizeof(double));
+                chargeGrowth(3 * sizeof(double));
                 element();
             }
         }
@@ -302,6 +340,7 @@ private:
 
     // [dims, elements]: elements a float64 typed array or a plain array of numbers.
     Value multiDim(int depth) {
+        charge(kArrayCost);
         Head outer = head();
         if (outer.major != 4 || outer.indefinite || outer.arg != 2) malformed("tag 40 needs [dimensions, elements]");
         Value dims = value(depth + 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
 
 namespace brovik::xlsx {
 
@@ -77,8 +78,10 @@ bool ZipArchive::read(const std::string& name, EntryBytes& bytes) {
     zip_stat_init(&st);
     if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw XlsxError("unreadable zip entry " + name);
-    if (st.size > limits_.maxEntryBytes || st.size > limits_.maxTotalBytes - totalRead_)
-        throw XlsxError("zip entry too large: " + name);
+    if (st.size > limits_.maxEntryBytes) throw XlsxError("zip entry too large: " + name);
+    if (st.size > limits_.maxTotalBytes - totalRead_)
+        throw XlsxError("zip entries too large together: " + name + " takes the parts read past " +
+                        std::to_string(limits_.maxTotalBytes >> 20) + " MiB");
     // The declared size is trusted only as far as the packed bytes can hold
     // it: deflate expands at most 1032-fold, a stored entry not at all. A
     // header that claims more is refused before its memory is taken.

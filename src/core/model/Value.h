@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,11 +111,40 @@ private:
 
 using List = std::vector<Value>;
 
+// A numeric array held through a pointer. A tree is mostly small values
+// (keys with texts, numbers and empty maps) next to a few large arrays, and
+// an array in place would make every value 56 bytes instead of 40. Copies
+// are deep; a moved-from box reads as an empty array.
+class ArrayBox {
+public:
+    ArrayBox(NumArray a) : p_(std::make_unique<NumArray>(std::move(a))) {}
+    ArrayBox(const ArrayBox& other) : p_(std::make_unique<NumArray>(other.get())) {}
+    ArrayBox(ArrayBox&& other) noexcept = default;
+    ArrayBox& operator=(const ArrayBox& other) {
+        if (this != &other) p_ = std::make_unique<NumArray>(other.get());
+        return *this;
+    }
+    ArrayBox& operator=(ArrayBox&& other) noexcept = default;
+    ~ArrayBox() = default;
+
+    const NumArray& get() const {
+        static const NumArray none;
+        return p_ ? *p_ : none;
+    }
+    NumArray& get() {
+        if (!p_) p_ = std::make_unique<NumArray>();
+        return *p_;
+    }
+
+private:
+    std::unique_ptr<NumArray> p_;
+};
+
 enum class Kind { Null, Bool, Int, Double, Text, List, Map, Array };
 
 class Value {
 public:
-    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, List, Map, NumArray>;
+    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, List, Map, ArrayBox>;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -128,7 +158,7 @@ public:
     Value(std::string_view s) : v_(std::string(s)) {}
     Value(List l) : v_(std::move(l)) {}
     Value(Map m) : v_(std::move(m)) {}
-    Value(NumArray a) : v_(std::move(a)) {}
+    Value(NumArray a) : v_(std::in_place_type<ArrayBox>, std::move(a)) {}
 
     Kind kind() const { return static_cast<Kind>(v_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
@@ -153,8 +183,8 @@ public:
     List& asList() { return std::get<List>(v_); }
     const Map& asMap() const { return std::get<Map>(v_); }
     Map& asMap() { return std::get<Map>(v_); }
-    const NumArray& asArray() const { return std::get<NumArray>(v_); }
-    NumArray& asArray() { return std::get<NumArray>(v_); }
+    const NumArray& asArray() const { return std::get<ArrayBox>(v_).get(); }
+    NumArray& asArray() { return std::get<ArrayBox>(v_).get(); }
 
     // Map shortcuts: nullptr when this is no map or the key is absent.
     const Value* get(std::string_view key) const;
@@ -177,6 +207,9 @@ struct MapEntry {
     std::string key;
     Value value;
 };
+
+// Every item of a decoded tree costs at least one of these: keep them small.
+static_assert(sizeof(Value) <= 40 && sizeof(MapEntry) <= 72);
 
 inline Map::Map() = default;
 inline Map::~Map() = default;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,6 +307,75 @@ TEST(Cbor, ElementCountsBeyondWhatTheBytesCanHoldAreRefusedEarly) {
     // A count the remaining bytes cannot hold at all is a cut-off file.
     EXPECT_EQ(causeOfDecode(bigHead(4, n) + "\xF6\xF6"), "truncated at byte 7");
     EXPECT_EQ(causeOfDecode(bigHead(5, n) + "\x60\xF6"), "truncated at byte 7");
+}
+
+namespace {
+
+// n items, each the same bytes, as a list (or, with keyed set, as a map
+// whose keys are n distinct texts of eight digits).
+std::string repeated(std::size_t size, const std::string& item, bool keyed) {
+    const std::size_t each = item.size() + (keyed ? 9 : 0);
+    const auto n = static_cast<std::uint32_t>(size / each);
+    std::string out = bigHead(keyed ? 5 : 4, n);
+    out.reserve(size + 16);
+    char key[16];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (keyed) {
+            // 'h' is the head of an eight-byte text.
+            std::snprintf(key, sizeof key, "h%08u", i % 100000000u);
+            out.append(key, 9);
+        }
+        out += item;
+    }
+    return out;
+}
+
+std::size_t residentBytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// Files of many small items (empty maps, empty lists, short texts, tiny
+// arrays) cost many times their bytes once decoded. They are refused once
+// the decoded structure has used three times the file's bytes, and the
+// decoder's memory stays near that: measured in a child process, whose peak
+// the parent reads.
+TEST(Cbor, FilesOfManySmallItemsAreRefusedWithinTheirBudget) {
+    constexpr std::size_t size = 12u << 20;
+    const std::pair<const char*, std::string> cases[] = {
+        {"a map of empty maps", repeated(size, "\xA0", true)},
+        {"a map of zeros", repeated(size, std::string(1, '\0'), true)},
+        {"a map of one-letter texts", repeated(size, "\x61z", true)},
+        {"a list of one-entry maps", repeated(size, std::string("\xA1\x68", 2) + "kkkkkkkk\xA0", false)},
+        {"a list of one-number arrays", repeated(size, std::string("\xD8\x56\x48", 3) + std::string(8, '\0'), false)},
+        {"a list of empty tagged arrays", repeated(size, std::string("\xD8\x28\x82\x81\x00\x80", 6), false)},
+        {"a list of nested lists", repeated(size, "\x81\x81\x81\x81\xA0", false)},
+        {"a list of empty maps without a count", "\x9F" + std::string(size, '\xA0') + "\xFF"},
+        // A text past the string's own 15 bytes takes a block of its own.
+        {"a list of 16-byte texts", repeated(size, "\x70" + std::string(16, 'a'), false)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const std::size_t before = residentBytes();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string cause = causeOfDecode(bytes);
+            ::_exit(cause.find("more elements than the file's size allows") != std::string::npos ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused";
+        // The budget (three times the file, 32 MiB at least) and a little
+        // slack; charged by count alone, these took 10 to 18 times the file.
+        const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+        const std::size_t grown = peak - std::min(before, peak);
+        EXPECT_LT(grown, std::max<std::size_t>(3 * bytes.size(), 32u << 20) + (6u << 20)) << grown / (1 << 20) << " MiB for " << bytes.size() / (1 << 20) << " MiB";
+    }
 }
 
 TEST(ProjectFile, OpenFailuresSayTheCause) {

@@ -1,13 +1,17 @@
 // The xlsx reader against workbooks written by libxlsxwriter, and against
 // damaged and oversized archives.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../WorkbookWriter.h"
 #include "formats/Xlsx.h"
@@ -186,6 +190,78 @@ TEST(XlsxReader, LimitsAreEnforced) {
     small.maxEntryBytes = 1 << 20;
     auto bombed = Workbook::open(bomb.string(), small);
     EXPECT_THROW(bombed->sheet(1), XlsxError);
+}
+
+namespace {
+std::size_t residentBytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+}  // namespace
+
+// Worksheets read on several threads at once share one budget of inflated
+// bytes: four parts of 40 MiB (a workbook of 170 KB), each within the
+// 48 MiB part limit, are read one after another, so the peak is about one
+// part, not four; and parts past the limit for all parts together are refused
+// with that cause. Each reading runs in a child process whose peak the
+// parent reads.
+TEST(XlsxReader, WorksheetsReadTogetherShareOneInflationBudget) {
+    auto dir = testFolder("xlsx_shared_budget");
+    constexpr std::size_t part = 40u << 20;
+    const std::string file = writeWorkbook(dir / "book.xlsx", {{"A", {{1.0}}}, {"B", {{2.0}}}, {"C", {{3.0}}}, {"D", {{4.0}}}});
+    const std::string padding(part - 200, ' ');
+    for (int i = 1; i <= 4; ++i)
+        replaceEntry(file, "xl/worksheets/sheet" + std::to_string(i) + ".xml",
+                     "<worksheet><sheetData><row r='1'><c r='A1'><v>" + std::to_string(i) + "</v></c></row>" + padding +
+                         "</sheetData></worksheet>");
+    ASSERT_LT(std::filesystem::file_size(file), 1u << 20);
+
+    Limits limits;
+    limits.maxEntryBytes = 48u << 20;
+    Limits tight = limits;
+    tight.maxTotalBytes = 3 * part + part / 2;
+    // Reads the four sheets on four threads; the exit code says how many failed
+    // with a "together" cause (16 for any other failure).
+    const auto readAll = [&file](const Limits& l) {
+        auto book = Workbook::open(file, l);
+        std::vector<std::thread> threads;
+        std::vector<std::string> causes(4);
+        for (std::size_t i = 0; i < 4; ++i)
+            threads.emplace_back([&, i] {
+                try {
+                    if (book->readSheet(i).cell(0, 0).number != static_cast<double>(i + 1)) causes[i] = "wrong cell";
+                } catch (const XlsxError& e) {
+                    causes[i] = e.what();
+                }
+            });
+        for (auto& t : threads) t.join();
+        int together = 0;
+        for (const std::string& c : causes) {
+            if (c.empty()) continue;
+            if (c.rfind("zip entries too large together: xl/worksheets/sheet", 0) != 0 ||
+                c.find(" takes the parts read past 140 MiB") == std::string::npos)
+                return 16;
+            ++together;
+        }
+        return together;
+    };
+    const std::pair<const Limits*, int> cases[] = {{&limits, 0}, {&tight, 1}};
+    for (const auto& [l, refused] : cases) {
+        SCOPED_TRACE(refused ? "past the limit for all parts" : "within the limits");
+        const std::size_t before = residentBytes();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(readAll(*l));
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), refused);
+        const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+        const std::size_t grown = peak - std::min(before, peak);
+        EXPECT_LT(grown, part + part / 2) << grown / (1 << 20) << " MiB";
+    }
 }
 
 TEST(XlsxReader, IsoDates) {
