@@ -27,6 +27,7 @@
 #include "frame/PlotPane.h"
 #include "frame/screenhost/settingFrame.h"
 #include "frame/tree/InterpolationTree.h"
+#include "screens/ScreenTable.h"
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "model/TreeEdits.h"
@@ -104,7 +105,7 @@ void PageButton::leaveEvent(QEvent* event) {
 // ---------------------------------------------------------------- MainWindow
 
 MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWidget* parent, ScreenMaker makeScreen)
-    : QWidget(parent), Look(Look::forScale(screenScale > 0 ? screenScale : Look::screenScaleOf(nullptr))) {
+    : QWidget(parent), Commander(Look::forScale(screenScale > 0 ? screenScale : Look::screenScaleOf(nullptr))) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kTitle);
     dialogs_ = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this);
@@ -134,7 +135,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, double screenScale, QWi
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->addWidget(buildMenuBar(), 0, 0);
-    grid->addWidget(buildMainPane(std::move(makeScreen)), 1, 0);
+    grid->addWidget(buildMainPane(makeScreen ? std::move(makeScreen) : ScreenMaker(makeSettingScreen)), 1, 0);
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
     statusBar_->setSizeGripEnabled(false);

@@ -1,9 +1,9 @@
 #pragma once
-// The application's one window and the commander of every screen and engine:
-// it owns the project tree, builds the three panes (data tree view, setting
-// screen host, plot canvas), carries the menu bar with the plot-page buttons
-// and the "Settings" menu, and decides which screen and plot follow from the
-// selected node.
+// The application's one window and the commander of every screen and engine
+// (Commander.h): it owns the project tree, builds the three panes (data tree
+// view, setting screen host, plot canvas), carries the menu bar with the
+// plot-page buttons and the "Settings" menu, and decides which screen and plot
+// follow from the selected node.
 
 #include <QPushButton>
 #include <QString>
@@ -15,15 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "Commander.h"
 #include "Dialogs.h"
-#include "Look.h"
 #include "formats/FileAccess.h"
 #include "SelectionMemory.h"
 #include "frame/screenhost/SettingScreen.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
 #include "model/TreeSwap.h"
-#include "screens/ScreenTable.h"
 
 class QLabel;
 class QMenu;
@@ -34,67 +33,52 @@ class QUndoStack;
 
 namespace brovik {
 
-class Canvas;
-class InterpolationTree;
-class settingFrame;
-
 // The text button of a plot page: "bglight" text that turns "orange" under the
 // pointer; the active page's button stays "orange".
 class PageButton;
 
-class MainWindow : public QWidget, public Look {
+class MainWindow : public QWidget, public Commander {
     Q_OBJECT
 public:
     // screenScale <= 0 takes the primary screen's width / 1920. Without
     // dialogs the system's boxes and file dialogs are used. The setting
-    // screens come from makeScreen (the window's own screen table unless a
-    // caller, such as a test, hands in another).
+    // screens come from makeScreen (without one, the window's own screen
+    // table, screens/ScreenTable.h; a test may hand in another).
     explicit MainWindow(std::unique_ptr<Dialogs> dialogs = nullptr, double screenScale = 0.0,
-                        QWidget* parent = nullptr, ScreenMaker makeScreen = makeSettingScreen);
+                        QWidget* parent = nullptr, ScreenMaker makeScreen = {});
     ~MainWindow() override;
 
     // The look's font, not QWidget::font().
     using Look::font;
 
-    // The project tree. After any change to it, refill the tree view
-    // (treeFrame->fillTree()): the view reads the tree in place.
-    Value fanData;
-
-    std::vector<std::string> units;                    // unit labels of the current unit system
-    std::vector<std::string> interpolationPlotChoices;  // "Static Pressure", "Total Pressure", "Volume Flow"
-    std::vector<std::pair<std::string, std::string>> colorMaps;  // choice -> standard colour map
+    // The project tree, the units, choices, page, file name and panes are the
+    // commander's (Commander.h).
     std::array<std::string, 4> menuePoints{"Pressure", "Power", "Efficiency", "Noise"};
-    int plotIndex = 1;          // the current plot page, 1 to 4
-    QString fileName;           // the project file, empty until opened or saved
     QString saveFolder;         // the file last chosen in Save As, empty until one
     QString lastUsedFolder;     // folder of the file last chosen in any dialog, empty until one
     // The node selected last in each project file; an opened project shows
     // it again, or else its first processed fan.
     SelectionMemory selectionMemory;
 
-    InterpolationTree* treeFrame = nullptr;
-    settingFrame* optionFrame = nullptr;
-    QWidget* plotFrame = nullptr;
-    Canvas* plotCanvas = nullptr;  // the canvas of plotFrame, when the plot side provides one
-
     // Plot pages and selection.
     void updatePlotValue(int page);
-    void updateWindow();
+    void updateWindow() override;
     Value getData() const;
     Value getParentData() const;
-    TagPath getConfig() const;
-    Value getEntryData() const;
+    TagPath getConfig() const override;
+    Value getEntryData() const override;
     // Stores the shown screen's settings as the selected node's entry of the
     // page (one step of the history named action), then redraws as much as
     // what says ("Title", "Label", "all").
-    void updateEntry(const std::string& what = "all", const QString& action = QStringLiteral("Edit Plot Settings"));
-    void applyEntryToFanFamily();
-    void replaceSettingScreen(const std::string& name);
+    void updateEntry(const std::string& what = "all",
+                     const QString& action = QStringLiteral("Edit Plot Settings")) override;
+    void applyEntryToFanFamily() override;
+    void replaceSettingScreen(const std::string& name) override;
     void webCallback(const QString& page);
     // Redraws the plot for a node path and kind (empty path: clears it).
-    void updatePlot(const TagPath& config, const std::optional<std::string>& type);
+    void updatePlot(const TagPath& config, const std::optional<std::string>& type) override;
     // Writes the selected input family or fan as a workbook.
-    void exportInput();
+    void exportInput() override;
 
     // The road of a fan family (MainWindowImport.cpp, MainWindowInterpolate.cpp,
     // MainWindowExport.cpp): the fan worksheet names and keyword values of a
@@ -103,11 +87,11 @@ public:
     // the processed fans under a node (empty path: the selected node) with the
     // shown screen's export settings. A failure shows a message and leaves the
     // project as it was.
-    std::vector<std::string> readFanNames(const QString& workbook);
-    Map readFanSettings(const QString& workbook, const std::vector<std::string>& keys);
-    void importNewFan();
-    void interpolateFan();
-    void exportCatalog(const TagPath& config = {});
+    std::vector<std::string> readFanNames(const QString& workbook) override;
+    Map readFanSettings(const QString& workbook, const std::vector<std::string>& keys) override;
+    void importNewFan() override;
+    void interpolateFan() override;
+    void exportCatalog(const TagPath& config = {}) override;
 
     // The project file.
     void newFile();
@@ -132,12 +116,12 @@ public:
     void commitChange(const QString& text, std::vector<SubtreeSwap> swaps, const TagPath& focus, int page = 0);
     // After an undo or redo: refill the tree, show the focus node (or the
     // nearest one above it that is left) on the page.
-    void showHistoryStep(const TagPath& focus, int page);
+    void showHistoryStep(const TagPath& focus, int page) override;
     QUndoStack* undoStack() const { return undoStack_; }
     QMenu* editMenu() const { return editMenu_; }
     // Removes a node or point of the tree as one step of the history
     // ("Remove Family", "Remove Fan", "Remove Run", "Remove Line", "Remove Point").
-    void removeFromProject(const TagPath& path);
+    void removeFromProject(const TagPath& path) override;
 
     // The status line at the window's foot: the result of the last import,
     // run, save or export.
@@ -147,11 +131,11 @@ public:
 
     // The folder every file dialog starts in: that of the file or folder
     // last chosen in one, else that of the project file, else the home folder.
-    QString lastFolder() const;
+    QString lastFolder() const override;
     // Notes the folder of a chosen file (or a chosen folder itself).
-    void rememberFolder(const QString& fileOrFolder);
+    void rememberFolder(const QString& fileOrFolder) override;
 
-    Dialogs& dialogs() { return *dialogs_; }
+    Dialogs& dialogs() override { return *dialogs_; }
     void setDialogs(std::unique_ptr<Dialogs> dialogs);
 
     // The window's own colours for every role of the palette (light panes,
@@ -159,7 +143,7 @@ public:
     QPalette windowPalette() const;
 
     // Gives a menu the look of the "Settings" menu.
-    void styleMenu(QMenu* menu) const;
+    void styleMenu(QMenu* menu) const override;
 
     // For tests and start-up: the text button of a page (1 to 4), the menu.
     PageButton* pageButton(int page) const { return pageButtons_[static_cast<std::size_t>(page - 1)]; }

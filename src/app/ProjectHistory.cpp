@@ -1,10 +1,10 @@
 #include "ProjectHistory.h"
 
-#include "MainWindow.h"
+#include "Commander.h"
 
 namespace brovik {
 
-TreeChangeCommand::TreeChangeCommand(MainWindow& window, const QString& text, std::vector<SubtreeSwap> swaps,
+TreeChangeCommand::TreeChangeCommand(Commander& window, const QString& text, std::vector<SubtreeSwap> swaps,
                                      TagPath focus, int page)
     : QUndoCommand(text), window_(window), swaps_(std::move(swaps)), focus_(std::move(focus)), page_(page) {}
 

@@ -14,14 +14,14 @@
 
 namespace brovik {
 
-class MainWindow;
+class Commander;
 
 class TreeChangeCommand : public QUndoCommand {
 public:
     // The swaps have been exchanged once already (the change is made): the
     // stack's first redo, at push, does nothing. focus is the node to show
     // after an undo or redo; page the plot page the change was on (0: any).
-    TreeChangeCommand(MainWindow& window, const QString& text, std::vector<SubtreeSwap> swaps, TagPath focus,
+    TreeChangeCommand(Commander& window, const QString& text, std::vector<SubtreeSwap> swaps, TagPath focus,
                       int page);
 
     void undo() override;
@@ -30,7 +30,7 @@ public:
     const std::vector<SubtreeSwap>& swaps() const { return swaps_; }
 
 private:
-    MainWindow& window_;
+    Commander& window_;
     std::vector<SubtreeSwap> swaps_;
     TagPath focus_;
     int page_;

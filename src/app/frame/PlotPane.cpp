@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 
-#include "MainWindow.h"
+#include "Commander.h"
+#include "Dialogs.h"
 #include "frame/plots/plotCanvas.h"
 #include "frame/screenhost/settingFrame.h"
 #include "plotting/InputPlots.h"
@@ -25,7 +26,7 @@ QString nextStepHint(const Value& root) {
 }
 
 // Shows the canvas, or the hint in its place for an empty selection.
-void showHintOrCanvas(MainWindow& commander, bool empty) {
+void showHintOrCanvas(Commander& commander, bool empty) {
     auto* pane = qobject_cast<QStackedWidget*>(commander.plotFrame);
     auto* hint = pane ? pane->findChild<QLabel*>(QStringLiteral("plotHint")) : nullptr;
     if (!hint) return;
@@ -34,7 +35,7 @@ void showHintOrCanvas(MainWindow& commander, bool empty) {
 }
 
 // The active screen's "plot data": a property name, or none (-1).
-std::optional<std::string> activePlotData(const MainWindow& commander) {
+std::optional<std::string> activePlotData(const Commander& commander) {
     if (!commander.optionFrame) return std::nullopt;
     const Value settings = commander.optionFrame->get();
     const Value* chosen = settings.get("plot data");
@@ -44,7 +45,7 @@ std::optional<std::string> activePlotData(const MainWindow& commander) {
 
 }  // namespace
 
-PlotPaneParts createPlotPane(MainWindow& commander, QWidget* parent) {
+PlotPaneParts createPlotPane(Commander& commander, QWidget* parent) {
     auto* pane = new QStackedWidget(parent);
     auto* canvas = new plotCanvas(pane, commander.smallFont.pointSizeF());
     canvas->setObjectName(QStringLiteral("plotCanvas"));
@@ -61,8 +62,9 @@ PlotPaneParts createPlotPane(MainWindow& commander, QWidget* parent) {
     });
     canvas->setMenuStyler([&commander](QMenu* menu) { commander.styleMenu(menu); });
     // Toggling an option redraws the selection from scratch; that redraw
-    // ends in showPlot, which applies the options.
-    QObject::connect(canvas, &plotCanvas::optionsChanged, &commander, [&commander] { commander.updateWindow(); });
+    // ends in showPlot, which applies the options. The canvas lives within
+    // the window, so it stands for the window as the connection's context.
+    QObject::connect(canvas, &plotCanvas::optionsChanged, canvas, [&commander] { commander.updateWindow(); });
 
     auto* hint = new QLabel(pane);
     hint->setObjectName(QStringLiteral("plotHint"));
@@ -76,7 +78,7 @@ PlotPaneParts createPlotPane(MainWindow& commander, QWidget* parent) {
     return {pane, canvas};
 }
 
-void drawPlot(MainWindow& commander, const TagPath& config, const std::optional<std::string>& type) {
+void drawPlot(Commander& commander, const TagPath& config, const std::optional<std::string>& type) {
     if (!commander.plotCanvas) return;
     showHintOrCanvas(commander, config.empty());
     PlotContext ctx;

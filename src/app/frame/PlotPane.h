@@ -10,7 +10,7 @@
 
 namespace brovik {
 
-class MainWindow;
+class Commander;
 class Canvas;
 
 // The pane's widget and the canvas it draws on.
@@ -20,9 +20,9 @@ struct PlotPaneParts {
 };
 
 // Builds the right-hand pane for the window.
-PlotPaneParts createPlotPane(MainWindow& commander, QWidget* parent);
+PlotPaneParts createPlotPane(Commander& commander, QWidget* parent);
 // Draws the plot of a selection: the input plots of a fan, or a processed fan
 // through the performance map; an empty selection shows the hint.
-void drawPlot(MainWindow& commander, const TagPath& config, const std::optional<std::string>& type);
+void drawPlot(Commander& commander, const TagPath& config, const std::optional<std::string>& type);
 
 }  // namespace brovik

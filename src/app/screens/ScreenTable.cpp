@@ -13,13 +13,13 @@ namespace brovik {
 namespace {
 
 template <class Screen>
-SettingScreen* build(MainWindow& commander, QWidget* parent) {
+SettingScreen* build(Commander& commander, QWidget* parent) {
     return new Screen(commander, parent);
 }
 
 struct ScreenEntry {
     const char* name;
-    SettingScreen* (*make)(MainWindow& commander, QWidget* parent);
+    SettingScreen* (*make)(Commander& commander, QWidget* parent);
 };
 
 constexpr ScreenEntry kScreens[] = {
@@ -34,7 +34,7 @@ constexpr ScreenEntry kScreens[] = {
 
 }  // namespace
 
-SettingScreen* makeSettingScreen(const std::string& name, MainWindow& commander, QWidget* parent) {
+SettingScreen* makeSettingScreen(const std::string& name, Commander& commander, QWidget* parent) {
     for (const ScreenEntry& screen : kScreens)
         if (name == screen.name) return screen.make(commander, parent);
     return nullptr;

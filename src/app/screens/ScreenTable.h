@@ -6,12 +6,12 @@
 
 namespace brovik {
 
-class MainWindow;
+class Commander;
 class SettingScreen;
 
 // Builds the screen of a name ("new fan", "export data", "empty",
 // "input plot", "new interpolation", "interpolation plot", "fan selection"),
 // or returns nullptr for any other name.
-SettingScreen* makeSettingScreen(const std::string& name, MainWindow& commander, QWidget* parent);
+SettingScreen* makeSettingScreen(const std::string& name, Commander& commander, QWidget* parent);
 
 }  // namespace brovik

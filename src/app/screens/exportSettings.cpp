@@ -2,7 +2,8 @@
 
 #include <QGridLayout>
 
-#include "MainWindow.h"
+#include "Commander.h"
+#include "Dialogs.h"
 #include "model/Properties.h"
 #include "model/RunRecords.h"
 #include "model/TagPath.h"
@@ -22,7 +23,7 @@ const std::vector<std::pair<std::string, int>>& exportSettings::exportableProper
     return list;
 }
 
-exportSettings::exportSettings(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+exportSettings::exportSettings(Commander& commander, QWidget* parent) : SettingScreen(commander, parent) {
     const Look& look = commander;
     paintBackground(this, look);
 

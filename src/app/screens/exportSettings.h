@@ -23,7 +23,7 @@ class menu;
 class exportSettings : public SettingScreen {
     Q_OBJECT
 public:
-    exportSettings(MainWindow& commander, QWidget* parent);
+    exportSettings(Commander& commander, QWidget* parent);
 
     // The export settings record: "x", "xValue", "y", "yValue", "props",
     // "path" and "format" ("xls" or "xlsx").

@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "MainWindow.h"
+#include "Commander.h"
+#include "Dialogs.h"
 #include "frame/plots/DataSheetPage.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
@@ -54,7 +55,7 @@ QString shown(double v, int decimals) {
 
 }  // namespace
 
-fanSelectionSettings::fanSelectionSettings(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+fanSelectionSettings::fanSelectionSettings(Commander& commander, QWidget* parent) : SettingScreen(commander, parent) {
     const Look& look = commander;
     paintBackground(this, look);
 

@@ -32,7 +32,7 @@ class menu;
 class fanSelectionSettings : public SettingScreen {
     Q_OBJECT
 public:
-    fanSelectionSettings(MainWindow& commander, QWidget* parent);
+    fanSelectionSettings(Commander& commander, QWidget* parent);
 
     // Takes the selected run (when a run is selected) and keeps the fields.
     void updateFrame() override;

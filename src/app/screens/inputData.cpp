@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 
-#include "MainWindow.h"
+#include "Commander.h"
 #include "frame/screenhost/settingFrame.h"
 #include "plotting/InputPlots.h"
 #include "widgets/Kit.h"
@@ -19,7 +19,7 @@ QStringList toQStrings(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-inputData::inputData(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+inputData::inputData(Commander& commander, QWidget* parent) : SettingScreen(commander, parent) {
     paintBackground(this, commander);
 
     auto* scrolled = new ScrolledWindow(this, commander.color("bglight"));

@@ -20,7 +20,7 @@ class menu;
 class inputData : public SettingScreen {
     Q_OBJECT
 public:
-    inputData(MainWindow& commander, QWidget* parent);
+    inputData(Commander& commander, QWidget* parent);
 
     // {"plot data": the chosen "Plot Data" text}.
     Value get() const override;

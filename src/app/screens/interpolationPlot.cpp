@@ -9,7 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "MainWindow.h"
+#include "Commander.h"
+#include "Dialogs.h"
 #include "curves/RangeEntry.h"
 #include "model/PlotSettings.h"
 #include "model/Properties.h"
@@ -61,7 +62,7 @@ QTabWidget* makeNotebook(QWidget* parent, const Look& look) {
 
 // ---------------------------------------------------------------- line table
 
-interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(MainWindow& commander, interpolationPlot& screen,
+interpolationPlotSettingsNotebook::interpolationPlotSettingsNotebook(Commander& commander, interpolationPlot& screen,
                                                                      QWidget* parent)
     : QWidget(parent), commander_(commander), screen_(screen) {
     const double s = commander.screenScale;
@@ -407,7 +408,7 @@ QImage interpolationPlotSettingsNotebook::recolorImage(const QImage& image, cons
 
 // ---------------------------------------------------------------- screen
 
-interpolationPlot::interpolationPlot(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+interpolationPlot::interpolationPlot(Commander& commander, QWidget* parent) : SettingScreen(commander, parent) {
     paintBackground(this, commander);
 
     auto* scrolled = new ScrolledWindow(this, commander.color("bglight"));

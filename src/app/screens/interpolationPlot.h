@@ -36,7 +36,7 @@ class interpolationPlot;
 class interpolationPlotSettingsNotebook : public QWidget {
     Q_OBJECT
 public:
-    interpolationPlotSettingsNotebook(MainWindow& commander, interpolationPlot& screen, QWidget* parent);
+    interpolationPlotSettingsNotebook(Commander& commander, interpolationPlot& screen, QWidget* parent);
 
     // Takes a copy of the record's line settings, then redraws the list.
     void updateData(const Value& record);
@@ -96,7 +96,7 @@ public:
 private:
     QString refusedRange_;  // the unreadable range text last reported
     void selectRow(int row);
-    MainWindow& commander_;
+    Commander& commander_;
     interpolationPlot& screen_;
     Map lines_;
     QString color_ = QStringLiteral("#000000");
@@ -109,7 +109,7 @@ private:
 class interpolationPlot : public SettingScreen {
     Q_OBJECT
 public:
-    interpolationPlot(MainWindow& commander, QWidget* parent);
+    interpolationPlot(Commander& commander, QWidget* parent);
 
     // The record: "properties", "axis" and the "Interpolation Property" of
     // the record last fetched.

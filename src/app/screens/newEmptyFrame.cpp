@@ -2,12 +2,12 @@
 
 #include <QGridLayout>
 
-#include "MainWindow.h"
+#include "Commander.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
 
-newEmptyFrame::newEmptyFrame(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+newEmptyFrame::newEmptyFrame(Commander& commander, QWidget* parent) : SettingScreen(commander, parent) {
     paintBackground(this, commander);
     auto* grid = new QGridLayout(this);
     grid->setRowMinimumHeight(0, 50);

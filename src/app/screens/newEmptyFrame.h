@@ -8,7 +8,7 @@ namespace brovik {
 class newEmptyFrame : public SettingScreen {
     Q_OBJECT
 public:
-    newEmptyFrame(MainWindow& commander, QWidget* parent);
+    newEmptyFrame(Commander& commander, QWidget* parent);
     // "plot data" = -1: no property chosen, the plots take the page's own.
     Value get() const override;
 };

@@ -7,7 +7,8 @@
 #include <QTabWidget>
 #include <algorithm>
 
-#include "MainWindow.h"
+#include "Commander.h"
+#include "Dialogs.h"
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
 #include "formats/FileAccess.h"
@@ -61,7 +62,7 @@ Page makePage(QTabWidget* notebook, const Look& look, const QString& title) {
 
 }  // namespace
 
-newFanSettings::newFanSettings(MainWindow& commander, QWidget* parent) : SettingScreen(commander, parent) {
+newFanSettings::newFanSettings(Commander& commander, QWidget* parent) : SettingScreen(commander, parent) {
     const Look& look = commander;
     paintBackground(this, look);
 

@@ -29,7 +29,7 @@ class spinbox;
 class newFanSettings : public SettingScreen {
     Q_OBJECT
 public:
-    newFanSettings(MainWindow& commander, QWidget* parent);
+    newFanSettings(Commander& commander, QWidget* parent);
 
     // The import arguments record of the fields. Throws ImportArgumentsError
     // (with the message for the user) when a field holds no usable value: a

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "MainWindow.h"
+#include "Commander.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/RunRecords.h"
@@ -50,7 +50,7 @@ Column makeColumn(QWidget* w, const Look& look, int indent) {
 
 }  // namespace
 
-newInterpolationSettings::newInterpolationSettings(MainWindow& commander, QWidget* parent)
+newInterpolationSettings::newInterpolationSettings(Commander& commander, QWidget* parent)
     : SettingScreen(commander, parent) {
     const Look& look = commander;
     paintBackground(this, look);

@@ -26,7 +26,7 @@ class menu;
 class newInterpolationSettings : public SettingScreen {
     Q_OBJECT
 public:
-    newInterpolationSettings(MainWindow& commander, QWidget* parent);
+    newInterpolationSettings(Commander& commander, QWidget* parent);
 
     // The interpolation options record.
     Value get() const override;

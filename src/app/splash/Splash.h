@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "updates/UpdateHost.h"
 #include "updates/UpdateSettings.h"
 
 class QThread;
@@ -20,7 +21,7 @@ namespace brovik {
 class updateWindow;
 class SplashScreen;
 
-class Splash : public QObject {
+class Splash : public QObject, public UpdateHost {
     Q_OBJECT
 public:
     Splash(QString version, UpdateSettings settings, QObject* parent = nullptr);
@@ -32,13 +33,17 @@ public:
     // True once an installer has been downloaded and has passed its check.
     bool update = false;
 
-    const UpdateSettings& settings() const { return settings_; }
+    const UpdateSettings& settings() const override { return settings_; }
     QString updateFolder() const;
-    QString installerPath() const;
+    QString installerPath() const override;
     // Makes the update folder when it is missing (only when an update is
     // downloaded: nothing is created in the temporary folder at start-up);
     // false when it could not be made or is not ours alone.
-    bool updateFolderUsable() const;
+    bool updateFolderUsable() const override;
+    // For the offer window: the version, and update set once its installer
+    // passed the check.
+    QString runningVersion() const override { return version; }
+    void installerVerified() override { update = true; }
 
     // Shows the splash screen, runs the update check and returns when the
     // screen has closed.

@@ -15,13 +15,13 @@
 #include <limits>
 
 #include "Look.h"
-#include "splash/Splash.h"
 #include "updates/InstallerCheck.h"
+#include "updates/UpdateHost.h"
 
 namespace brovik {
 
-updateWindow::updateWindow(Splash& splash, QString url, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), splash_(splash), url_(std::move(url)) {
+updateWindow::updateWindow(UpdateHost& host, QString url, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), host_(host), url_(std::move(url)) {
     // The window has no main window to take its look from: it makes its own.
     const Look look = Look::forScale(Look::screenScaleOf());
     screenScale_ = look.screenScale;
@@ -100,9 +100,9 @@ void updateWindow::loadUpdate() {
     updateButton_->setEnabled(false);
 
     // The installer is always stored as the same file; an older one is replaced.
-    file_.setFileName(splash_.installerPath());
+    file_.setFileName(host_.installerPath());
     QFile::remove(file_.fileName());
-    if (!splash_.updateFolderUsable() || !file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!host_.updateFolderUsable() || !file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         failDownload(QStringLiteral("The update could not be saved."));
         return;
     }
@@ -115,20 +115,20 @@ void updateWindow::loadUpdate() {
     manager_ = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Brovik/") + splash_.version);
-    request.setTransferTimeout(splash_.settings().downloadStallTimeoutMs);
-    allowed_ = splash_.settings().downloadMaxBytes;
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Brovik/") + host_.runningVersion());
+    request.setTransferTimeout(host_.settings().downloadStallTimeoutMs);
+    allowed_ = host_.settings().downloadMaxBytes;
     deadline_ = new QTimer(this);
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this,
             [this] { failDownload(QStringLiteral("The download of the update took too long and was deleted.")); });
-    deadline_->start(splash_.settings().downloadTotalTimeoutMs);
+    deadline_->start(host_.settings().downloadTotalTimeoutMs);
     reply_ = manager_->get(request);
     reply_->setReadBufferSize(8 * blockSize);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         announced_ = length.isValid() ? length.toLongLong() : -1;
-        if (announced_ > splash_.settings().downloadMaxBytes) {
+        if (announced_ > host_.settings().downloadMaxBytes) {
             failDownload(QStringLiteral("The update is larger than allowed and was not downloaded."));
             return;
         }
@@ -176,7 +176,7 @@ void updateWindow::finishDownload() {
     }
 
     QString reason;
-    if (!verifyInstaller(file_.fileName(), splash_.settings(), &reason)) {
+    if (!verifyInstaller(file_.fileName(), host_.settings(), &reason)) {
         QFile::remove(file_.fileName());
         finished_ = true;
         QMessageBox::critical(this, QStringLiteral("Error"),
@@ -184,7 +184,7 @@ void updateWindow::finishDownload() {
         close();
         return;
     }
-    splash_.update = true;
+    host_.installerVerified();
     finished_ = true;
     close();
 }

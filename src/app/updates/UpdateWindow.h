@@ -17,7 +17,7 @@ class QTimer;
 
 namespace brovik {
 
-class Splash;
+class UpdateHost;
 
 class updateWindow : public QWidget {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     // The download block size: each block is written and shown before the next.
     static constexpr qint64 blockSize = 8192;
 
-    updateWindow(Splash& splash, QString url, QWidget* parent = nullptr);
+    updateWindow(UpdateHost& host, QString url, QWidget* parent = nullptr);
     ~updateWindow() override;
 
     void maxBar(qint64 maximum);
@@ -49,7 +49,7 @@ private:
     void failDownload(const QString& message);
     void dropReply();
 
-    Splash& splash_;
+    UpdateHost& host_;
     QString url_;
     double screenScale_ = 1.0;
     int frameDistance_ = 30;

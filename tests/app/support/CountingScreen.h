@@ -26,6 +26,6 @@ public:
 
 // A screen maker for a test window: a CountingScreen for every screen but
 // "empty" and "fan selection", which are the window's own.
-SettingScreen* countingScreens(const std::string& name, MainWindow& commander, QWidget* parent);
+SettingScreen* countingScreens(const std::string& name, Commander& commander, QWidget* parent);
 
 }  // namespace brovik::test

@@ -140,7 +140,7 @@ TagPath pathOf(std::initializer_list<std::string> rootFirst) { return tagPathFro
 
 namespace brovik::test {
 
-SettingScreen* countingScreens(const std::string& name, MainWindow& commander, QWidget* parent) {
+SettingScreen* countingScreens(const std::string& name, Commander& commander, QWidget* parent) {
     for (const char* counted : {"new fan", "export data", "input plot", "new interpolation", "interpolation plot"})
         if (name == counted) return new CountingScreen(commander, parent);
     return makeSettingScreen(name, commander, parent);

@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "model/Value.h"
+#include "screens/ScreenTable.h"
 
 namespace brovik::test {
 

@@ -2,6 +2,6 @@
 
 namespace brovik {
 
-SettingScreen::SettingScreen(MainWindow& commander, QWidget* parent) : QWidget(parent), commander(commander) {}
+SettingScreen::SettingScreen(Commander& commander, QWidget* parent) : QWidget(parent), commander(commander) {}
 
 }  // namespace brovik

@@ -11,12 +11,12 @@
 
 namespace brovik {
 
-class MainWindow;
+class Commander;
 
 class SettingScreen : public QWidget {
     Q_OBJECT
 public:
-    SettingScreen(MainWindow& commander, QWidget* parent);
+    SettingScreen(Commander& commander, QWidget* parent);
 
     // The screen's settings as a key/value map.
     virtual Value get() const { return Value(Map{}); }
@@ -29,10 +29,10 @@ public:
     }
 
 protected:
-    MainWindow& commander;
+    Commander& commander;
 };
 
 // Builds the screen of a name, or returns nullptr for a name it does not know.
-using ScreenMaker = std::function<SettingScreen*(const std::string& name, MainWindow& commander, QWidget* parent)>;
+using ScreenMaker = std::function<SettingScreen*(const std::string& name, Commander& commander, QWidget* parent)>;
 
 }  // namespace brovik

@@ -7,12 +7,12 @@
 #include <QGridLayout>
 #include <QStackedWidget>
 
-#include "MainWindow.h"
+#include "Commander.h"
 #include "widgets/Kit.h"
 
 namespace brovik {
 
-settingFrame::settingFrame(MainWindow& commander, QWidget* parent, ScreenMaker makeScreen)
+settingFrame::settingFrame(Commander& commander, QWidget* parent, ScreenMaker makeScreen)
     : QWidget(parent), commander(commander), makeScreen_(std::move(makeScreen)) {
     setObjectName(QStringLiteral("settingFrame"));
     setAutoFillBackground(true);

@@ -15,13 +15,13 @@ class QStackedWidget;
 
 namespace brovik {
 
-class MainWindow;
+class Commander;
 
 class settingFrame : public QWidget {
     Q_OBJECT
 public:
     // makeScreen builds the screens; a name it does not know shows a blank pane.
-    settingFrame(MainWindow& commander, QWidget* parent, ScreenMaker makeScreen);
+    settingFrame(Commander& commander, QWidget* parent, ScreenMaker makeScreen);
 
     // Shows the named screen, building it on first use. Asking for the shown
     // screen again does nothing, except for "interpolation plot", which is
@@ -46,7 +46,7 @@ private:
     // screen's rows, so no field or mark is cut off; it never narrows.
     void fitWidth();
 
-    MainWindow& commander;
+    Commander& commander;
     ScreenMaker makeScreen_;
     QStackedWidget* inner_ = nullptr;
     std::map<std::string, SettingScreen*> frameStack_;

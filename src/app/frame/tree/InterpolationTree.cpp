@@ -8,7 +8,7 @@
 #include <QTreeView>
 #include <utility>
 
-#include "MainWindow.h"
+#include "Commander.h"
 #include "frame/tree/ProjectTreeModel.h"
 #include "model/TreeEdits.h"
 
@@ -45,7 +45,7 @@ bool isOpenFlag(const Value* record) {
 
 }  // namespace
 
-InterpolationTree::InterpolationTree(MainWindow& commander, QWidget* parent)
+InterpolationTree::InterpolationTree(Commander& commander, QWidget* parent)
     : QWidget(parent), commander(commander) {
     setObjectName(QStringLiteral("treeFrame"));
     const QColor bglight = commander.color("bglight");

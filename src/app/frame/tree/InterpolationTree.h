@@ -17,7 +17,7 @@ class QTreeView;
 
 namespace brovik {
 
-class MainWindow;
+class Commander;
 class ProjectTreeModel;
 
 // An item's text and tag path; both empty for the invisible root.
@@ -29,7 +29,7 @@ struct TreeItem {
 class InterpolationTree : public QWidget {
     Q_OBJECT
 public:
-    InterpolationTree(MainWindow& commander, QWidget* parent);
+    InterpolationTree(Commander& commander, QWidget* parent);
 
     // Rebuilds every item from the project tree; afterwards nothing is
     // selected. A refill runs no updateWindow.
@@ -71,7 +71,7 @@ private:
     void onCurrentChanged();
     void selectionWasChanged();
 
-    MainWindow& commander;
+    Commander& commander;
     ProjectTreeModel* model_ = nullptr;
     QTreeView* view_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
