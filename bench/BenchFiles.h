@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the benchmark programs find their prepared files and the anchor
 // scripts: BROVIK_BENCH_DIR (default build/bench) and BROVIK_SOURCE_DIR
@@ -7,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "formats/FileAccess.h"
-#include "formats/Json.h"
+#include "files/FileAccess.h"
+#include "text/Json.h"
 
 namespace brovik::bench {
 

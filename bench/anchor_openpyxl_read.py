@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Anchor of the import benchmark: read every cell of a workbook with
 openpyxl in read-only mode (values only, streamed row by row), as a Python
 tool would; it only counts the numbers, so it does less than an import

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting the fans of the 40-fan benchmark run for a duty point and writing
 // the first candidate's one-page data sheet as a PDF (into memory), against
 // the same with numpy and matplotlib (datasheet_anchor.py), both in this one
@@ -16,7 +17,7 @@
 #include <string>
 
 #include "BenchFiles.h"
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "frame/plots/DataSheetPage.h"
 #include "selection/FanSelection.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redrawing a typical performance map: a processed fan of 13 blade angles
 // (10 to 40 degrees) x 100 points with the curves "(min,max,5)", iso-lines of
 // total efficiency "(50,80,5)" and of power "(min,max,2)", and lines of
@@ -26,8 +27,8 @@
 #include <cmath>
 #include <string>
 
-#include "formats/ProjectFile.h"
-#include "frame/plots/plotCanvas.h"
+#include "project/ProjectFile.h"
+#include "frame/plots/PlotCanvas.h"
 #include "model/Properties.h"
 #include "model/Records.h"
 #include "plotting/PerformanceMap.h"

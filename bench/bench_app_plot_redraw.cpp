@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redrawing the plot of an imported fan: 12 lines x 200 points with their
 // end labels, title and axis labels, on a 1600 x 1000 canvas.
 //
@@ -16,8 +17,8 @@
 #include <cmath>
 #include <string>
 
-#include "formats/ProjectFile.h"
-#include "frame/plots/plotCanvas.h"
+#include "project/ProjectFile.h"
+#include "frame/plots/PlotCanvas.h"
 #include "model/NumberText.h"
 #include "model/Records.h"
 #include "plotting/InputPlots.h"

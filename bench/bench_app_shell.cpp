@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start-up and the data tree view on a large project.
 //
 //   BM_StartupToFirstPaint     build the main window, show it, paint it once
@@ -22,7 +23,7 @@
 
 #include "Dialogs.h"
 #include "MainWindow.h"
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Curve fits and iso-lines: fits per second over a corpus of curves and over
 // noisy fan curves fitted as the performance map fits them ("Cubic",
 // smoothness 5), and all iso-lines of one typical performance map (4 line
@@ -19,7 +20,7 @@
 #include "curves/Contours.h"
 #include "curves/SmoothingSpline.h"
 #include "curves/fitpack/CurveFit.h"
-#include "formats/Json.h"
+#include "text/Json.h"
 
 using namespace brovik;
 

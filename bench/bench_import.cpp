@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import of the 40-fan benchmark workbook (40 fan worksheets x 12 lines x
 // 200 points, keyword sheet), against the floor of just inflating the same
 // zip entries: with libzip (zlib), and as the reader does it (the compressed
@@ -17,7 +18,7 @@
 
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
-#include "formats/Xlsx.h"
+#include "workbook/read/OpenWorkbook.h"
 
 using namespace brovik;
 
@@ -73,7 +74,7 @@ void BM_ImportFamilyOneThread(benchmark::State& state) {
 void BM_ReadAllCells(benchmark::State& state) {
     if (!haveWorkbook(state)) return;
     for (auto _ : state) {
-        auto book = xlsx::Workbook::open(workbookPath());
+        auto book = workbook::read::openWorkbook(workbookPath());
         std::size_t cells = 0;
         for (std::size_t i = 0; i < book->sheetNames().size(); ++i) cells += book->sheet(i).cellCount();
         benchmark::DoNotOptimize(cells);

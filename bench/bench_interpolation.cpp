@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An interpolation run over the 40-fan benchmark project (cubic along the
 // flow with 100 points, cubic between blade angles at 0.5 degrees), against
 // the same run scripted with numpy/scipy (interpolation_anchor.py), both in
@@ -18,7 +19,7 @@
 #include <string>
 
 #include "BenchFiles.h"
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "interpolation/InterpolationRun.h"
 
 using namespace brovik;

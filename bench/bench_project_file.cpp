@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save and load of a large project (200 processed fans of 100 points x 9
 // properties x 30 lines) against writing and reading the same number of raw
 // bytes, the physical limit of the disk and page cache.
@@ -9,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "formats/AtomicFile.h"
-#include "formats/ProjectFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileAccess.h"
+#include "project/ProjectFile.h"
 #include "model/Records.h"
 
 using namespace brovik;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting a fan for a duty point over the 40-fan benchmark run (100 points
 // x 111 blade angles per fan), against the same selection with numpy
 // (selection_anchor.py), both in this one benchmark run. Prepare first:
@@ -16,7 +17,7 @@
 #include <string>
 
 #include "BenchFiles.h"
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "selection/FanSelection.h"
 
 using namespace brovik;

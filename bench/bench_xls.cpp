@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook exports in memory (no file system): the 255-column x
 // 5000-row rating catalog and the 10-sheet x 6000-row input workbook of
 // bench/xls_bench.py. The whole commands are compared with the xlwt anchor
@@ -8,7 +9,8 @@
 
 #include "catalog/Catalog.h"
 #include "catalog/InputExport.h"
-#include "formats/XlsWriter.h"
+#include "workbook/write/SaveWorkbook.h"
+#include "workbook/write/Workbook.h"
 
 using namespace brovik;
 
@@ -45,9 +47,9 @@ void BM_Catalog255x5000(benchmark::State& state) {
     }
     Catalog cat(data, lines, xlist, ylist, opt);
     for (auto _ : state) {
-        xls::Workbook book;
+        workbook::write::Workbook book;
         cat.fill(book);
-        std::string bytes = book.toBytes();
+        std::string bytes = workbook::write::workbookBytes(book);
         benchmark::DoNotOptimize(bytes.data());
         state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
     }
@@ -73,7 +75,7 @@ void BM_InputWorkbook10x6000(benchmark::State& state) {
     Value node(family);
     InputExport job("unused.xls", node);
     for (auto _ : state) {
-        xls::Workbook book;
+        workbook::write::Workbook book;
         for (const MapEntry* fan : childEntries(node)) {
             std::vector<const NumArray*> lines;
             std::vector<std::string> keys;
@@ -83,7 +85,7 @@ void BM_InputWorkbook10x6000(benchmark::State& state) {
             }
             job.createWS(lines, keys, book, InputExport::kIndexList, fan->key);
         }
-        std::string bytes = book.toBytes();
+        std::string bytes = workbook::write::workbookBytes(book);
         benchmark::DoNotOptimize(bytes.data());
         state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
     }

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Anchor of bench_curves: the same curve fits with scipy's splprep + splev,
 and all iso-lines of one typical performance map done with numpy and scipy,
 timed in this process; then bench_curves on the same inputs, and the ratios.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Anchor of bench_app_datasheet: selecting the fans of the 40-fan run for a
 duty point with numpy (tests/oracle/selection_reference.py) and writing the
 first candidate's one-page data sheet as a PDF with matplotlib, as a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Hostile project files and their anchor.
 
 `fixtures DIR` writes the files: a valid project whose family holds 100,000

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An interpolation run scripted the way a fan engineer fluent in numpy and
 scipy would write it: whole arrays at a time, scipy's compiled routines, no
 loop over points. Every fan of the chosen families is resampled along the

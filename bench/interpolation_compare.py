@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The interpolation run in process against its numpy/scipy anchor, the two
 alternating in one run: each round times the anchor's run() in this process
 (processor and wall time, the project loaded beforehand), then

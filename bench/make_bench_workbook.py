@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the import benchmark workbook: a keyword sheet and 40 fan worksheets
 of 12 blade-angle lines with 200 points each (the example family's model).
 

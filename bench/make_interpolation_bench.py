@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prepares the interpolation benchmark in a build folder: the 40-fan
 benchmark workbook (make_bench_workbook.py), imported with brovik-cli, and a
 copy of that project in which the few lines whose scattered flows coincide

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prepares the selection benchmark in a build folder: the 40-fan
 interpolation benchmark project (make_interpolation_bench.py) processed by
 brovik-cli interpolate into the run "Bench", and a duty point in the middle

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Anchor of bench_app_perfmap_redraw: the same performance map (13 blade
 angles x 100 points; curves (min,max,5), total-efficiency iso-lines 50..80
 step 5, power iso-lines (min,max,2), static-pressure lines 0.5..2.5 step 0.5)

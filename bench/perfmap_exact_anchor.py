@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Anchor of BM_RedrawExactMap (bench_app_perfmap_redraw): the map with four
 iso-line settings of ten values each (total efficiency 44..80 step 4, static
 efficiency 35..80 step 5, power 1.5..15 step 1.5, FEI 0.75..1.2 step 0.05)

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Anchor of bench_app_plot_redraw: matplotlib (Agg) drawing the same input
 fan (12 lines x 200 points, end labels on rounded white boxes, title, axis
 labels) into a 1600 x 1000 figure, written as a practised matplotlib user

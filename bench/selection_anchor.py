@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Anchor of bench_selection: the selection of every fan of a run for a duty
 point, with numpy (tests/oracle/selection_reference.py: per fan, all lines
 and points at once). The project is loaded once; the selection is timed alone.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The workbook benchmarks: a fixture project for brovik-cli, and the anchor,
 Debian's python3-xlwt writing workbooks of the same shape, cells and styles.
 

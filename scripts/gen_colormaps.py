@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes src/core/plotting/ColorMaps.tables.inc: the lookup tables of the
 published colour maps (plasma, cool, hot, jet, ocean, gray, tab20) as
 matplotlib samples them, one 8-bit RGB triple per table entry.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the bash completion of brovik-cli from its own help texts (as
 gen_manpage.py writes the man page), so that it offers what `brovik-cli help`
 lists: the commands, each command's options, the choices its usage names

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes docs/brovik-cli.1 from brovik-cli's own help texts, so the man page
 says what `brovik-cli help` and `brovik-cli help COMMAND` say.
 

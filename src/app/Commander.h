@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the screens, the panes and the undo history know of the window: the
 // project tree and the state shown with it, the look, and the operations they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every dialog and message box of the window goes through this interface, so
 // tests can answer them (a scripted implementation) while the program uses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shared look of the window and of everything built from the widget kit:
 // the colour table, the fonts and the sizes, all scaled by the screen scale

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindow.h"
 
 #include <QCloseEvent>
@@ -23,9 +24,10 @@
 
 #include "ProjectHistory.h"
 
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
+#include "files/ProjectLock.h"
 #include "frame/PlotPane.h"
-#include "frame/screenhost/settingFrame.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "screens/ScreenTable.h"
 #include "model/Properties.h"

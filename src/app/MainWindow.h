@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's one window and the commander of every screen and engine
 // (Commander.h): it owns the project tree, builds the three panes (data tree
@@ -17,7 +18,7 @@
 
 #include "Commander.h"
 #include "Dialogs.h"
-#include "formats/FileAccess.h"
+#include "files/FileAccess.h"
 #include "SelectionMemory.h"
 #include "frame/screenhost/SettingScreen.h"
 #include "model/TagPath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of the exports: the input-data workbook of an
 // imported family or fan ("Export Data" in the tree), and the rating
 // catalogs of the processed fans under a node ("Save" on the export screen).
@@ -11,7 +12,7 @@
 #include "catalog/CatalogExport.h"
 #include "catalog/FileNames.h"
 #include "catalog/InputExport.h"
-#include "frame/screenhost/settingFrame.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "widgets/WorkProgress.h"
 
 namespace brovik {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of an import: the "new fan" screen asks for a
 // workbook's fan worksheets and keyword values, and "Import Data" reads the
 // family and stores it under "Input Data".
@@ -7,8 +8,8 @@
 
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/newFanSettings.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/NewFanSettings.h"
 #include "frame/tree/InterpolationTree.h"
 #include "widgets/WorkProgress.h"
 

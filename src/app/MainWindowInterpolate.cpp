@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of an interpolation run: "Interpolate" on the
 // "new interpolation" screen checks the fields, runs every chosen family and
 // stores the run under "Processed Data".
@@ -5,8 +6,8 @@
 #include "MainWindow.h"
 #include "model/TreeKeys.h"
 
-#include "frame/screenhost/settingFrame.h"
-#include "screens/newInterpolationSettings.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/NewInterpolationSettings.h"
 #include "frame/tree/InterpolationTree.h"
 #include "interpolation/InterpolationRun.h"
 #include "widgets/WorkProgress.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's undo history. Every change to the project is one command on
 // the window's QUndoStack, named after the action ("Remove Line"); a command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SelectionMemory.h"
 
 #include <QCryptographicHash>
@@ -5,7 +6,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "formats/Json.h"
+#include "text/Json.h"
 
 namespace brovik {
 namespace {

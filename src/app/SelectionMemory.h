@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which node of a project was selected last, remembered per project file in
 // the user's settings (not in the project: a selection is a view of the data,

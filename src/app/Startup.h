@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Helpers of start-up (main.cpp).
+// Helpers of start-up (AppMain.cpp).
 
 #include <QString>
 #include <QStringList>

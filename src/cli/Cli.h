@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dispatcher of brovik-cli. Each subcommand lives in its own file and
 // registers itself with BROVIK_CLI_COMMAND and describes itself with

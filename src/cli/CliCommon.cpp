@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +10,9 @@
 #include <sstream>
 
 #include "Cli.h"
-#include "formats/FileAccess.h"
-#include "formats/Json.h"
-#include "formats/ProjectFile.h"
+#include "files/FileAccess.h"
+#include "text/Json.h"
+#include "project/ProjectFile.h"
 
 namespace brovik::cli {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <exception>
 #include <iomanip>
@@ -5,7 +6,7 @@
 
 #include "BuildVersions.h"
 #include "Cli.h"
-#include "parallel/MemoryPolicy.h"
+#include "memory/MemoryPolicy.h"
 
 using namespace brovik::cli;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli catalog: one rating catalog workbook per processed fan under a node.
 #include <sys/stat.h>
 

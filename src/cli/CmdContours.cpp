@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli contours: the iso-line points of one value in a processed fan
 // array, read as one JSON record from standard input.
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include "Cli.h"
 #include "curves/Contours.h"
 #include "curves/ExactContours.h"
-#include "formats/Json.h"
+#include "text/Json.h"
 #include "model/RecordKeys.h"
 
 namespace brovik::cli {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli datasheet: the page is drawn with Qt, which the other commands
 // do without, so this command hands its arguments unchanged to brovik-plot,
 // as plot does, and becomes it.

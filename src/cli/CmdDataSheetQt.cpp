@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-plot's datasheet command: selects the fan for the duty point and
 // writes its data sheet page on Qt's offscreen platform.
 #include <QApplication>
@@ -12,7 +13,7 @@
 
 #include "Cli.h"
 #include "OffscreenApp.h"
-#include "formats/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "DataSheetHelp.h"
 #include "BuildVersions.h"
 #include "SelectArgs.h"

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli decode-range: the values a range text stands for.
 #include <cmath>
 #include <string>
 
 #include "Cli.h"
 #include "curves/RangeEntry.h"
-#include "formats/Json.h"
+#include "text/Json.h"
 
 namespace brovik::cli {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli dump: the project tree (or one node of it) as JSON.
 #include "Cli.h"
 

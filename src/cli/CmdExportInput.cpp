@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli export-input: an imported fan family or fan as a formatted workbook.
 #include <cctype>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli fit-curve: smoothing splines through ordered points, read as one
 // JSON record from standard input, printed as a curve map.
 #include <cmath>
@@ -6,7 +7,7 @@
 
 #include "Cli.h"
 #include "curves/SmoothingSpline.h"
-#include "formats/Json.h"
+#include "text/Json.h"
 #include "model/RecordKeys.h"
 
 namespace brovik::cli {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli import: reads a fan family from a lab workbook into a project.
 #include <filesystem>
 #include <iostream>
@@ -5,7 +6,9 @@
 #include "Cli.h"
 #include "fan/ImportArguments.h"
 #include "fan/ImportFan.h"
-#include "formats/ProjectFile.h"
+#include "files/FileAccess.h"
+#include "project/ProjectFile.h"
+#include "files/ProjectLock.h"
 #include "model/RecordKeys.h"
 #include "model/Records.h"
 #include "model/RunRecords.h"

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli interpolate: an interpolation run over a project file, stored
 // under "Processed Data" and saved; a refused run writes nothing.
 #include <iostream>
 #include <set>
 
 #include "Cli.h"
-#include "formats/FileAccess.h"
-#include "formats/ProjectFile.h"
+#include "files/FileAccess.h"
+#include "project/ProjectFile.h"
+#include "files/ProjectLock.h"
 #include "interpolation/InterpolationRun.h"
 #include "model/TreeKeys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli lines: stores line settings on the plot pages of processed fans,
 // as "Apply to fan family" does in the window. The node is a processed fan, a
 // family or a run; a family or run passes the settings on to every family and
@@ -7,7 +8,8 @@
 #include <iostream>
 
 #include "Cli.h"
-#include "formats/FileAccess.h"
+#include "files/FileAccess.h"
+#include "files/ProjectLock.h"
 #include "model/PlotSettings.h"
 #include "model/RecordKeys.h"
 #include "model/Records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli ls: the nodes of a project's tree (branches, families, fans,
 // lines, runs), one per line with its kind, or as a JSON list.
 #include <iostream>
@@ -5,7 +6,7 @@
 #include <vector>
 
 #include "Cli.h"
-#include "formats/Json.h"
+#include "text/Json.h"
 #include "model/TreeKeys.h"
 
 namespace brovik::cli {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli plot: pictures need Qt, which the other commands do without, so
 // this command hands its arguments unchanged to brovik-plot, the drawing
 // program installed with brovik-cli, and becomes it (same process, streams

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-plot's plot command: draws a node's plot through the window's plot
 // canvas on Qt's offscreen platform and writes it as PNG, SVG or PDF.
 #include <QApplication>
@@ -18,9 +19,9 @@
 #include "Cli.h"
 #include "OffscreenApp.h"
 #include "PlotHelp.h"
-#include "frame/plots/plotCanvas.h"
-#include "formats/AtomicFile.h"
-#include "formats/Json.h"
+#include "frame/plots/PlotCanvas.h"
+#include "files/AtomicFile.h"
+#include "text/Json.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/Records.h"

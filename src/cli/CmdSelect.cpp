@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brovik-cli select: the fans of a processed run that meet a duty point, as a
 // JSON list sorted by power (then noise); with --all the fans out of range or
 // beyond a limit follow, each with its reason.

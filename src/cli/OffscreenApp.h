@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What brovik-plot's commands share before they draw: the offscreen Qt
 // application and the rule that a drawing ends with the process that asked

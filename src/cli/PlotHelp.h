@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plot command's usage and help, shared by brovik-cli (which hands the
 // command over) and brovik-plot (which draws).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options select and datasheet share: the duty point, its units and the
 // site air.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every app test program: GoogleTest inside a QApplication on the
 // offscreen platform (unless the environment names another one), working in
 // the folder of the program's resources.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli's bash completion (packaging/brovik-cli.bash, written from the
 help texts) as bash runs it: commands, a command's options, the choices its
 usage names, and the node paths of the project on the line (from `ls`)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli's conventions as a script meets them: help on stdout with exit 0
 when asked (help, --help, -h), usage on stderr with exit 2 when the arguments
 are wrong (a flag given a value, an option given twice), failures exit 1 with

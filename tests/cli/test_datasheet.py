@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli datasheet writes one page: a vector PDF of A4 (Metric fans) or
 Letter (Imperial) with the sheet's title in its metadata and text that
 pdftotext reads, holding the fan, its family and the operating point's values

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Hostile workbooks and files that are no workbook: `brovik-cli import`
 refuses each with one line naming the file and its true cause, exit 1, and
 writes no project. One row per file, each with the message it must give."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pictures and their JSON read the same in every locale: a map drawn under
 a German locale (decimal comma) is byte for byte the one drawn under C, so
 iso-line labels, ticks and the JSON numbers all keep the decimal point."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli plot writes the picture type its --out names: a PDF that
 poppler's pdfinfo reads, PNG on standard output for "-", and a --scale that
 draws text and lines larger in a picture of the same size. Only plot may load

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What brovik-cli promises about the files around it: commands that write the
 project hold its lock over the whole load-modify-save (no lost update); every
 output is written whole or not at all (a short write leaves the earlier file

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The input-data workbook describes itself: its keyword sheet "Brovik" lets
 `brovik-cli import written.xlsx` (no --args) read it back into the same
 family (name, fields, fans, lines and every measured value), for a family and

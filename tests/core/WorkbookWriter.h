@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test fixtures: workbooks written by libxlsxwriter from a plain description
 // (sheets of rows of cells), so the reader is checked against a real writer.

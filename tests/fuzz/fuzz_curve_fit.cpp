@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Curve fits run on numbers that come from workbooks: any points (repeated,
 // tiny or huge steps, NaN, infinities), any degree and smoothness must give
 // curves or a SplineError, never a crash.

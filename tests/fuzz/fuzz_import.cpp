@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the whole import road as a user's workbook takes it: the bytes are a
 // file (.xlsx or .xls, told apart by their first bytes as the program does),
 // whose fan worksheets are listed, whose keyword sheet is read, and which is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interpolation run on arbitrary options and measured lines: a JSON text
 // {"options": {...}, "angle": {line: [[flow, static pressure, power, noise,
 // total pressure], ...], ...}, "rpm": {...}} becomes a blade-angle family "A"
@@ -9,7 +10,7 @@
 #include <limits>
 #include <string_view>
 
-#include "formats/Json.h"
+#include "text/Json.h"
 #include "interpolation/InterpolationRun.h"
 #include "model/Records.h"
 

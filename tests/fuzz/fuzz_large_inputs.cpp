@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large inputs from small ones: the fuzz input describes a prefix, a body
 // repeated up to four megabytes and a suffix, and the expanded bytes go
 // to the project-file decoder or the JSON reader. This reaches the counts and
@@ -10,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "formats/Json.h"
-#include "formats/ProjectFile.h"
+#include "project/CborDecoder.h"
+#include "text/Json.h"
+#include "project/ProjectFile.h"
 
 namespace {
 constexpr std::size_t kMaxExpanded = std::size_t{4} << 20;

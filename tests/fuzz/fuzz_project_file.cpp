@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the project-file reader: it must either refuse
 // them or give a tree that survives a write and a read unchanged.
 #include <cstddef>
@@ -5,7 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "formats/ProjectFile.h"
+#include "project/CborDecoder.h"
+#include "project/ProjectFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Range texts come straight from the user: any text must decode to values,
 // the failure text or nothing, without crashing or running away.
 #include <cmath>

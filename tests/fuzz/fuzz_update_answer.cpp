@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update service's answer is outside input: whatever bytes arrive, the
 // download address is either absent or an https address.
 #include <cstddef>

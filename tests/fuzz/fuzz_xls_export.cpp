@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbook exports take their texts and numbers from project files: fan
 // keys become file and sheet names, range texts and data arrays become
 // catalogs. Any of them must give a safe name, a refusal or a workbook.
@@ -10,7 +11,8 @@
 
 #include "catalog/CatalogExport.h"
 #include "catalog/FileNames.h"
-#include "formats/XlsWriter.h"
+#include "workbook/write/SaveWorkbook.h"
+#include "workbook/write/Workbook.h"
 
 using namespace brovik;
 
@@ -23,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         name.find('\0') != std::string::npos || name.size() > 200)
         std::abort();
 
-    xls::Workbook book;
+    workbook::write::Workbook book;
     std::vector<std::string> taken = {"Catalog Data"};
-    xls::Sheet& sheet = book.addSheet(xls::makeSheetName(key, taken));  // must be accepted
-    const xls::StyleId plain = book.addStyle({});
+    workbook::write::Sheet& sheet = book.addSheet(workbook::write::makeSheetName(key, taken));  // must be accepted
+    const workbook::write::StyleId plain = book.addStyle({});
     for (int i = 0, n = in.ConsumeIntegralInRange(0, 8); i < n; ++i)
         sheet.text(in.ConsumeIntegralInRange<std::uint32_t>(0, 300), in.ConsumeIntegralInRange<std::uint32_t>(0, 255),
                    in.ConsumeRandomLengthString(9000), plain);
@@ -48,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     try {
         Catalog cat = makeCatalog(Value(fan), settings);
         if (cat.xlist().size() * cat.ylist().size() <= 20000) {
-            xls::Workbook catalogBook;
+            workbook::write::Workbook catalogBook;
             cat.fill(catalogBook);
-            if (catalogBook.toBytes().size() % 512 != 0) std::abort();
+            if (workbook::write::workbookBytes(catalogBook).size() % 512 != 0) std::abort();
         }
     } catch (const CatalogError&) {
     }
-    if (book.toBytes().size() % 512 != 0) std::abort();
+    if (workbook::write::workbookBytes(book).size() % 512 != 0) std::abort();
     return 0;
 }

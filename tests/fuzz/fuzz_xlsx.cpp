@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the xlsx reader. The first byte picks the mode:
 //  - even: the rest is a whole archive, read as a workbook;
 //  - odd: the rest holds the XML parts of a workbook separated by "\x00",
@@ -13,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/Xlsx.h"
+#include "workbook/read/OpenWorkbook.h"
+#include "workbook/read/SerialDates.h"
 
-using namespace brovik::xlsx;
+using namespace brovik::workbook::read;
 
 namespace {
 
@@ -70,7 +72,7 @@ Limits fuzzLimits() {
 void readEverything(std::string bytes) {
     const Limits limits = fuzzLimits();
     try {
-        auto book = Workbook::openMemory(std::move(bytes), limits);
+        auto book = openWorkbookBytes(std::move(bytes), limits);
         for (std::size_t i = 0; i < book->sheetNames().size(); ++i) {
             try {
                 const Sheet& s = book->sheet(i);
@@ -84,10 +86,10 @@ void readEverything(std::string bytes) {
                     }
                 if (sum == 0xFFFFFFFF) std::abort();
                 (void)s.cell(0, 0);
-            } catch (const XlsxError&) {
+            } catch (const WorkbookReadError&) {
             }
         }
-    } catch (const XlsxError&) {
+    } catch (const WorkbookReadError&) {
     }
 }
 
@@ -96,7 +98,7 @@ bool cellsOf(const std::string& bytes, bool fullParser, std::size_t sheet, std::
     Limits limits = fuzzLimits();
     limits.fullXmlParser = fullParser;
     try {
-        auto book = Workbook::openMemory(bytes, limits);
+        auto book = openWorkbookBytes(bytes, limits);
         if (sheet >= book->sheetNames().size()) return false;
         const Sheet& s = book->sheet(sheet);
         for (std::size_t r = 0; r < s.rows().size(); ++r)
@@ -108,7 +110,7 @@ bool cellsOf(const std::string& bytes, bool fullParser, std::size_t sheet, std::
             }
         out.push_back("extent " + std::to_string(s.rowCount()) + " " + std::to_string(s.columnCount()));
         return true;
-    } catch (const XlsxError&) {
+    } catch (const WorkbookReadError&) {
         return false;
     }
 }
@@ -142,6 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readEverything(std::move(zip));
     }
     double serial;
-    brovik::xlsx::isoDateToSerial(std::string_view(body, n), (data[0] & 2) != 0, serial);
+    brovik::workbook::read::isoDateToSerial(std::string_view(body, n), (data[0] & 2) != 0, serial);
     return 0;
 }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generated curve-fit cases shared by the scipy differential test and the
 fit benchmark: fan curves, iso-line arcs and closed loops in imperial and
 metric scales, every degree, tolerances 0 to 98."""

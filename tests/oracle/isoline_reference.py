@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Iso-lines of a performance map written plainly with numpy and scipy: the
 band search with one point per run, the greedy chain with its closing and
 cutting, and one splprep/splev fit per piece. It is the reference of the

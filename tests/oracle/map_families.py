@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Processed projects for the map oracles: the bundled blade-angle example
 and a Metric speed family written here (one fan measured at four speeds, in
 m3/s, Pa and kW), each imported and interpolated by brovik-cli."""

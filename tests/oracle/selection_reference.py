@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fan selection for a duty point, written with numpy from the processed
 arrays of a run: an independent reference for brovik-cli select.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli's failures on files it cannot use: one line on stderr naming the
 file and the cause, exit status 1, nothing written; and two imports into one
 project at the same time both kept."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The colour maps sample as matplotlib's published maps do: the same table
 entry for every fraction (ends, out-of-range and not-a-number included)."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Exact iso-lines of `brovik-cli contours` against contourpy's serial
 generator on the same curvilinear grid: the same number of lines, each
 matched to one of contourpy's within 1e-9 of the map's extent (ends may be

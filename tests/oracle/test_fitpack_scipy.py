@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Differential check of our parametric curve fits against scipy's FITPACK
 (splprep, then splev), over generated fan curves, iso-line arcs and closed
 loops in imperial and metric scales, degrees 1 to 3, tolerances 0 to 98.

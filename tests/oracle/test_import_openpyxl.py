@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Workbook import checked against openpyxl and an independent model.
 
 1. Every cell our xlsx reader sees matches what openpyxl reads from workbooks

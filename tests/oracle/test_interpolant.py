@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The 1-D interpolant against scipy: the quadratic and cubic kinds against
 scipy's interpolating B-splines on the same knot vectors (extrapolation
 included), the linear kind against interp1d with linear extrapolation, and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli interpolate against the same run scripted with numpy/scipy
 (bench/interpolation_anchor.py): blade-angle fans with points in falling flow
 order, lines in falling order and a missing noise value, a speed family with

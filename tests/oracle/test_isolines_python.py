@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The iso-line points of `brovik-cli contours` against a plain numpy
 reference on a typical performance map: the same points in the same chain
 order, the same cut positions, for every setting of the map and for values

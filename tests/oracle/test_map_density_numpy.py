@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Maps at site air: `brovik-cli plot --density RHO` against numpy.
 
 The example fan is processed, its site-air data made with numpy by the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Performance maps of the bundled example drawn by `brovik-cli plot --out
 map.json --lines LINES.json` and checked on the drawing as data: every drawn
 iso-line point lies inside the family's envelope (efficiency, power, noise

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Iso-lines as the map draws them, under every line setting, against
 contourpy's contours of the same processed grid: a table over Method x
 smoothing order x smoothness on a blade-angle family (the bundled example)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Labels of the maps as `brovik-cli plot` lays them out, at the window's
 plot size (960 x 930) and at 1600 x 1000, on the blade-angle example and a
 Metric speed family, with the fresh run's own lines and with the example's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli plot writes images that independent readers open: the PNG read
 by matplotlib's image reader at the asked size, the SVG parsed as XML with
 every drawn curve inside the plot area (curves are clipped before drawing,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The engine's PNG writer (plots are written through it) read back by
 matplotlib's reader (Pillow): every pixel as written, for a single pixel, odd
 sizes, flat pictures that compress to little and noise that does not

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A project file written by another CBOR implementation (cbor2) is read by
 brovik-cli, which prints exactly the same tree; files that are no project
 give one line naming the file and the cause, and exit status 1."""

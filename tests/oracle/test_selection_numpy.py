@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """brovik-cli select against the same selection written with numpy
 (selection_reference.py) from the dumped processed arrays of a run: blade-angle
 fans (Imperial direct drive with static FEI base, Metric belt drive at 50 Hz

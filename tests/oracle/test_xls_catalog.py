@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Rating catalogs written by `brovik-cli catalog`, as .xls read back by xlrd
 and as .xlsx read back by openpyxl.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Input-data workbooks written by `brovik-cli export-input`, read back by xlrd
 (.xls) and openpyxl (.xlsx): headers, values, blanks, merges, fills, borders,
 alignment, bold, number formats and widths."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Excel 97-2003 writer, read back by xlrd with formatting info.
 
 Each case describes a workbook as JSON, has oracle_xls_sample write it and

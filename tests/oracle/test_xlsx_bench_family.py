@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Catalogs of the 40-fan benchmark family, the export screen's settings
 unchanged (static pressure in steps of 0.125, rows every 25 degrees, all
 properties listed): most are too wide for .xls (the message names .xlsx),

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shared pieces of the workbook checks: project files written with cbor2,
 brovik-cli runs, and the cell formats read back by xlrd."""
 import math

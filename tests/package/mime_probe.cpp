@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints, for each file named, the MIME type Qt's shared-mime-info reader
 // gives it and that type's ancestors: "NAME<TAB>TYPE<TAB>ANCESTOR,...".
 // The database comes from XDG_DATA_DIRS, as on a desktop.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks of the Debian package that package_build made from this build.
 
 Run one class at a time (Layout, Metadata, Lintian, Programs); ctest gives

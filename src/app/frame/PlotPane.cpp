@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot canvas in the main window: the right-hand pane is a plotCanvas,
 // and redrawing the selection (the window's updatePlot) draws the input
 // plots onto it, or a processed fan through the performance map. With
@@ -9,8 +10,8 @@
 
 #include "Commander.h"
 #include "Dialogs.h"
-#include "frame/plots/plotCanvas.h"
-#include "frame/screenhost/settingFrame.h"
+#include "frame/plots/PlotCanvas.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "plotting/InputPlots.h"
 #include "plotting/PerformanceMap.h"
 

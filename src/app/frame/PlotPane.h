@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's right-hand pane: the plot canvas, with a hint in its place
 // while nothing is selected, and the drawing of the selection onto it.

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/ScreenTable.h"
 
-#include "screens/exportSettings.h"
-#include "screens/fanSelectionSettings.h"
-#include "screens/inputData.h"
-#include "screens/interpolationPlot.h"
-#include "screens/newEmptyFrame.h"
-#include "screens/newFanSettings.h"
-#include "screens/newInterpolationSettings.h"
+#include "screens/ExportSettings.h"
+#include "screens/FanSelectionSettings.h"
+#include "screens/InputData.h"
+#include "screens/InterpolationPlot.h"
+#include "screens/NewEmptyFrame.h"
+#include "screens/NewFanSettings.h"
+#include "screens/NewInterpolationSettings.h"
 
 namespace brovik {
 

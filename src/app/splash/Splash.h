@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-up's splash screen with the update check: the splash shows a growing
 // bar while a worker thread asks the update service for a newer release; an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the offer window asks of whoever shows it (start-up's splash): the
 // release that runs, the limits of the download, where the installer goes,

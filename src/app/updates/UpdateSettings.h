@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The installation's settings of the update check, written by the installer
 // into the system-scope settings ("Brovik"/"Brovik", group "Updates"): on

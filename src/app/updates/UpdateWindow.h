@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The offer window: tells the user that a newer release exists and, on
 // "Update", downloads its installer into the update folder with a progress

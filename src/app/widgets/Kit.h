@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The widget kit every setting screen is built from: labelled fields laid out
 // as caption (6/10 of the setting width), control (3/10, takes any extra

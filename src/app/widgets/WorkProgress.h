@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Progress of long work on the user-interface thread (an import of many
 // worksheets, an interpolation run over many fans, a catalog export): a modal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/Catalog.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "model/NumberText.h"
 #include "selection/SelectionSteps.h"
+#include "workbook/write/SaveWorkbook.h"
 
 namespace brovik {
 
@@ -32,21 +34,21 @@ double maxIgnoringNan(const std::vector<double>& values) {
 
 // The cell formats of the catalog, by place and colour.
 struct CatalogStyles {
-    xls::StyleId yName, yValue, standard, standardColored;
-    xls::StyleId cellRight, cellCenter, cellLeft;
+    workbook::write::StyleId yName, yValue, standard, standardColored;
+    workbook::write::StyleId cellRight, cellCenter, cellLeft;
     // [place][colour]: place 0 right (first column), 1 centre, 2 left (last
     // column); colour 0 white, 1 lime, 2 orange.
-    xls::StyleId inner[3][3];
+    workbook::write::StyleId inner[3][3];
 
     // innerByDecimals[d] is inner with a number format of d decimals.
-    std::vector<std::array<std::array<xls::StyleId, 3>, 3>> innerByDecimals;
+    std::vector<std::array<std::array<workbook::write::StyleId, 3>, 3>> innerByDecimals;
 
-    CatalogStyles(xls::Workbook& b, const std::vector<int>& decimals) {
-        using xls::HAlign;
-        using xls::Line;
-        namespace c = xls::colour;
+    CatalogStyles(workbook::write::Workbook& b, const std::vector<int>& decimals) {
+        using workbook::write::HAlign;
+        using workbook::write::Line;
+        namespace c = workbook::write::colour;
         auto add = [&b](std::uint8_t fill, Line l, Line t, Line bo, Line r, HAlign a, int d = -1) {
-            return b.addStyle(xls::CellStyle{fill, l, t, bo, r, a, false, static_cast<std::int8_t>(d)});
+            return b.addStyle(workbook::write::CellStyle{fill, l, t, bo, r, a, false, static_cast<std::int8_t>(d)});
         };
         yName = add(c::White, Line::None, Line::Medium, Line::Medium, Line::Medium, HAlign::General);
         yValue = add(c::LightYellow, Line::None, Line::Thin, Line::Thin, Line::Medium, HAlign::General);
@@ -147,15 +149,15 @@ Catalog::Catalog(const NumArray& data, std::vector<double> interpolValue, std::v
     if (E == 0) throw CatalogError("there is no property to export besides the columns' own");
     if (R == 0) throw CatalogError("there are no row values");
     const std::size_t columns = 1 + C * E, rows = 4 + R;
-    const bool xlsxHolds = columns <= xls::kMaxXlsxColumns && rows <= xls::kMaxXlsxRows;
-    const std::string hint = opt_.format == xls::Format::Xls && xlsxHolds ? " (an .xlsx catalog holds it)" : "";
-    if (columns > xls::maxColumns(opt_.format))
+    const bool xlsxHolds = columns <= workbook::write::kMaxXlsxColumns && rows <= workbook::write::kMaxXlsxRows;
+    const std::string hint = opt_.format == workbook::write::Format::Xls && xlsxHolds ? " (an .xlsx catalog holds it)" : "";
+    if (columns > workbook::write::maxColumns(opt_.format))
         throw CatalogError("the catalog needs 1 + " + std::to_string(C) + " x " + std::to_string(E) + " = " +
                            std::to_string(columns) + " columns; a sheet holds at most " +
-                           std::to_string(xls::maxColumns(opt_.format)) + hint);
-    if (rows > xls::maxRows(opt_.format))
+                           std::to_string(workbook::write::maxColumns(opt_.format)) + hint);
+    if (rows > workbook::write::maxRows(opt_.format))
         throw CatalogError("the catalog needs " + std::to_string(rows) + " rows; a sheet holds at most " +
-                           std::to_string(xls::maxRows(opt_.format)) + hint);
+                           std::to_string(workbook::write::maxRows(opt_.format)) + hint);
 
     FanSettings settings = FanSettings::fromRecord(opt_.fanSettings);
     settings.densityRatio = opt_.densityRatio;
@@ -451,12 +453,12 @@ std::size_t Catalog::nearestByFlow(double column, double row, std::size_t hint) 
 // Characters a column of the default width shows in the default font.
 constexpr std::size_t kDefaultColumnChars = 8;
 
-void Catalog::fill(xls::Workbook& book) const {
+void Catalog::fill(workbook::write::Workbook& book) const {
     const CatalogStyles st(book, opt_.prec);
-    xls::Sheet& sheet = book.addSheet("Catalog Data");
-    if (book.format() == xls::Format::Xlsx) sheet.freeze(4, 1);
+    workbook::write::Sheet& sheet = book.addSheet("Catalog Data");
+    if (book.format() == workbook::write::Format::Xlsx) sheet.freeze(4, 1);
     // Printed landscape, one page wide, the four heading rows on every page.
-    sheet.setPrintSetup(xls::PrintSetup{true, true, 4, opt_.title});
+    sheet.setPrintSetup(workbook::write::PrintSetup{true, true, 4, opt_.title});
     sheet.reserve((ylist_.size() + 4) * (1 + xlist_.size() * opt_.exportList.size()));
     const auto C = static_cast<std::uint32_t>(xlist_.size());
     const auto E = static_cast<std::uint32_t>(opt_.exportList.size());
@@ -482,7 +484,7 @@ void Catalog::fill(xls::Workbook& book) const {
         const std::string& title = opt_.exportNames[k];
         place[k] = title == opt_.exportNames.front() ? 0 : title == opt_.exportNames.back() ? 2 : 1;
     }
-    const xls::StyleId titleStyle[3] = {st.cellRight, st.cellCenter, st.cellLeft};
+    const workbook::write::StyleId titleStyle[3] = {st.cellRight, st.cellCenter, st.cellLeft};
     sheet.blank(2, 0, st.yName);
     for (std::uint32_t g = 0; g < C; ++g) {
         const std::uint32_t first = 1 + g * E;
@@ -516,9 +518,9 @@ void Catalog::fill(xls::Workbook& book) const {
     int rowDecimals = 0;
     for (std::uint32_t i = 0; i < R; ++i)
         rowDecimals = std::max(rowDecimals, fewestDecimals(rowValueOf(i), kMostRowDecimals));
-    const xls::StyleId rowValueStyle = book.addStyle(xls::CellStyle{xls::colour::LightYellow, xls::Line::None,
-                                                                    xls::Line::Thin, xls::Line::Thin,
-                                                                    xls::Line::Medium, xls::HAlign::General, false,
+    const workbook::write::StyleId rowValueStyle = book.addStyle(workbook::write::CellStyle{workbook::write::colour::LightYellow, workbook::write::Line::None,
+                                                                    workbook::write::Line::Thin, workbook::write::Line::Thin,
+                                                                    workbook::write::Line::Medium, workbook::write::HAlign::General, false,
                                                                     static_cast<std::int8_t>(rowDecimals)});
 
     // Rows by flow: the point of the row above in the same group starts each search.
@@ -553,15 +555,15 @@ void Catalog::fill(xls::Workbook& book) const {
 }
 
 std::string Catalog::workbookBytes() const {
-    xls::Workbook book(opt_.format);
+    workbook::write::Workbook book(opt_.format);
     fill(book);
-    return book.toBytes();
+    return workbook::write::workbookBytes(book);
 }
 
 void Catalog::exportPoints(const std::string& path) const {
-    xls::Workbook book(opt_.format);
+    workbook::write::Workbook book(opt_.format);
     fill(book);
-    book.save(path);
+    workbook::write::saveWorkbook(book, path);
 }
 
 }  // namespace brovik

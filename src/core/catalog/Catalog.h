@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rating catalog of one processed fan: a grid of operating points, rows
 // by line value (speed or blade angle) or by volume flow, columns grouped
@@ -18,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/XlsWriter.h"
+#include "workbook/write/Workbook.h"
 #include "interpolation/DerivedColumns.h"
 #include "model/Error.h"
 #include "model/Properties.h"
@@ -67,7 +68,7 @@ public:
         std::vector<int> exportList;  // the property of each column in a group
         std::vector<std::string> exportNames;
         std::vector<int> prec;
-        xls::Format format = xls::Format::Xls;  // decides the sheet's limits
+        workbook::write::Format format = workbook::write::Format::Xls;  // decides the sheet's limits
         CellRule cells = CellRule::OperatingPoint;
         // For operating points: how the fan's lines differ (rows by flow
         // select as the fan selection does) and the settings the derived
@@ -97,7 +98,7 @@ public:
     // The catalog as the sheet "Catalog Data" of a new workbook. Body cells
     // are numbers rounded half to even to their decimals, with a number
     // format showing exactly those decimals.
-    void fill(xls::Workbook& book) const;
+    void fill(workbook::write::Workbook& book) const;
 
     // The whole workbook file in the catalog's format.
     std::string workbookBytes() const;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/CatalogExport.h"
 
 #include <algorithm>
@@ -8,13 +9,14 @@
 #include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
 #include "curves/RangeEntry.h"
-#include "formats/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "model/NumberText.h"
 #include "model/RecordKeys.h"
 #include "model/RunRecords.h"
 #include "model/TreeKeys.h"
 #include "parallel/ParallelFor.h"
 #include "selection/SiteAir.h"
+#include "workbook/write/SaveWorkbook.h"
 
 namespace brovik {
 
@@ -85,7 +87,7 @@ BuiltCatalog buildCatalog(const CatalogFan& fan, const ExportSettings& settings)
         out.bytes = makeCatalog(*fan.record, settings, fan.key).workbookBytes();
     } catch (const CatalogError& e) {
         out.refusal = "Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what() + ".";
-    } catch (const xls::XlsError& e) {
+    } catch (const workbook::write::WorkbookWriteError& e) {
         out.refusal = "Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + e.what();
     }
     return out;
@@ -112,9 +114,9 @@ void collect(const Value& node, const TagPath& path, std::vector<CatalogFan>& ou
 
 }  // namespace
 
-std::optional<xls::Format> workbookFormatNamed(std::string_view name) {
-    if (name == "xls") return xls::Format::Xls;
-    if (name == "xlsx") return xls::Format::Xlsx;
+std::optional<workbook::write::Format> workbookFormatNamed(std::string_view name) {
+    if (name == "xls") return workbook::write::Format::Xls;
+    if (name == "xlsx") return workbook::write::Format::Xlsx;
     return std::nullopt;
 }
 
@@ -248,7 +250,7 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
 
     CatalogRunReport report;
     std::set<std::string> taken;  // lower-cased names: some file systems ignore case
-    const std::string ext = xls::extension(settings.format);
+    const std::string ext = workbook::write::extension(settings.format);
     // The threads of every parallel batch: BROVIK_THREADS or the CPUs this
     // process may run on, unless the caller asks for fewer.
     const std::size_t workers = threads == 0 ? workerCount() : std::min<std::size_t>(threads, workerCount());

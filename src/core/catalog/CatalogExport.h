@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // exportCatalog: one rating catalog workbook per processed fan under a node
 // of "Processed Data" (an interpolation run, a processed family or a fan),
@@ -26,7 +27,7 @@ struct ExportSettings {
     std::string yValue;
     std::vector<int> props;
     std::string path;
-    xls::Format format = xls::Format::Xls;
+    workbook::write::Format format = workbook::write::Format::Xls;
     CellRule cells = CellRule::OperatingPoint;
     // The site air's density in the fan's unit system (kg/m3 Metric, lb/ft3
     // Imperial); unset: standard air, as the fan was rated.
@@ -34,7 +35,7 @@ struct ExportSettings {
 };
 
 // "xls" or "xlsx" as a format; nullopt for any other text.
-std::optional<xls::Format> workbookFormatNamed(std::string_view name);
+std::optional<workbook::write::Format> workbookFormatNamed(std::string_view name);
 
 // Reads the record; throws CatalogError when a key is missing, unknown (the
 // message names the nearest known one) or of the wrong kind, the column or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/ExportTarget.h"
 
 #include <algorithm>
@@ -6,8 +7,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "formats/AtomicFile.h"
-#include "formats/ProjectFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileAccess.h"
+#include "project/CborDecoder.h"
+#include "project/ProjectFile.h"
 #include "model/TreeKeys.h"
 
 namespace brovik {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one rule every export keeps, in the window and in brovik-cli: a
 // workbook is never written over a project file. An export that chose the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names made from project data. A fan's key comes from a project file
 // and may hold anything; the name made from it must stay inside the chosen

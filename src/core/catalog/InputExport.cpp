@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalog/InputExport.h"
 
 #include <algorithm>
@@ -8,11 +9,12 @@
 #include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
 #include "fan/ImportArguments.h"
-#include "fan/fanFamily.h"
-#include "formats/AtomicFile.h"
+#include "fan/FanFamily.h"
+#include "files/AtomicFile.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"
 #include "model/TreeKeys.h"
+#include "workbook/write/SaveWorkbook.h"
 
 namespace brovik {
 
@@ -28,18 +30,18 @@ constexpr std::uint16_t kPropertyColumnWidth = 5632;  // 22 characters
 constexpr std::size_t kFirstDataRow = 3;
 
 struct InputStyles {
-    xls::StyleId name, headLeft, headCenter, headRight;
-    xls::StyleId innerLeft, innerCenter, innerRight, lowerLeft, lowerCenter, lowerRight;
+    workbook::write::StyleId name, headLeft, headCenter, headRight;
+    workbook::write::StyleId innerLeft, innerCenter, innerRight, lowerLeft, lowerCenter, lowerRight;
     // The value cells' formats by decimals: [decimals][0 inner centre, 1
     // inner right, 2 lower centre, 3 lower right].
-    std::array<std::array<xls::StyleId, 4>, 5> values{};
+    std::array<std::array<workbook::write::StyleId, 4>, 5> values{};
 
-    explicit InputStyles(xls::Workbook& b) {
-        using xls::HAlign;
-        using xls::Line;
-        namespace c = xls::colour;
+    explicit InputStyles(workbook::write::Workbook& b) {
+        using workbook::write::HAlign;
+        using workbook::write::Line;
+        namespace c = workbook::write::colour;
         auto add = [&b](std::uint8_t fill, Line l, Line t, Line bo, Line r, HAlign a, bool bold, int d = -1) {
-            return b.addStyle(xls::CellStyle{fill, l, t, bo, r, a, bold, static_cast<std::int8_t>(d)});
+            return b.addStyle(workbook::write::CellStyle{fill, l, t, bo, r, a, bold, static_cast<std::int8_t>(d)});
         };
         const auto M = Line::Medium, T = Line::Thin, D = Line::Dotted;
         name = add(c::Silver, M, M, M, M, HAlign::Centre, true);
@@ -132,9 +134,9 @@ Map InputExport::keywordValues(const std::string& datasetName, const std::vector
     return m;
 }
 
-void InputExport::createKeywordSheet(const Map& keywords, xls::Workbook& wb) const {
+void InputExport::createKeywordSheet(const Map& keywords, workbook::write::Workbook& wb) const {
     const InputStyles st(wb);
-    xls::Sheet& sheet = wb.addSheet(kKeywordSheet);
+    workbook::write::Sheet& sheet = wb.addSheet(kKeywordSheet);
     std::uint32_t row = 0;
     for (const MapEntry& e : keywords) {
         sheet.text(row, 0, e.key, st.innerLeft);
@@ -146,13 +148,13 @@ void InputExport::createKeywordSheet(const Map& keywords, xls::Workbook& wb) con
     sheet.columnWidth(1, kLineColumnWidth * 2);
 }
 
-xls::Format workbookFormatOfPath(const std::string& path) {
+workbook::write::Format workbookFormatOfPath(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return xls::Format::Xls;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return workbook::write::Format::Xls;
     std::string ext = path.substr(dot);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".xlsx" ? xls::Format::Xlsx : xls::Format::Xls;
+    return ext == ".xlsx" ? workbook::write::Format::Xlsx : workbook::write::Format::Xls;
 }
 
 const std::vector<int> InputExport::kIndexList = {VolumeFlow,       StaticPressure,  TotalPressure, Power, Noise,
@@ -166,20 +168,20 @@ InputExport::InputExport(std::string path, const Value& node, std::string datase
       metric_(node.textOr("Units") == "Metric") {}
 
 void InputExport::createWS(const std::vector<const NumArray*>& lines, const std::vector<std::string>& keys,
-                           xls::Workbook& wb, const std::vector<int>& indexList,
+                           workbook::write::Workbook& wb, const std::vector<int>& indexList,
                            const std::string& sheetName) const {
     std::size_t total = 0;
     for (const NumArray* a : lines) total += a->dim(0);
-    const std::size_t kMaxPoints = xls::maxRows(wb.format()) - kFirstDataRow;
+    const std::size_t kMaxPoints = workbook::write::maxRows(wb.format()) - kFirstDataRow;
     if (total > kMaxPoints)
         throw ExportError("The fan \"" + sheetName + "\" has " + std::to_string(total) +
                           " points; a sheet holds at most " + std::to_string(kMaxPoints) + "." +
-                          (wb.format() == xls::Format::Xls && total <= xls::kMaxXlsxRows - kFirstDataRow
+                          (wb.format() == workbook::write::Format::Xls && total <= workbook::write::kMaxXlsxRows - kFirstDataRow
                                ? " An .xlsx workbook holds it."
                                : ""));
 
     const InputStyles st(wb);
-    xls::Sheet& sheet = wb.addSheet(sheetName);
+    workbook::write::Sheet& sheet = wb.addSheet(sheetName);
     const auto P = static_cast<std::uint32_t>(indexList.size());
     sheet.reserve((total + 3) * (P + 2));
     const auto& units = metric_ ? kMetricUnitTexts : kImperialUnitTexts;
@@ -207,14 +209,14 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
         for (std::size_t p = 0; p < a.dim(0); ++p, ++row) {
             const bool last = row == lastRow;
             sheet.number(row, 2, static_cast<double>(p + 1), last ? st.lowerLeft : st.innerLeft);
-            const xls::StyleId center = last ? st.lowerCenter : st.innerCenter;
+            const workbook::write::StyleId center = last ? st.lowerCenter : st.innerCenter;
             // The whole line value, so that "22.5" reads back as its own line.
             if (lineValue && std::isfinite(*lineValue)) sheet.number(row, 3, *lineValue, center);
             else sheet.blank(row, 3, center);
             for (std::uint32_t j = 0; j < P; ++j) {
                 const auto prop = static_cast<std::size_t>(indexList[j]);
                 const bool right = j + 1 == P;
-                const xls::StyleId style = right ? (last ? st.lowerRight : st.innerRight) : center;
+                const workbook::write::StyleId style = right ? (last ? st.lowerRight : st.innerRight) : center;
                 // A property the array does not hold counts as not measured.
                 const double v = prop < a.dim(1) ? a(p, prop) : std::nan("");
                 // The measured value itself; the number format shows it to
@@ -227,7 +229,7 @@ void InputExport::createWS(const std::vector<const NumArray*>& lines, const std:
     }
 }
 
-void InputExport::fillWorkbook(xls::Workbook& wb, const std::vector<int>& indexList,
+void InputExport::fillWorkbook(workbook::write::Workbook& wb, const std::vector<int>& indexList,
                                const std::optional<std::string>& sheetName) const {
     for (int i : indexList)
         if (i < 0 || i >= kPropertyCount) throw ExportError("An exported column is no property.");
@@ -237,7 +239,7 @@ void InputExport::fillWorkbook(xls::Workbook& wb, const std::vector<int>& indexL
         std::vector<const NumArray*> lines;
         std::vector<std::string> keys;
         linesOf(fan, lines, keys);
-        names.push_back(xls::makeSheetName(wanted, names));
+        names.push_back(workbook::write::makeSheetName(wanted, names));
         createWS(lines, keys, wb, indexList, names.back());
     };
     if (sheetName) {
@@ -250,20 +252,20 @@ void InputExport::fillWorkbook(xls::Workbook& wb, const std::vector<int>& indexL
 }
 
 void InputExport::exportData(const std::vector<int>& indexList, const std::optional<std::string>& sheetName) {
-    xls::Workbook wb(workbookFormatOfPath(path_));
+    workbook::write::Workbook wb(workbookFormatOfPath(path_));
     fillWorkbook(wb, indexList, sheetName);
     try {
-        wb.save(path_);
+        workbook::write::saveWorkbook(wb, path_);
     } catch (const FileWriteError& e) {
         throw ExportError(e.message());
     }
 }
 
-std::string InputExport::workbookBytes(xls::Format format, const std::vector<int>& indexList,
+std::string InputExport::workbookBytes(workbook::write::Format format, const std::vector<int>& indexList,
                                        const std::optional<std::string>& sheetName) const {
-    xls::Workbook wb(format);
+    workbook::write::Workbook wb(format);
     fillWorkbook(wb, indexList, sheetName);
-    return wb.toBytes();
+    return workbook::write::workbookBytes(wb);
 }
 
 namespace {
@@ -293,7 +295,7 @@ void exportInput(const Value& root, const TagPath& selected, const std::string& 
     else job.exportData(InputExport::kIndexList);
 }
 
-std::string inputWorkbookBytes(const Value& root, const TagPath& selected, xls::Format format) {
+std::string inputWorkbookBytes(const Value& root, const TagPath& selected, workbook::write::Format format) {
     const auto [node, oneFan] = exportedNode(root, selected);
     const InputExport job({}, *node, pathKeyText(selected[oneFan ? 1 : 0]));
     if (oneFan) return job.workbookBytes(format, InputExport::kIndexList, pathKeyText(selected.front()));

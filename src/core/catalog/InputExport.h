@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The input-data workbook: the measured points of an imported fan family (one
 // sheet per fan) or of one imported fan, with the quantities the import
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/XlsWriter.h"
+#include "workbook/write/Workbook.h"
 #include "model/Error.h"
 #include "model/TagPath.h"
 #include "model/Value.h"
@@ -41,10 +42,10 @@ public:
     // Adds one fan's sheet: lines are the lines' arrays (points x 9) in the
     // fan's order, keys their line keys.
     void createWS(const std::vector<const NumArray*>& lines, const std::vector<std::string>& keys,
-                  xls::Workbook& wb, const std::vector<int>& indexList, const std::string& sheetName) const;
+                  workbook::write::Workbook& wb, const std::vector<int>& indexList, const std::string& sheetName) const;
 
     // The workbook exportData writes, as the bytes of a file of the format.
-    std::string workbookBytes(xls::Format format, const std::vector<int>& indexList = kIndexList,
+    std::string workbookBytes(workbook::write::Format format, const std::vector<int>& indexList = kIndexList,
                               const std::optional<std::string>& sheetName = std::nullopt) const;
 
     // The keyword sheet's fields (import screen field -> value), in the
@@ -52,9 +53,9 @@ public:
     Map keywordValues(const std::string& datasetName, const std::vector<int>& indexList) const;
 
 private:
-    void fillWorkbook(xls::Workbook& wb, const std::vector<int>& indexList,
+    void fillWorkbook(workbook::write::Workbook& wb, const std::vector<int>& indexList,
                       const std::optional<std::string>& sheetName) const;
-    void createKeywordSheet(const Map& keywords, xls::Workbook& wb) const;
+    void createKeywordSheet(const Map& keywords, workbook::write::Workbook& wb) const;
 
     std::string path_;
     std::string datasetName_;
@@ -65,7 +66,7 @@ private:
 
 // The workbook format a file name asks for: .xlsx for a name ending in
 // ".xlsx" (any case), .xls for any other.
-xls::Format workbookFormatOfPath(const std::string& path);
+workbook::write::Format workbookFormatOfPath(const std::string& path);
 
 // The main window's exportInput without its dialog: exports the node at
 // `selected` (an imported fan family or fan) to the file chosen, ".xls"
@@ -76,6 +77,6 @@ void exportInput(const Value& root, const TagPath& selected, const std::string& 
 
 // The workbook exportInput writes for the node at selected, as bytes (for
 // standard output). Throws ExportError.
-std::string inputWorkbookBytes(const Value& root, const TagPath& selected, xls::Format format);
+std::string inputWorkbookBytes(const Value& root, const TagPath& selected, workbook::write::Format format);
 
 }  // namespace brovik

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // closeContourAlongBorder: the path along the border of a fan's family of
 // curves that closes an open iso-line into a region ("Along Limits").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Iso-line extraction: the points of a fan's family of curves where one
 // property takes a given value, at most one per crossing of a curve, ordered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exact iso-lines: marching squares on the processed fan's own curvilinear
 // grid. Node (i, l) is point i of line l, placed at (D[i, xprop, l],

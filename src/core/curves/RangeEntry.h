@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Range texts: "(start,end,step)" with the words "min" and "max" standing for
 // the data's extremes, or a plain comma-separated list of numbers.

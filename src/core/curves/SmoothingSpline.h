@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // computeSpline: smooth parametric curves through ordered points, one curve
 // per piece of the point sequence, each evaluated at a fixed number of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The import screen's fields as plain data, and the rules that turn them into
 // the import arguments record that fanFamily takes: column letters, the

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fan/ImportFan.h"
 
-#include "formats/FileAccess.h"
+#include "files/FileAccess.h"
 #include "model/TreeKeys.h"
 
 #include "fan/ImportArguments.h"

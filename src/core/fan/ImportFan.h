@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The import operations the main window and the command-line tool share:
 // listing a workbook's fan worksheets, reading its keyword values, and
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fan/fanFamily.h"
+#include "fan/FanFamily.h"
 #include "model/Error.h"
 #include "model/Value.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The motor efficiency and fan energy index of a fan's points. Both depend on
 // a few choices of the family (unit system, drive, supply, FEI base), taken

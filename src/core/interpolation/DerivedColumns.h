@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The derived columns of interpolated and scaled lines. Derived properties are
 // never interpolated or scaled: they are recomputed from flow, pressures and

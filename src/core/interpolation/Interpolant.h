@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 1-D interpolant that both interpolation stages use: "linear" (the end
 // segments continued beyond the data), and the interpolating B-splines of
@@ -56,8 +57,6 @@ public:
 
     InterpolantKind kind() const { return kind_; }
     std::size_t size() const { return x_.size(); }
-    // The abscissae in increasing order.
-    const std::vector<double>& sortedX() const { return x_; }
 
     // Arguments prepared once for many ordinate vectors.
     struct Points {

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "interpolation/InterpolationRun.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "formats/Json.h"
+#include "text/Json.h"
 #include "interpolation/StableOrder.h"
-#include "interpolation/fanInterpolation.h"
-#include "interpolation/scaledFan.h"
+#include "interpolation/FanInterpolation.h"
+#include "interpolation/ScaledFan.h"
 #include "model/EntrySink.h"
 #include "model/NumberText.h"
 #include "model/Properties.h"

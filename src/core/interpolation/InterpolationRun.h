@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An interpolation run over the project tree: every fan of the chosen input
 // families becomes a processed fan under "Processed Data"/<run name>/<family>.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The order that sorts n values by key(i), equal keys keeping their index
 // order. Measured lines come in order of flow, rising or falling, almost

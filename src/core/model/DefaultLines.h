@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line settings a freshly processed fan starts with, so that its maps
 // show something at once: on every page the family's curves with their
@@ -10,13 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "model/LineColors.h"
 #include "model/Value.h"
 
 namespace brovik {
-
-// The colour of a new line of the property ("#rrggbb"): black for the
-// family's curves, a palette colour for every other property.
-std::string defaultLineColor(const std::string& property);
 
 // The smallest of 1, 2 and 5 times a power of ten that is at least `least`.
 double niceStep(double least);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Takes a map's entries one by one as they are made, so that a large map
 // (an interpolation run of many fans) can be written out without all of it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The base of the engine's errors: everything the engine throws for a
 // failure the user caused or can act on (a file that cannot be read, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds a map entry by entry in time linear in the number of entries, for
 // the decoders of outside input: the map's own lookup is linear, which is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Number text used everywhere a number becomes text: the shortest decimal
 // that reads back to the same double, and rounding half to even on the exact

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/PlotSettings.h"
 
 #include <algorithm>
@@ -6,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "model/DefaultLines.h"
+#include "model/LineColors.h"
 #include "model/NumberText.h"
 #include "model/RecordKeys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings a plot page stores: its axis settings (the entry's "axis") and
 // one line setting per drawn line (the entry's "properties", by line id). Each

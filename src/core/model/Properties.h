@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixed tables every part of Brovik shares: the nine properties of a data
 // array, their units per unit system, short names and catalog decimals, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Records a user writes by hand (the JSON files of brovik-cli) are checked
 // more strictly than stored ones: a key the reader does not know, or a choice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builders of the standard records of the project tree: the root, the
 // default axis settings of a plot page, the default line setting, a plot-page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The records the import, interpolation and export screens hand to the
 // engine, as typed fields written in one place. The engine's readers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tag paths address nodes of the project tree: the node's own key first, the
 // branch key ("Input Data" or "Processed Data") last. A point's path starts

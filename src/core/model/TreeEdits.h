@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Edits of the project tree that the window's tree view and setting screens
 // make: removing a node or a measured point, and the per-page settings

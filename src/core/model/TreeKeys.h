@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys of the project tree, named once. A node's fields sit beside its
 // children under these keys (Properties.h lists the reserved ones in their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reversible edits of the project tree for the window's undo history. An
 // edit names one place of the tree (a map entry or a list element) and holds

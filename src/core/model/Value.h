@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The project tree is one nested value tree: ordered maps that keep insertion
 // order, lists, texts, 64-bit integers, doubles, booleans and contiguous

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Items made on all cores and taken one by one in their order, with only a
 // few made ahead of the one taken: a long run of large results (the fans of
@@ -13,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "parallel/MemoryPolicy.h"
+#include "memory/MemoryPolicy.h"
 #include "parallel/ParallelFor.h"
 
 namespace brovik {

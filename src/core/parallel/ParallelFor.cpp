@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "parallel/ParallelFor.h"
 
-#include "parallel/MemoryPolicy.h"
+#include "memory/MemoryPolicy.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Work spread over the processor's cores: the items of a batch (the fans of
 // an interpolation run, the iso-values of a map) are independent, so they run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numeric loops compiled once per vector width (AVX-512, AVX2, the x86-64
 // base), the widest the processor has chosen once when the program loads.

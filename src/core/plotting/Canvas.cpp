@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "plotting/Canvas.h"
 
 #include <algorithm>
@@ -8,33 +9,6 @@
 #include "plotting/ColorMaps.h"
 
 namespace brovik {
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
-std::optional<Rgba> rgbaFromHex(std::string_view text) {
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
-    int v[4] = {0, 0, 0, 255};
-    for (std::size_t i = 1, k = 0; i < text.size(); i += 2, ++k) {
-        int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        v[k] = hi * 16 + lo;
-    }
-    return Rgba{v[0], v[1], v[2], v[3]};
-}
-
-std::string hexOf(const Rgba& c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r & 0xff, c.g & 0xff, c.b & 0xff);
-    return buf;
-}
 
 std::optional<CurveLabel> curveLabel(const std::vector<double>& x, const std::vector<double>& y,
                                      const std::optional<std::string>& value) {
@@ -118,20 +92,6 @@ std::optional<double> leastPositive(const std::vector<double>& values) {
     for (double v : values)
         if (std::isfinite(v) && v > 0 && (!best || v < *best)) best = v;
     return best;
-}
-
-std::vector<double> logTicks(double lo, double hi) {
-    std::vector<double> ticks;
-    if (!(lo > 0) || !(hi > lo) || !std::isfinite(hi)) return ticks;
-    const bool narrow = hi / lo < 10.0;
-    for (double decade = std::pow(10.0, std::floor(std::log10(lo))); decade <= hi; decade *= 10.0) {
-        for (int m = 1; m <= 9; ++m) {
-            if (!narrow && m != 1 && m != 2 && m != 5) continue;
-            const double t = m * decade;
-            if (t >= lo * (1 - 1e-12) && t <= hi * (1 + 1e-12)) ticks.push_back(t);
-        }
-    }
-    return ticks;
 }
 
 }  // namespace brovik

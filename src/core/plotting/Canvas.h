@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The abstract plot canvas the plotting logic draws onto. The app implements
 // it with QCustomPlot, the tests with a recording canvas, the command-line
@@ -13,26 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "plotting/Colors.h"
+
 namespace brovik {
-
-// A colour as red, green, blue (0..255) and alpha (255 opaque).
-struct Rgba {
-    int r = 0, g = 0, b = 0, a = 255;
-    friend bool operator==(const Rgba&, const Rgba&) = default;
-};
-
-// "#rrggbb" (or "#rrggbbaa") to a colour; nullopt when the text is no such colour.
-std::optional<Rgba> rgbaFromHex(std::string_view text);
-// "#rrggbb" (alpha left out).
-std::string hexOf(const Rgba& c);
-
-// The window's named colours that the plots use.
-namespace colors {
-inline constexpr Rgba black{0, 0, 0, 255};
-inline constexpr Rgba white{255, 255, 255, 255};
-inline constexpr Rgba orange{0xff, 0xaa, 0x20, 255};   // "orange": the selected line or point
-inline constexpr Rgba bglight{0xF3, 0xF3, 0xF3, 255};  // "bglight": the figure background
-}  // namespace colors
 
 enum class LineStyle { Solid, Dashed };
 enum class Marker { None, Circle, Cross };
@@ -166,11 +150,6 @@ std::vector<PointMark> pointMarks(const std::vector<double>& x, const std::vecto
 // The least positive of the values, where a logarithmic axis starts; nullopt
 // when there is none.
 std::optional<double> leastPositive(const std::vector<double>& values);
-
-// Tick positions of a logarithmic axis over [lo, hi]: 1, 2 and 5 times each
-// power of ten inside the range (with 1 to 9 times when the range spans less
-// than a decade, so that at least two ticks are labelled).
-std::vector<double> logTicks(double lo, double hi);
 
 // The `limits` rule: an axis takes a range when its high value exceeds the
 // largest high value set since the last reset (`maxlim`, [0, 0] after a reset).

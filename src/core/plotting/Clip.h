@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Clipping polylines to the plot area. Vector output (SVG) does not reliably
 // keep clip paths, so the canvas clips what it draws itself: a polyline

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The published colour maps the plots use (plasma, cool, hot, jet, ocean, a
 // grey ramp black to white, and the 20-colour qualitative tab20), sampled the
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plotting/Canvas.h"
+#include "plotting/Colors.h"
 
 namespace brovik {
 

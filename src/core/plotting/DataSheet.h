@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one page a fan maker sends a customer about a selected fan: what it
 // says (heading, facts, the operating point's table, notes) and its two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drawing as data: what a recording canvas holds, written as one JSON
 // document in data units (title, axis labels and ranges, every line and text

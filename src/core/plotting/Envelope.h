@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The envelope of a fan's family of curves in a pair of axes: the outline
 // through the first line, the last points of every line, the last line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Smoothing that stays true to the line it smooths. A map's lines are
 // smoothed in the plot's own proportions: each axis's range (a logarithmic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plots of imported lab data and the plot dispatcher: what the canvas
 // shows for the node selected in the data tree, and the rows of the

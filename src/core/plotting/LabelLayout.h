@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Places the labels of a map so that no two overlap, none leaves the plot
 // area (where it would cover the axes' tick labels) and none hides the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "plotting/PerformanceMap.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include "curves/ExactContours.h"
 #include "curves/RangeEntry.h"
 #include "curves/SmoothingSpline.h"
-#include "interpolation/scaledFan.h"
+#include "interpolation/ScaledFan.h"
 #include "model/NumberText.h"
 #include "model/PlotSettings.h"
 #include "model/Properties.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The performance map of a processed fan: its interpolated curves in the
 // chosen axes, overlaid with the line settings of the current plot page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A canvas that draws nothing and records what it was asked to draw, with the
 // labels, point annotations and axis limits resolved by the shared rules. The

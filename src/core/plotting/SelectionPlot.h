@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The performance map of a selected fan with its duty point: the map as the
 // fan's page settings draw it, the duty point marked and labelled, and the

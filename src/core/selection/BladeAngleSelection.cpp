@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The duty point of a blade-angle fan: between the two neighbouring lines
 // whose pressures at the duty flow bracket the duty pressure.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The units a customer writes a duty point in and reads its results in,
 // whatever the unit system of the fans: flow, pressure and power each in one

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "selection/FanSelection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "interpolation/scaledFan.h"
+#include "interpolation/ScaledFan.h"
 #include "model/NumberText.h"
 #include "model/TreeKeys.h"
 #include "selection/SelectionSteps.h"
@@ -160,13 +161,6 @@ void toSiteAir(Candidate& c, const Map& record, double sitePressure, int pressur
 }
 
 }  // namespace
-
-Candidate::Candidate() : value(kNaN), weight(kNaN), speedRatio(kNaN) {
-    properties.fill(kNaN);
-    atStandardAir.fill(kNaN);
-}
-
-double Candidate::density() const { return densityRatio * standardAirDensity(units); }
 
 std::array<double, kPropertyCount> shownProperties(const Candidate& c, const CustomerUnits& units) {
     return toCustomerUnits(c.properties, c.units, units);

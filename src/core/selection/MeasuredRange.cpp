@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a selected point lies within the fan's measured lines, as opposed
 // to the parts of the processed fan made by extrapolation along the flow or
 // by the fan laws beyond the measured speeds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The steps the selection of one fan is made of, shared by the blade-angle
 // and the speed selection.
@@ -10,7 +11,7 @@
 #include "interpolation/DerivedColumns.h"
 #include "model/Properties.h"
 #include "model/Value.h"
-#include "selection/FanSelection.h"
+#include "selection/Candidate.h"
 
 namespace brovik::selection {
 

@@ -1,18 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "selection/SelectionWorkbook.h"
 
 #include <cmath>
 
-#include "formats/XlsWriter.h"
+#include "workbook/write/SaveWorkbook.h"
+#include "workbook/write/Workbook.h"
 #include "selection/SiteAir.h"
 
 namespace brovik {
 
 std::string selectionWorkbook(const std::vector<Candidate>& candidates, const CustomerUnits& units) {
-    xls::Workbook book(xls::Format::Xlsx);
-    xls::Sheet& sheet = book.addSheet("Selection");
-    const xls::StyleId heading = book.addStyle({.fill = xls::colour::Silver, .bottom = xls::Line::Thin,
-                                                .align = xls::HAlign::Centre, .bold = true});
-    const xls::StyleId text = book.addStyle({});
+    workbook::write::Workbook book(workbook::write::Format::Xlsx);
+    workbook::write::Sheet& sheet = book.addSheet("Selection");
+    const workbook::write::StyleId heading = book.addStyle({.fill = workbook::write::colour::Silver, .bottom = workbook::write::Line::Thin,
+                                                .align = workbook::write::HAlign::Centre, .bold = true});
+    const workbook::write::StyleId text = book.addStyle({});
     constexpr int kShown[] = {VolumeFlow, StaticPressure, TotalPressure, Power, TotalEfficiency,
                               StaticEfficiency, Noise, MotorEfficiency, FanEnergyIndex};
     // Headings name the units of the first candidate's system where no
@@ -32,7 +34,7 @@ std::string selectionWorkbook(const std::vector<Candidate>& candidates, const Cu
     }
     sheet.freeze(1, 2);
     auto numberStyle = [&](int decimals) {
-        xls::CellStyle s;
+        workbook::write::CellStyle s;
         s.decimals = static_cast<std::int8_t>(decimals);
         return book.addStyle(s);
     };
@@ -58,7 +60,7 @@ std::string selectionWorkbook(const std::vector<Candidate>& candidates, const Cu
         sheet.text(row, col++, c.reason, text);
         ++row;
     }
-    return book.toBytes();
+    return workbook::write::workbookBytes(book);
 }
 
 }  // namespace brovik

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "selection/SiteAir.h"
 
 #include <cmath>
 
 #include "model/NumberText.h"
 #include "model/Properties.h"
-#include "selection/FanSelection.h"
+#include "selection/SelectionError.h"
 
 namespace brovik {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The air at the customer's site. Lab data, processed fans and catalogs are
 // at standard air; at a site of density rho the same fan at the same speed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The duty point of a speed fan: the system curve through the duty point
 // meets every line; the line that meets it nearest the duty flow is carried
 // by the fan laws to the speed that puts the meeting point on the duty point.
@@ -6,7 +7,7 @@
 #include <limits>
 
 #include "interpolation/DerivedColumns.h"
-#include "interpolation/scaledFan.h"
+#include "interpolation/ScaledFan.h"
 #include "model/NumberText.h"
 #include "selection/SelectionSteps.h"
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "updates/UpdateCheck.h"
 
-#include "formats/Json.h"
+#include "text/Json.h"
 
 namespace brovik {
 

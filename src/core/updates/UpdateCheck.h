@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plain parts of the start-up update check: the query string sent to the
 // maker's update service, the download address read from its answer, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,7 +12,7 @@
 #include <cmath>
 
 #include "frame/plots/PlotItems.h"
-#include "frame/plots/plotCanvas.h"
+#include "frame/plots/PlotCanvas.h"
 
 using namespace brovik;
 

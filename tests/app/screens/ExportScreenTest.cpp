@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export screen: the folder choice and its mark, the settings record,
 // and the refusals of "Save".
 
@@ -8,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenSupport.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/exportSettings.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/ExportSettings.h"
 
 using namespace brovik;
 using namespace brovik::test;

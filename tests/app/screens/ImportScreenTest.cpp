@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import screen on the offscreen platform: start values, change actions,
 // marks, the arguments record, opening workbooks and the import's refusals.
 
@@ -10,8 +11,8 @@
 
 #include "ScreenSupport.h"
 #include "fan/ImportArguments.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/newFanSettings.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/NewFanSettings.h"
 #include "widgets/Kit.h"
 
 using namespace brovik;

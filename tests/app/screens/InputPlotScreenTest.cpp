@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,9 +10,9 @@
 #include <cmath>
 
 #include "frame/plots/PlotItems.h"
-#include "frame/plots/plotCanvas.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/inputData.h"
+#include "frame/plots/PlotCanvas.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/InputData.h"
 #include "frame/tree/InterpolationTree.h"
 #include "support/TestWindow.h"
 #include "widgets/Kit.h"

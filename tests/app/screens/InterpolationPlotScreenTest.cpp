@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "frame/plots/plotCanvas.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/interpolationPlot.h"
+#include "frame/plots/PlotCanvas.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/InterpolationPlot.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/Records.h"
 #include "support/TestWindow.h"

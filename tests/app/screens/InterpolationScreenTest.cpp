@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interpolation screen: proposals, family lists, marks, the options
 // record, refusals and the run it starts.
 
@@ -6,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenSupport.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/newInterpolationSettings.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/NewInterpolationSettings.h"
 #include "model/NumberText.h"
 #include "model/Records.h"
 

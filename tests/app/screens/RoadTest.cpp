@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole road of a fan family through the window, as a user takes it:
 // open the example workbook on the import screen, import, process with the
 // defaults, look at the processed fan, write the rating catalogs into a
@@ -17,10 +18,10 @@
 #include "plotting/RecordingCanvas.h"
 
 #include "ScreenSupport.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/exportSettings.h"
-#include "screens/interpolationPlot.h"
-#include "screens/newInterpolationSettings.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/ExportSettings.h"
+#include "screens/InterpolationPlot.h"
+#include "screens/NewInterpolationSettings.h"
 #include "frame/tree/InterpolationTree.h"
 
 using namespace brovik;

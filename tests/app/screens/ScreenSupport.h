@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the screen tests: the example workbook, pressing "Cancel" on the
 // next progress dialog, and running the Debian python3 for xlrd checks.
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/newFanSettings.h"
+#include "screens/NewFanSettings.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/TagPath.h"
 #include "support/TestWindow.h"

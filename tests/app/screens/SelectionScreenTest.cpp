@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection screen on the example family: "Select Fan" on the run, a
 // duty point taken from a processed line, the table of candidates, a row's
 // map, the tab-separated copy and the refusal of unreadable fields.
@@ -14,11 +15,11 @@
 
 #include "ScreenSupport.h"
 #include "frame/plots/PlotItems.h"
-#include "frame/plots/plotCanvas.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/fanSelectionSettings.h"
-#include "screens/newInterpolationSettings.h"
-#include "formats/Xlsx.h"
+#include "frame/plots/PlotCanvas.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/FanSelectionSettings.h"
+#include "screens/NewInterpolationSettings.h"
+#include "workbook/read/OpenWorkbook.h"
 #include "plotting/DataSheet.h"
 #include "model/NumberText.h"
 
@@ -259,14 +260,14 @@ TEST_F(SelectionScreen, SiteAirUnitsAndDataSheet) {
     w.dialogs->fileNames.push_back(book);
     screen->workbookButton()->control()->click();
     EXPECT_TRUE(w.dialogs->errors.empty());
-    auto workbook = xlsx::Workbook::open((book + QStringLiteral(".xlsx")).toStdString());
-    const xlsx::Sheet& sheet = workbook->sheet(0);
+    auto workbook = workbook::read::openWorkbook((book + QStringLiteral(".xlsx")).toStdString());
+    const workbook::read::Sheet& sheet = workbook->sheet(0);
     EXPECT_EQ(workbook->sheetNames(), std::vector<std::string>{"Selection"});
     EXPECT_EQ(sheet.cell(0, 7).text, "Power [kW]");
     EXPECT_EQ(sheet.rowCount(), listed.size() + 1);
     const auto r = static_cast<std::uint32_t>(row + 1);
     EXPECT_EQ(sheet.cell(r, 1).text, "AX-24-5B");
-    EXPECT_EQ(sheet.cell(r, 7).type, xlsx::CellType::Number);
+    EXPECT_EQ(sheet.cell(r, 7).type, workbook::read::CellType::Number);
     EXPECT_DOUBLE_EQ(sheet.cell(r, 7).number, kw);
     EXPECT_DOUBLE_EQ(sheet.cell(r, 13).number, 0.0675);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a new user sees first: the bundled example opens on a processed fan's
 // map, an opened project comes back to the node selected last, and an empty
 // selection says what to do next in place of empty axes.
@@ -6,8 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "frame/plots/plotCanvas.h"
-#include "frame/screenhost/settingFrame.h"
+#include "frame/plots/PlotCanvas.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/Records.h"
 #include "support/CountingScreen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
+#include "files/ProjectLock.h"
 #include "frame/tree/InterpolationTree.h"
 #include "frame/tree/ProjectTreeModel.h"
 #include "model/Records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMenu>
@@ -5,7 +6,7 @@
 #include <QFontDatabase>
 #include <gtest/gtest.h>
 
-#include "frame/screenhost/settingFrame.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "frame/tree/ProjectTreeModel.h"
 #include "model/Records.h"

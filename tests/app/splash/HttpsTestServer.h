@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small HTTPS server on the loopback address for the update tests. It runs
 // on a thread of its own, so that blocking clients on the test's thread are

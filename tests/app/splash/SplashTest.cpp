@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash screen and the update check against a real HTTPS server on the
 // loopback address, with certificates made by openssl for each run and an
 // installer signed by osslsigncode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A setting screen that counts its refreshes and records its axis choices,
 // for tests that watch the screen host rather than the screens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the app tests: a main window whose dialogs are answered from a
 // script, and small project trees.

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QMenu>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "frame/screenhost/settingFrame.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "frame/tree/ProjectTreeModel.h"
 #include "model/Records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a small screen and under a dark desktop palette: the panes in
 // a splitter with the plot at least a third of the width, the settings pane
 // scrolling instead of pushing the plot away, text never below the system's
@@ -14,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "Look.h"
-#include "frame/plots/plotCanvas.h"
-#include "frame/screenhost/settingFrame.h"
+#include "frame/plots/PlotCanvas.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "frame/tree/InterpolationTree.h"
-#include "screens/interpolationPlot.h"
+#include "screens/InterpolationPlot.h"
 #include "support/TestWindow.h"
 #include "widgets/Kit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo history: every change to the project can be taken back and made
 // again, the steps are named after their actions, the "*" of the title
 // follows the saved state, and a step holds only the part it changed.
@@ -12,13 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "ProjectHistory.h"
-#include "frame/screenhost/settingFrame.h"
+#include "frame/screenhost/SettingFrame.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/TreeEdits.h"
 #include "screens/ScreenSupport.h"
-#include "screens/interpolationPlot.h"
-#include "screens/newFanSettings.h"
-#include "screens/newInterpolationSettings.h"
+#include "screens/InterpolationPlot.h"
+#include "screens/NewFanSettings.h"
+#include "screens/NewInterpolationSettings.h"
 
 using namespace brovik;
 using namespace brovik::test;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a user meets it: exports that never touch the project file,
 // the unsaved-changes flag, the status line, the tree across an import,
 // range texts refused where they are typed, colours under a dark theme, the
@@ -20,11 +21,11 @@
 #include <gtest/gtest.h>
 
 #include "Startup.h"
-#include "formats/ProjectFile.h"
-#include "frame/screenhost/settingFrame.h"
-#include "screens/interpolationPlot.h"
-#include "screens/newFanSettings.h"
-#include "screens/newInterpolationSettings.h"
+#include "project/ProjectFile.h"
+#include "frame/screenhost/SettingFrame.h"
+#include "screens/InterpolationPlot.h"
+#include "screens/NewFanSettings.h"
+#include "screens/NewInterpolationSettings.h"
 #include "frame/tree/InterpolationTree.h"
 #include "model/Records.h"
 #include "screens/ScreenSupport.h"

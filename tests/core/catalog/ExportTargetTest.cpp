@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No export writes over a project file: the rule itself and both exports.
 #include <gtest/gtest.h>
 
@@ -8,8 +9,9 @@
 #include "catalog/CatalogExport.h"
 #include "catalog/ExportTarget.h"
 #include "catalog/InputExport.h"
-#include "formats/AtomicFile.h"
-#include "formats/ProjectFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileAccess.h"
+#include "project/ProjectFile.h"
 #include "model/Records.h"
 
 using namespace brovik;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +8,9 @@
 #include "catalog/CatalogExport.h"
 #include "catalog/FileNames.h"
 #include "catalog/InputExport.h"
-#include "formats/AtomicFile.h"
-#include "formats/ProjectFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileAccess.h"
+#include "project/ProjectFile.h"
 #include "model/Records.h"
 
 using namespace brovik;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import screen's fields turned into the import arguments record.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing fan families from workbooks written by libxlsxwriter.
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include "../WorkbookWriter.h"
 #include "catalog/InputExport.h"
 #include "fan/ImportFan.h"
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "model/NumberText.h"
 #include "model/TagPath.h"
 #include "model/Records.h"

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Motor efficiency and fan energy index of a line.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "fan/fanFamily.h"
+#include "fan/FanFamily.h"
 
 using namespace brovik;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motor and reference-fan models over whole columns.
 #include <gtest/gtest.h>
 

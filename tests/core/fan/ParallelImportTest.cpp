@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fan worksheets are read on several threads at once: the family must be the
 // same bytes as a reading on one thread, and a failure the one a reading one
 // by one would meet first.
@@ -7,7 +8,7 @@
 
 #include "../WorkbookWriter.h"
 #include "fan/ImportFan.h"
-#include "formats/ProjectFile.h"
+#include "project/ProjectFile.h"
 
 using namespace brovik;
 using namespace brovik::testing;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing lab workbooks that a spreadsheet program saved: LibreOffice's
 // copies of a workbook give the very family its source gives.
 #include <gtest/gtest.h>

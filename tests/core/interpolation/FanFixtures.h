@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small input trees for the interpolation tests: fans laid out as an import
 // makes them (family -> fan -> line records with a points x 9 "data").

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "FanFixtures.h"
-#include "fan/fanFamily.h"
-#include "interpolation/scaledFan.h"
+#include "fan/FanFamily.h"
+#include "interpolation/ScaledFan.h"
 
 using namespace brovik;
 using namespace brovik::testing;

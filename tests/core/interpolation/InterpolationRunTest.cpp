@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,8 +9,9 @@
 #include <string>
 
 #include "FanFixtures.h"
-#include "formats/AtomicFile.h"
-#include "formats/ProjectFile.h"
+#include "files/AtomicFile.h"
+#include "files/FileAccess.h"
+#include "project/ProjectFile.h"
 #include "interpolation/InterpolationRun.h"
 
 using namespace brovik;

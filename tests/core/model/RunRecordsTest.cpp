@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,7 +97,7 @@ TEST(ExportSettingsRecord, WritesTheScreensRecordThatTheExportReads) {
     EXPECT_EQ(s.yValue, r.yValue);
     EXPECT_EQ(s.props, (std::vector<int>{0, 2, 8}));
     EXPECT_EQ(s.path, "out");
-    EXPECT_EQ(s.format, xls::Format::Xlsx);
+    EXPECT_EQ(s.format, workbook::write::Format::Xlsx);
 }
 
 }  // namespace

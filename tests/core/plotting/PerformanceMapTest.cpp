@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <set>
 #include <cstdlib>
 
-#include "formats/Json.h"
+#include "text/Json.h"
 #include "model/Records.h"
 #include "plotting/DrawingJson.h"
 #include "plotting/ColorMaps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selecting fans for a duty point on small processed fans whose answers can
 // be worked out by hand: straight blade-angle lines, a speed line scaled by
 // the fan laws, the measured range, limits and the order of the list.
@@ -8,7 +9,7 @@
 
 #include "SelectionFixtures.h"
 #include "fan/MotorModel.h"
-#include "interpolation/scaledFan.h"
+#include "interpolation/ScaledFan.h"
 #include "selection/SiteAir.h"
 
 namespace brovik {

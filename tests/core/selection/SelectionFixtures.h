@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small processed fans for the selection tests, with answers that can be
 // worked out by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map of a selected fan: the duty point marked and labelled where the
 // page's axes put it, the two lines of a blade-angle fan around it, and for a
 // speed fan the system curve and the scaled curve through the duty point.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system-curve index of speed fans gives the very meetings of the full
 // search: on falling lines (from zero flow or not), humped lines, lines with
 // a missing value, and duty points on, between and beyond the lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the colour a published colour map gives at each fraction read from
 // standard input (one per line): "r g b a" per line, for the oracle test.
 #include <cstdio>

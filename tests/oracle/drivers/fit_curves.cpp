@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fits many curves in one run for the differential check against scipy:
 // one JSON case per input line {"x":[..],"y":[..],"k":3,"s":0.0,"closed":false,
 // "nest":n,"points":100}, one JSON answer per output line with the knots, the
@@ -7,7 +8,7 @@
 #include <string>
 
 #include "curves/fitpack/CurveFit.h"
-#include "formats/Json.h"
+#include "text/Json.h"
 
 using namespace brovik;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Evaluates the 1-D interpolant for the oracle check. Reads a JSON list of
 // cases {"kind": "cubic", "x": [...], "y": [...], "t": [...]} from standard
 // input and writes a JSON list with, per case, the values at t (null for
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/Json.h"
+#include "text/Json.h"
 #include "interpolation/Interpolant.h"
 
 using namespace brovik;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads WIDTH x HEIGHT pixels of raw RGB (3 bytes each, rows top down) from
 // standard input and writes them as PNG to standard output through the
 // engine's PNG writer, for the oracle test.
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/PngWriter.h"
+#include "png/PngWriter.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a workbook described by JSON on stdin, for the reader checks:
 // {"styles": [{"fill": 43, "left": "thin", "top": "medium", "bottom": "dotted",
 //              "right": "none", "align": "centre", "bold": true}, ...],
@@ -10,19 +11,20 @@
 #include <iostream>
 #include <sstream>
 
-#include "formats/Json.h"
-#include "formats/XlsWriter.h"
+#include "text/Json.h"
+#include "workbook/write/SaveWorkbook.h"
+#include "workbook/write/Workbook.h"
 
 using namespace brovik;
 
 namespace {
 
-xls::Line lineOf(const Value& style, const char* key) {
+workbook::write::Line lineOf(const Value& style, const char* key) {
     std::string t = style.textOr(key, "none");
-    if (t == "thin") return xls::Line::Thin;
-    if (t == "medium") return xls::Line::Medium;
-    if (t == "dotted") return xls::Line::Dotted;
-    return xls::Line::None;
+    if (t == "thin") return workbook::write::Line::Thin;
+    if (t == "medium") return workbook::write::Line::Medium;
+    if (t == "dotted") return workbook::write::Line::Dotted;
+    return workbook::write::Line::None;
 }
 
 }  // namespace
@@ -36,37 +38,37 @@ int main(int argc, char** argv) {
     in << std::cin.rdbuf();
     try {
         Value spec = parseJson(in.str());
-        xls::Workbook book;
-        std::vector<xls::StyleId> ids;
+        workbook::write::Workbook book;
+        std::vector<workbook::write::StyleId> ids;
         for (const Value& s : spec.asMap().at("styles").asList()) {
-            xls::CellStyle st;
+            workbook::write::CellStyle st;
             if (const Value* f = s.get("fill")) st.fill = static_cast<std::uint8_t>(f->asInt());
             st.left = lineOf(s, "left");
             st.top = lineOf(s, "top");
             st.bottom = lineOf(s, "bottom");
             st.right = lineOf(s, "right");
             std::string a = s.textOr("align", "general");
-            st.align = a == "centre" ? xls::HAlign::Centre
-                       : a == "left" ? xls::HAlign::Left
-                       : a == "right" ? xls::HAlign::Right
-                                      : xls::HAlign::General;
+            st.align = a == "centre" ? workbook::write::HAlign::Centre
+                       : a == "left" ? workbook::write::HAlign::Left
+                       : a == "right" ? workbook::write::HAlign::Right
+                                      : workbook::write::HAlign::General;
             if (const Value* b = s.get("bold")) st.bold = b->asBool();
             ids.push_back(book.addStyle(st));
         }
         for (const Value& sh : spec.asMap().at("sheets").asList()) {
-            xls::Sheet& sheet = book.addSheet(sh.asMap().at("name").asText());
+            workbook::write::Sheet& sheet = book.addSheet(sh.asMap().at("name").asText());
             for (const Value& c : sh.asMap().at("cells").asList()) {
                 const List& l = c.asList();
                 auto row = static_cast<std::uint32_t>(l[0].asInt());
                 auto col = static_cast<std::uint32_t>(l[1].asInt());
-                xls::StyleId style = ids.at(static_cast<std::size_t>(l[3].asInt()));
+                workbook::write::StyleId style = ids.at(static_cast<std::size_t>(l[3].asInt()));
                 if (l[2].isText()) sheet.text(row, col, l[2].asText(), style);
                 else if (l[2].isNumber()) sheet.number(row, col, l[2].toDouble(), style);
                 else sheet.blank(row, col, style);
             }
             if (const Value* g = sh.get("grid")) {
                 const List& l = g->asList();
-                xls::StyleId style = ids.at(static_cast<std::size_t>(l[2].asInt()));
+                workbook::write::StyleId style = ids.at(static_cast<std::size_t>(l[2].asInt()));
                 for (std::int64_t r = 0; r < l[0].asInt(); ++r)
                     for (std::int64_t c = 0; c < l[1].asInt(); ++c)
                         sheet.text(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c),
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
                                       static_cast<std::uint16_t>(l[1].asInt()));
                 }
         }
-        book.save(argv[1]);
+        workbook::write::saveWorkbook(book, argv[1]);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints every cell of a workbook as JSON, for comparison with another reader:
 // {"date1904": bool, "sheets": [{"name": ..., "cells": [[row, col, kind, value], ...]}]}
 #include <cstdio>
 #include <iostream>
 
-#include "formats/Json.h"
-#include "formats/Xlsx.h"
+#include "text/Json.h"
+#include "workbook/read/OpenWorkbook.h"
 
 using namespace brovik;
 
@@ -14,18 +15,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto book = xlsx::Workbook::open(argv[1]);
+        auto book = workbook::read::openWorkbook(argv[1]);
         List sheets;
         for (std::size_t i = 0; i < book->sheetNames().size(); ++i) {
-            const xlsx::Sheet& s = book->sheet(i);
+            const workbook::read::Sheet& s = book->sheet(i);
             List cells;
             for (std::size_t r = 0; r < s.rows().size(); ++r) {
                 for (std::size_t k = 0; k < s.rowCellCount(r); ++k) {
-                    xlsx::Cell c = s.rowCell(r, k);
+                    workbook::read::Cell c = s.rowCell(r, k);
                     static const char* kinds[] = {"empty", "number", "text", "bool", "error"};
                     Value v;
-                    if (c.type == xlsx::CellType::Number) v = Value(c.number);
-                    else if (c.type == xlsx::CellType::Bool) v = Value(c.number != 0);
+                    if (c.type == workbook::read::CellType::Number) v = Value(c.number);
+                    else if (c.type == workbook::read::CellType::Bool) v = Value(c.number != 0);
                     else v = Value(std::string(c.text));
                     cells.emplace_back(List{Value(static_cast<long long>(s.rows()[r])),
                                             Value(static_cast<long long>(s.rowCellColumn(r, k))),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/plots/DataSheetPage.h"
 
 #include <QFont>
@@ -8,8 +9,8 @@
 #include <QSvgGenerator>
 #include <cmath>
 
-#include "formats/PngWriter.h"
-#include "frame/plots/plotCanvas.h"
+#include "png/PngWriter.h"
+#include "frame/plots/PlotCanvas.h"
 
 namespace brovik {
 

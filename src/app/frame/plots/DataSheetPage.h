@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lays out and paints the data sheet of a selected fan on one page: the
 // texts of dataSheetText in the upper part, the two charts below, drawn by

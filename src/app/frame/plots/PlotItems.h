@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pieces QCustomPlot lacks for the plot canvas: curve labels on a rounded
 // white box, sets of coloured markers, and axis tickers that write plain

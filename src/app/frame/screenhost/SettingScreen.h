@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A setting screen of the middle pane, and how the host builds screens by
 // name (screens/ScreenTable.h lists the window's own).

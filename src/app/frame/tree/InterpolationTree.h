@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data tree view: the left pane of the window. It shows the project tree,
 // keeps the selection for the whole program (the focus item), writes the

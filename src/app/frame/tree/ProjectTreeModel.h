@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An item model that reads the project tree in place: no copy of the data.
 // A node's children are built when the view first asks for them; the points

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "curves/fitpack/BSpline.h"
 
 namespace brovik::fitpack {
@@ -55,16 +56,6 @@ std::size_t findInterval(const std::vector<double>& t, int k, double x) {
         }
     }
     return lo;
-}
-
-double evaluateSpline(const std::vector<double>& t, const std::vector<double>& c, int k, double x) {
-    double h[kMaxDegree + 1];
-    const std::size_t l = findInterval(t, k, x);
-    bsplineValues(t.data(), k, x, l, h);
-    double sum = 0.0;
-    const std::size_t base = l - static_cast<std::size_t>(k);
-    for (int j = 0; j <= k; ++j) sum += c[base + static_cast<std::size_t>(j)] * h[j];
-    return sum;
 }
 
 }  // namespace brovik::fitpack

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // B-spline basics for the curve fits: the k + 1 non-zero B-splines of degree k
 // at a point (the de Boor-Cox recurrence) and the evaluation of a spline
@@ -22,9 +23,5 @@ void bsplineValues(const double* t, int k, double x, std::size_t l, double* out)
 // x at or beyond the last knot of the base interval gets the last interval,
 // x below the first the first one (the polynomial pieces there extend outward).
 std::size_t findInterval(const std::vector<double>& t, int k, double x);
-
-// Value at x of the spline of degree k with knots t and coefficients c
-// (c.size() >= t.size() - k - 1).
-double evaluateSpline(const std::vector<double>& t, const std::vector<double>& c, int k, double x);
 
 }  // namespace brovik::fitpack

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Smoothing parametric curves after P. Dierckx: fit an open curve (his
 // routine parcur) or a closed curve (clocur) in any number of dimensions to

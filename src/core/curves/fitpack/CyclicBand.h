@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Direct solution of the square system of a closed interpolating curve: row i
 // holds the k + 1 B-splines that do not vanish at the i-th parameter, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The triangular factor of a least-squares spline system, built row by row
 // with Givens rotations (Dierckx 1993, section 4.1). The unknowns are B-spline
