@@ -82,7 +82,11 @@ TEST(ParallelFor, AnExceptionFromProgressStopsTheBatch) {
                              throw Cancelled{};
                          }),
                      Cancelled);
-        EXPECT_LT(ran.load(), 1000u) << threads << " threads";
+        // The reporting thread sets the stop after progress threw; on a
+        // loaded machine it may wait for a core meanwhile while the workers
+        // race on (1430 items were seen at a load of 15 on two cores). Half
+        // the batch still tells a cancelled batch from one that ran out.
+        EXPECT_LT(ran.load(), 5000u) << threads << " threads";
     }
 }
 
