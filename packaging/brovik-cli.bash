@@ -35,7 +35,7 @@ _brovik_cli() {
         interpolate) options="--project --options --quiet --help"; valued="--project --options" ;;
         lines) options="--project --node --lines --quiet --help"; valued="--project --node --lines" ;;
         ls) options="--project --node --json --help"; valued="--project --node" ;;
-        plot) options="--project --node --page --point --out --format --size --scale --dpi --plot-data --options --lines --density --help"; valued="--project --node --page --point --out --format --size --scale --dpi --plot-data --options --lines --density" ;;
+        plot) options="--project --node --page --point --out --format --size --scale --dpi --plot-data --options --lines --density --quiet --help"; valued="--project --node --page --point --out --format --size --scale --dpi --plot-data --options --lines --density" ;;
         select) options="--project --run --flow --pressure --pressure-kind --density --altitude --temperature --flow-unit --pressure-unit --power-unit --max-noise --max-power --min-fei --max-speed --max-tip-speed --stall-margin --all --help"; valued="--project --run --flow --pressure --pressure-kind --density --altitude --temperature --flow-unit --pressure-unit --power-unit --max-noise --max-power --min-fei --max-speed --max-tip-speed --stall-margin" ;;
     esac
     case $command:$prev in

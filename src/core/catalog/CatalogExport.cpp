@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <set>
 
 #include "catalog/ExportTarget.h"
 #include "catalog/FileNames.h"
@@ -58,11 +57,6 @@ std::vector<double> decodeOrFail(const std::string& text, const std::vector<doub
         throw CatalogError(std::string("the ") + what + " \"" + text + "\" " +
                            (r.error.empty() ? std::string("cannot be read") : "cannot be used: " + r.error));
     return r.kind == RangeResult::Kind::Values ? r.values : std::vector<double>{};
-}
-
-std::string lowerCase(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The row axis title of rows by line value: the fan's interpolation
@@ -249,8 +243,7 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
     if (folder.back() != '/') folder += '/';
 
     CatalogRunReport report;
-    std::set<std::string> taken;  // lower-cased names: some file systems ignore case
-    const std::string ext = workbook::write::extension(settings.format);
+    FanFileNames names(workbook::write::extension(settings.format));
     // The threads of every parallel batch: BROVIK_THREADS or the CPUs this
     // process may run on, unless the caller asks for fewer.
     const std::size_t workers = threads == 0 ? workerCount() : std::min<std::size_t>(threads, workerCount());
@@ -271,12 +264,7 @@ CatalogRunReport exportCatalog(const Value& root, const TagPath& config, const V
                 report.refused.push_back(*result.refusal);
                 continue;
             }
-            std::string name = safeFileName(fan.key) + ext;
-            if (taken.count(lowerCase(name))) name = safeFileName(fan.familyKey + " " + fan.key) + ext;
-            for (int n = 2; taken.count(lowerCase(name)); ++n)
-                name = safeFileName(fan.familyKey + " " + fan.key + " (" + std::to_string(n) + ")") + ext;
-            taken.insert(lowerCase(name));
-            const std::string path = folder + name;
+            const std::string path = folder + names.next(fan.familyKey, fan.key);
             if (const auto why = exportTargetRefusal(path, openProject)) {
                 report.refused.push_back("Fan \"" + fan.key + "\" of \"" + fan.familyKey + "\": " + *why);
                 continue;

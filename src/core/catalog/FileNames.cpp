@@ -47,6 +47,20 @@ std::string safeFileName(std::string_view text) {
     return out;
 }
 
+std::string FanFileNames::next(const std::string& familyKey, const std::string& fanKey) {
+    const auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    std::string name = safeFileName(fanKey) + extension_;
+    if (taken_.count(lower(name))) name = safeFileName(familyKey + " " + fanKey) + extension_;
+    for (int n = 2; taken_.count(lower(name)); ++n)
+        name = safeFileName(familyKey + " " + fanKey + " (" + std::to_string(n) + ")") + extension_;
+    taken_.insert(lower(name));
+    return name;
+}
+
 std::string inputExportPath(const std::string& chosen) {
     const auto slash = chosen.find_last_of('/');
     const std::string_view name =

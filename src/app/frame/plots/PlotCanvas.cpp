@@ -143,6 +143,7 @@ void plotCanvas::fitTickCounts() {
 }
 
 QFont plotCanvas::baseFont() const {
+    // textSize(double, ...) makes the same font apart from the widget.
     QFont f("Arial");
     f.setPointSizeF(basePointSize_);
     return f;
@@ -192,8 +193,14 @@ PlotFrame plotCanvas::frame() const {
 }
 
 std::pair<double, double> plotCanvas::textSize(const std::string& text) const {
-    // The rounded box of RoundedLabelItem around the text.
-    const QFontMetricsF fm(baseFont());
+    return textSize(basePointSize_, text);
+}
+
+std::pair<double, double> plotCanvas::textSize(double basePointSize, const std::string& text) {
+    // The rounded box of RoundedLabelItem around the text, in the base font.
+    QFont font("Arial");
+    font.setPointSizeF(basePointSize);
+    const QFontMetricsF fm(font);
     const double pad = fm.height() * 0.2;
     return {fm.horizontalAdvance(QString::fromStdString(text)) + 2 * pad, fm.height() + pad};
 }
@@ -534,12 +541,53 @@ std::optional<QString> plotCanvas::writeImage(const QString& name) {
     return path;
 }
 
-bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pixels) {
+QImage plotCanvas::paintPng(QSize pixels) {
     const int w = std::max(1, width()), h = std::max(1, height());
     const double sx = double(pixels.width()) / w, sy = double(pixels.height()) / h;
     // A figure drawn sx times as large is a print at sx times the screen's
     // nominal 96 dots per inch.
     const double dotsPerMetre = 96.0 * sx / 0.0254;
+    dirty_ = false;
+    layoutScene();
+    // An opaque figure (the usual one) is painted as RGB, for the engine's
+    // fast PNG writer; one with transparency as ARGB, for Qt's.
+    const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
+    QImage image = pictureImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    // toPainter paints an opaque background over every pixel itself.
+    if (!opaque) image.fill(Qt::transparent);
+    QCPPainter painter;
+    if (!painter.begin(&image)) return {};
+    if (sx != 1.0 || sy != 1.0) {
+        // Drawn larger, cosmetic pens would stay one pixel wide.
+        painter.setMode(QCPPainter::pmNonCosmetic);
+        painter.scale(sx, sy);
+    }
+    toPainter(&painter, w, h);
+    painter.end();
+    // Only now: an image's resolution sizes the text painted on it.
+    image.setDotsPerMeterX(qRound(dotsPerMetre));
+    image.setDotsPerMeterY(qRound(dotsPerMetre));
+    return image;
+}
+
+std::optional<std::string> plotCanvas::encodePng(const QImage& image) {
+    if (image.format() == QImage::Format_RGB32)
+        return encodePngRgb(reinterpret_cast<const std::uint32_t*>(image.constBits()), image.width(), image.height(),
+                            image.bytesPerLine() / 4, image.dotsPerMeterX());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
+    return bytes.toStdString();
+}
+
+bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pixels) {
+    if (format == PictureFormat::Png) {
+        const QImage image = paintPng(pixels);
+        const auto png = image.isNull() ? std::nullopt : encodePng(image);
+        return png && device.write(png->data(), qint64(png->size())) == qint64(png->size());
+    }
+    const int w = std::max(1, width()), h = std::max(1, height());
+    const double sx = double(pixels.width()) / w, sy = double(pixels.height()) / h;
     const QString documentTitle = documentTitle_.isEmpty() ? QString::fromStdString(title_) : documentTitle_;
     dirty_ = false;
     layoutScene();
@@ -554,25 +602,8 @@ bool plotCanvas::writePicture(QIODevice& device, PictureFormat format, QSize pix
         return true;
     };
     switch (format) {
-        case PictureFormat::Png: {
-            // An opaque figure (the usual one) is written as RGB through the
-            // engine's fast PNG writer; one with transparency through Qt's.
-            const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255;
-            QImage image = pictureImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-            // toPainter paints an opaque background over every pixel itself.
-            if (!opaque) image.fill(Qt::transparent);
-            if (!beginScaled(&image)) return false;
-            toPainter(&painter, w, h);
-            painter.end();
-            // Only now: an image's resolution sizes the text painted on it.
-            image.setDotsPerMeterX(qRound(dotsPerMetre));
-            image.setDotsPerMeterY(qRound(dotsPerMetre));
-            if (!opaque) return image.save(&device, "PNG");
-            const std::string png = encodePngRgb(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                                                 image.width(), image.height(), image.bytesPerLine() / 4,
-                                                 dotsPerMetre);
-            return device.write(png.data(), qint64(png.size())) == qint64(png.size());
-        }
+        case PictureFormat::Png:
+            break;  // above
         case PictureFormat::Svg: {
             QSvgGenerator generator;
             generator.setOutputDevice(&device);

@@ -46,6 +46,10 @@ public:
     void placeText(const PlacedText& text) override;
     PlotFrame frame() const override;
     std::pair<double, double> textSize(const std::string& text) const override;
+    // textSize of a canvas of that base point size, touching no widget: safe
+    // on any thread once the application exists (fonts are reentrant), for
+    // drawings laid out away from the canvas that paints them.
+    static std::pair<double, double> textSize(double basePointSize, const std::string& text);
     void textPoints(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                     bool text, int prec, const PlotStyle& style) override;
     void legend(const std::vector<LegendSample>& lines, const std::vector<std::string>& labels) override;
@@ -86,6 +90,13 @@ public:
     // PNGs carry their resolution (96 dots per inch times the enlargement),
     // SVGs and PDFs the document title and the program.
     bool writePicture(QIODevice& device, PictureFormat format, QSize pixels);
+    // The PNG of writePicture in two steps, so that pictures painted one
+    // after another on the canvas's thread can be encoded on others:
+    // paintPng paints the figure into an image that carries its resolution
+    // (a null image when it cannot), encodePng makes the file's bytes from
+    // it on any thread (nullopt when it cannot).
+    QImage paintPng(QSize pixels);
+    static std::optional<std::string> encodePng(const QImage& image);
     // The title written into SVG and PDF files (say, the fan and the page);
     // empty: the plot's title.
     void setDocumentTitle(const QString& title) { documentTitle_ = title; }
