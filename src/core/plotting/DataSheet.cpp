@@ -79,6 +79,25 @@ void drawDuty(Canvas& canvas, double x, double y) {
                 ItemInfo{"duty", "", std::nullopt});
 }
 
+// The system curve p = dp (q / dq)^2 through the duty point up to the top of
+// the chart, the duty point, and the chart's limits.
+void drawSystemCurveAndDuty(Canvas& canvas, double dq, double dp, double xmax, double ymax) {
+    std::vector<double> sx, sy;
+    for (int k = 0; k <= 40; ++k) {
+        const double q = xmax * k / 40.0;
+        const double p = dq > 0 ? dp * (q / dq) * (q / dq) : 0.0;
+        if (p > ymax) break;
+        sx.push_back(q);
+        sy.push_back(p);
+    }
+    canvas.plot(sx, sy, std::nullopt,
+                PlotStyle().withColor(colors::black).withLineWidth(1.0).withLineStyle(LineStyle::Dashed),
+                ItemInfo{"system", "", std::nullopt});
+    drawDuty(canvas, dq, dp);
+    canvas.limits({0, xmax}, {0, ymax});
+    canvas.showPlot();
+}
+
 }  // namespace
 
 DataSheetText dataSheetText(const DataSheetInput& in) {
@@ -218,20 +237,7 @@ void drawDataSheetCurves(Canvas& canvas, const DataSheetInput& in) {
     const double dq = shownValues[VolumeFlow], dp = shownValues[static_cast<std::size_t>(kind)];
     xmax = std::max(finiteMax(cx, xmax), dq) * 1.05;
     ymax = std::max(finiteMax(cy, ymax), dp) * 1.1;
-    std::vector<double> sx, sy;
-    for (int k = 0; k <= 40; ++k) {
-        const double q = xmax * k / 40.0;
-        const double p = dq > 0 ? dp * (q / dq) * (q / dq) : 0.0;
-        if (p > ymax) break;
-        sx.push_back(q);
-        sy.push_back(p);
-    }
-    canvas.plot(sx, sy, std::nullopt,
-                PlotStyle().withColor(colors::black).withLineWidth(1.0).withLineStyle(LineStyle::Dashed),
-                ItemInfo{"system", "", std::nullopt});
-    drawDuty(canvas, dq, dp);
-    canvas.limits({0, xmax}, {0, ymax});
-    canvas.showPlot();
+    drawSystemCurveAndDuty(canvas, dq, dp, xmax, ymax);
 }
 
 void drawDataSheetPower(Canvas& canvas, const DataSheetInput& in) {
@@ -305,20 +311,7 @@ void drawCandidateOverlay(Canvas& canvas, const Value& root, const std::string& 
     }
     xmax = std::max(xmax, dq) * 1.05;
     ymax = std::max(ymax, dp) * 1.1;
-    std::vector<double> sx, sy;
-    for (int k = 0; k <= 40; ++k) {
-        const double q = xmax * k / 40.0;
-        const double p = dq > 0 ? dp * (q / dq) * (q / dq) : 0.0;
-        if (p > ymax) break;
-        sx.push_back(q);
-        sy.push_back(p);
-    }
-    canvas.plot(sx, sy, std::nullopt,
-                PlotStyle().withColor(colors::black).withLineWidth(1.0).withLineStyle(LineStyle::Dashed),
-                ItemInfo{"system", "", std::nullopt});
-    drawDuty(canvas, dq, dp);
-    canvas.limits({0, xmax}, {0, ymax});
-    canvas.showPlot();
+    drawSystemCurveAndDuty(canvas, dq, dp, xmax, ymax);
 }
 
 }  // namespace brovik
